@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "shell/backend.hpp"
 #include "support.hpp"
@@ -59,6 +60,26 @@ TEST(RequestCommands, RefusalsAndFailuresReachThePageInTheirForms) {
          R"("device not initialized; run init")"},
     };
     for (const auto& c : cases) EXPECT_EQ(failure_body(shell.call(c.command, c.args)), c.answer) << c.args;
+}
+
+// A folder where the logbook's file should be: the page hears what stands
+// where, in the language it chose, and the folder stays.
+TEST(RequestCommands, AStoreThatIsNotKorvalesIsNamedInThePagesLanguage) {
+    BackendShell shell;
+    const fs::path file = logbooks::logbook_folder(shell.data, "main") / "korvale.sqlite3";
+    fs::create_directories(file / "photos");
+    const std::string snapshot = R"({"logbook":"main","request":{"command":"snapshot"}})";
+    ASSERT_TRUE(shell.call("set_language", R"({"english":true})").ok);
+    EXPECT_EQ(shell.answer("desktop_request", snapshot),
+              "error: " + file.string() +
+                  " is a folder where the logbook's file should be. korvale leaves it as it is; move it elsewhere to "
+                  "open or create the logbook.");
+    ASSERT_TRUE(shell.call("set_language", R"({"english":false})").ok);
+    EXPECT_EQ(shell.answer("desktop_request", snapshot),
+              "error: W miejscu pliku dziennika " + file.string() +
+                  " jest folder. korvale go nie zmienia; przenieś go gdzie indziej, aby otworzyć albo założyć "
+                  "dziennik.");
+    EXPECT_TRUE(fs::is_directory(file / "photos"));
 }
 
 TEST(RequestCommands, AChangingRequestTellsThePageEvenWhenItFails) {

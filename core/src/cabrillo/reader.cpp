@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "cabrillo/messages.hpp"
 #include "cabrillo/writer.hpp"
+#include "model/bands.hpp"
 #include "model/locator.hpp"
 
 namespace korvale::cabrillo {
@@ -69,10 +70,45 @@ std::optional<std::string_view> adif_mode_of(std::string_view upper) {
     return std::nullopt;
 }
 
-bool is_report(std::string_view t) {
-    if (t.size() != 2 && t.size() != 3) return false;
+// A report has the length its mode gives it: "59" on phone, "599" on CW and
+// the digital modes. Taking any two or three such digits as the report ate
+// the serials 11 to 59 of CW contest logs; a record without a mode takes
+// either length.
+bool is_report(std::string_view t, const adif::Record& record) {
+    const auto mode = record.find("MODE");
+    if (mode == record.end()) {
+        if (t.size() != 2 && t.size() != 3) return false;
+    } else if (t.size() != (model::mode_group_of(mode->second) == "PHONE" ? 2u : 3u)) {
+        return false;
+    }
     if (t[0] < '1' || t[0] > '5') return false;
     return std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
+// ARRL Sweepstakes exchanges carry no report: serial, precedence, check (the
+// year first licensed) and section, "12 U 71 MDC".
+bool is_sweepstakes(const adif::Record& record) {
+    const auto contest = record.find("CONTEST_ID");
+    return contest != record.end() && (contest->second == "ARRL-SS-CW" || contest->second == "ARRL-SS-SSB");
+}
+
+bool is_precedence(std::string_view t) { return t.size() == 1 && is_letter(t[0]); }
+bool is_check(std::string_view t) { return t.size() == 2 && all_digits(t); }
+bool is_section(std::string_view t) {
+    return t.size() >= 2 && t.size() <= 3 && std::all_of(t.begin(), t.end(), is_letter);
+}
+
+// ADIF has the received precedence and check, and the section of both ends;
+// the sent precedence and check stay in STX_STRING only.
+void sweepstakes_fields(std::span<const std::string_view> tokens, bool sent, adif::Record& record) {
+    if (tokens.size() != 4 || !all_digits(tokens[0]) || !is_precedence(tokens[1]) || !is_check(tokens[2]) ||
+        !is_section(tokens[3]))
+        return;
+    if (!sent) {
+        record["PRECEDENCE"] = text::ascii_upper(tokens[1]);
+        record["CHECK"] = std::string(tokens[2]);
+    }
+    record[sent ? "MY_ARRL_SECT" : "ARRL_SECT"] = text::ascii_upper(tokens[3]);
 }
 
 bool is_exchange_locator(std::string_view t) {
@@ -175,7 +211,8 @@ bool detect_cabrillo(std::string_view text) {
 void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record) {
     if (tokens.empty()) return;
     const bool sent = side == ExchangeSide::sent;
-    if (tokens.size() >= 2 && is_report(tokens.front())) {
+    const bool sweepstakes = is_sweepstakes(record);
+    if (!sweepstakes && tokens.size() >= 2 && is_report(tokens.front(), record)) {
         record[sent ? "RST_SENT" : "RST_RCVD"] = std::string(tokens.front());
         tokens = tokens.subspan(1);
     }
@@ -192,6 +229,7 @@ void cabrillo_exchange_fields(std::span<const std::string_view> tokens, Exchange
         whole.append(t);
     }
     record[sent ? "STX_STRING" : "SRX_STRING"] = std::move(whole);
+    if (sweepstakes) sweepstakes_fields(tokens, sent, record);
 }
 
 adif::AdifRead read_cabrillo(std::string_view text, std::string_view station_callsign) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <future>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <unordered_set>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
@@ -380,7 +382,10 @@ model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
     return [&slot, &store] { return cached_contacts(slot, store)->contacts; };
 }
 
-std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+namespace {
+
+// refreshed_contacts without the damage hook, for the slot's own threads.
+std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store& store) {
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
     model::UuidSet qrz_received;
@@ -418,10 +423,40 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
         relabelled(next->proofs.confirmed, before);
         files = std::move(next);
     }
+    if (!changes.damaged.empty()) slot.damage_found();
     auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
                            std::move(files));
     slot.publish(fresh);
     return fresh;
+}
+
+}  // namespace
+
+std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+    auto current = refresh(slot, store);
+    slot.tell_damage_found();
+    return current;
+}
+
+void ContactCacheSlot::on_damage_found(std::function<void()> hook) {
+    std::lock_guard lock(hook_mutex_);
+    damage_hook_ = std::move(hook);
+}
+
+void ContactCacheSlot::tell_damage_found() {
+    if (!damage_untold_.exchange(false)) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hook_mutex_);
+        hook = damage_hook_;
+    }
+    if (!hook) return;
+    try {
+        hook();
+    } catch (...) {
+        std::cerr << "korvale: the page was not told of damaged contact records: " << current_error().full_text()
+                  << "\n";
+    }
 }
 
 namespace {
@@ -429,12 +464,19 @@ namespace {
 // The record brought up to date, or read whole; the caller holds the
 // slot's loading lock.
 std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, store::Store& store) {
-    if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
+    if (auto current = refresh(slot, store)) return current;  // loaded while this one waited
     { std::lock_guard first(slot.early_page()); }
     auto loaded = full_load(store, slot);
     // Claimed for the indexer before any reader meets the record.
     slot.prepare_indexes(loaded);
-    if (loaded->views_version) slot.publish(loaded);
+    if (loaded->views_version) {
+        // Marked before it is published, so that whoever meets the record
+        // tells of it. A record read again for every request (no
+        // views_version) tells nothing: the page would ask again, and read
+        // again, without end.
+        if (loaded->damaged && !loaded->damaged->empty()) slot.damage_found();
+        slot.publish(loaded);
+    }
     return loaded;
 }
 
@@ -442,8 +484,13 @@ std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, stor
 
 std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store) {
     if (auto current = refreshed_contacts(slot, store)) return current;
-    std::lock_guard loading(slot.loading());
-    return loaded_contacts(slot, store);
+    std::shared_ptr<const ContactCache> loaded;
+    {
+        std::lock_guard loading(slot.loading());
+        loaded = loaded_contacts(slot, store);
+    }
+    slot.tell_damage_found();
+    return loaded;
 }
 
 bool ContactCacheSlot::unread() {

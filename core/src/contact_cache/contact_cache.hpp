@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -294,6 +295,16 @@ public:
         drop_held(std::make_shared<std::decay_t<T>>(std::forward<T>(garbage)));
     }
 
+    // Called on the thread of a request that reads the record, once, after
+    // a whole read or a refresh published a record with damaged views that
+    // the page has not heard of: counts taken from the views table (the
+    // snapshot's, before the log was read) still hold those rows, so the
+    // page must ask again. Never called on the slot's own threads.
+    void on_damage_found(std::function<void()> hook);
+    // The hook, when a published record found damage since it last ran.
+    void tell_damage_found();
+    void damage_found() noexcept { damage_untold_ = true; }
+
 private:
     void drop_held(std::shared_ptr<void> held);
     void join_loader();
@@ -309,6 +320,9 @@ private:
     std::atomic<bool> read_left_none_{false};
     std::mutex loader_mutex_;
     std::thread loader_;
+    std::mutex hook_mutex_;
+    std::function<void()> damage_hook_;
+    std::atomic<bool> damage_untold_{false};
 };
 
 // The slot's cache brought up to date through the caller's store (one

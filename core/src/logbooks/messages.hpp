@@ -18,5 +18,16 @@ std::string station_settings_changed();
 std::string contact_record_damaged(std::string_view id);
 // A rebuild that the signed events themselves refuse.
 std::string events_do_not_verify();
+// What stands where a logbook's database file should be, when it is not
+// korvale's: each names the path, and none of them is overwritten.
+std::string store_is_a_folder(std::string_view path);
+std::string store_is_no_file(std::string_view path);
+std::string store_is_empty(std::string_view path);
+std::string store_is_no_database(std::string_view path);
+std::string store_is_another_programs(std::string_view path);
+std::string store_cannot_be_read(std::string_view path, std::string_view reason);
+std::string store_cannot_be_written(std::string_view path, std::string_view reason);
+std::string store_folder_cannot_be_written(std::string_view path, std::string_view reason);
+std::string store_already_exists(std::string_view path);
 
 }  // namespace korvale::logbooks::messages

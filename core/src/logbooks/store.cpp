@@ -15,6 +15,7 @@
 #include "crypto/envelope.hpp"
 #include "crypto/identity.hpp"
 #include "crypto/keys.hpp"
+#include "logbooks/messages.hpp"
 #include "projection/rebuild.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
@@ -40,9 +41,66 @@ SecretBytes take_secret(std::string text) {
 void create_exclusive(const fs::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw os_error(errno);
+        const int code = errno;
+        if (code == EEXIST) throw Error(messages::store_already_exists(path.string()), os_error(code));
+        throw os_error(code);
     }
     ::close(fd);
+}
+
+std::string reason_of(int code) { return std::generic_category().message(code); }
+
+// What stands at the database's path, when it is not a database file that
+// SQLite could open: opened as it is, another program's file would read as
+// a korvale profile of schema version 0, a folder as no profile at all, and
+// a text file as SQLite's "file is not a database". Each refusal names the
+// path; nothing is written.
+void check_database_file(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw Error(messages::store_cannot_be_read(path.string(), ec.message()));
+    if (ec || status.type() == fs::file_type::not_found) throw Error("device not initialized; run init");
+    if (status.type() == fs::file_type::directory) throw Error(messages::store_is_a_folder(path.string()));
+    if (status.type() != fs::file_type::regular) throw Error(messages::store_is_no_file(path.string()));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(messages::store_cannot_be_read(path.string(), reason_of(errno)));
+    static constexpr std::string_view kHeader{"SQLite format 3\0", 16};
+    char head[kHeader.size()];
+    ssize_t got = 0;
+    while (true) {
+        got = ::read(fd, head, sizeof head);
+        if (got >= 0 || errno != EINTR) break;
+    }
+    const int code = errno;
+    ::close(fd);
+    if (got < 0) throw Error(messages::store_cannot_be_read(path.string(), reason_of(code)));
+    if (got == 0) throw Error(messages::store_is_empty(path.string()));
+    if (std::string_view(head, static_cast<std::size_t>(got)) != kHeader)
+        throw Error(messages::store_is_no_database(path.string()));
+}
+
+// Every korvale store, of any schema version, keeps its records in table
+// meta; a database without one belongs to another program, whatever its
+// user_version says.
+bool has_meta_table(Connection& probe) {
+    Statement s(probe, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='meta'");
+    return s.step();
+}
+
+// The store is opened read-write, and SQLite writes its write-ahead log
+// beside the file: a file or folder that refuses writes would fail there
+// with "unable to open database file" or "attempt to write a readonly
+// database", naming neither.
+void check_writable(const fs::path& path, const fs::path& folder) {
+    if (::access(path.c_str(), W_OK) != 0)
+        throw Error(messages::store_cannot_be_written(path.string(), reason_of(errno)));
+    // With both of the log's files there to be written, SQLite needs no new
+    // file in the folder.
+    const auto writable = [&](std::string_view name) { return ::access((folder / name).c_str(), W_OK) == 0; };
+    const bool sidecars = writable(kDatabaseFiles[1]) && writable(kDatabaseFiles[2]);
+    if (!sidecars && ::access(folder.c_str(), W_OK) != 0)
+        throw Error(messages::store_folder_cannot_be_written(folder.string(), reason_of(errno)));
 }
 
 // Removes the entry and the four database files after a failed creation;
@@ -72,13 +130,13 @@ Error clean_up_creation(Error error, const fs::path& folder, platform::IdentityS
 
 Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore> identity_store) {
     const fs::path path = database_path(folder);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw Error("device not initialized; run init");
+    check_database_file(path);
 
     int version;
     {
         Connection probe = open_connection(path, Connection::Mode::read_only);
         version = read_user_version(probe);
+        if (!has_meta_table(probe)) throw Error(messages::store_is_another_programs(path.string()));
         if (version > kSchemaVersion) throw Error("database created by a newer version");
         if (version < kOldestMigratableVersion)
             throw Error(
@@ -93,6 +151,7 @@ Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore
         }
     }
 
+    check_writable(path, folder);
     Connection connection = open_connection(path, Connection::Mode::read_write);
     migrate(connection, version, [](Connection& c) {
         std::optional<Context> context;

@@ -27,6 +27,14 @@ model::Qso only_contact(const std::string& text) {
     return read.contacts.empty() ? model::Qso{} : read.contacts[0];
 }
 
+std::string fixture(const std::string& name) {
+    std::ifstream in(testing_support::test_dir().string() + "/fixtures/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 TEST(CabrilloReader, Detection) {
     EXPECT_TRUE(detect_cabrillo("\xEF\xBB\xBF\xEF\xBB\xBF\n  \r\nstart-of-log: 3.0\r\nQSO: x"));
     EXPECT_TRUE(detect_cabrillo("START-OF-LOG:"));
@@ -132,6 +140,83 @@ TEST(CabrilloReader, Exchanges) {
     EXPECT_EQ(r, (Record{{"MY_GRIDSQUARE", "jo91"}, {"RST_SENT", "599"}, {"STX", "7"}, {"STX_STRING", "7 KO02"}}));
 }
 
+// A report is taken only in the length of the record's mode: a contest
+// serial of two digits on CW, or of three on phone, is no report.
+TEST(CabrilloReader, ReportFitsTheMode) {
+    struct Case {
+        std::string mode;
+        std::vector<std::string_view> tokens;
+        Record fields;
+    };
+    const std::vector<Case> cases{
+        {"CW", {"12", "CT"}, {{"SRX", "12"}, {"SRX_STRING", "12 CT"}}},
+        {"CW", {"599", "12"}, {{"RST_RCVD", "599"}, {"SRX", "12"}, {"SRX_STRING", "12"}}},
+        {"RTTY", {"59", "1"}, {{"SRX", "59"}, {"SRX_STRING", "59 1"}}},
+        {"DATA", {"579", "0012"}, {{"RST_RCVD", "579"}, {"SRX", "12"}, {"SRX_STRING", "0012"}}},
+        {"SSB", {"59", "123"}, {{"RST_RCVD", "59"}, {"SRX", "123"}, {"SRX_STRING", "123"}}},
+        {"SSB", {"599", "123"}, {{"SRX", "599"}, {"SRX_STRING", "599 123"}}},
+        {"FM", {"55", "JO91"}, {{"GRIDSQUARE", "JO91"}, {"RST_RCVD", "55"}, {"SRX_STRING", "JO91"}}},
+    };
+    for (const Case& c : cases) {
+        Record r{{"MODE", c.mode}};
+        cabrillo_exchange_fields(c.tokens, ExchangeSide::received, r);
+        r.erase("MODE");
+        EXPECT_EQ(r, c.fields) << c.mode << " " << c.tokens[0];
+    }
+}
+
+// Sweepstakes lines as loggers submit them: serial, precedence, check and
+// section on each side, and never a report, whatever the serial looks like.
+TEST(CabrilloReader, SweepstakesExchange) {
+    struct Expected {
+        std::string call, mode, stx, srx, precedence, check, section, srx_string;
+    };
+    const std::vector<std::pair<std::string, std::vector<Expected>>> logs{
+        {"sweepstakes-cw.cbr",
+         {{"KD4D", "CW", "1", "12", "U", "71", "MDC", "12 U 71 MDC"},
+          {"W5XYZ", "CW", "2", "3", "B", "05", "STX", "3 B 05 STX"},
+          {"N6AB", "CW", "45", "599", "Q", "88", "SCV", "599 Q 88 SCV"},
+          {"VE3XX", "CW", "123", "1024", "M", "65", "ON", "1024 M 65 ON"},
+          {"KL7RA", "CW", "412", "57", "S", "00", "AK", "57 S 00 AK"}}},
+        {"sweepstakes-ssb.cbr",
+         {{"W9XYZ", "SSB", "1", "15", "B", "55", "IL", "15 B 55 IL"},
+          {"K7AB", "SSB", "2", "59", "S", "99", "WWA", "59 S 99 WWA"},
+          {"NP4Z", "SSB", "310", "577", "U", "84", "PR", "577 U 84 PR"}}},
+    };
+    for (const auto& [name, expected] : logs) {
+        const adif::AdifRead read = read_cabrillo(fixture(name), "");
+        EXPECT_TRUE(read.skipped.empty()) << name << ": " << (read.skipped.empty() ? "" : read.skipped[0].reason);
+        ASSERT_EQ(read.contacts.size(), expected.size()) << name;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const model::Qso& q = read.contacts[i];
+            const Expected& e = expected[i];
+            EXPECT_EQ(q.call, e.call) << name;
+            EXPECT_EQ(q.mode, e.mode) << e.call;
+            EXPECT_EQ(q.rst_sent, "") << e.call;
+            EXPECT_EQ(q.rst_rcvd, "") << e.call;
+            EXPECT_EQ(q.fields, (std::map<std::string, std::string>{
+                                    {"ARRL_SECT", e.section},
+                                    {"CHECK", e.check},
+                                    {"CONTEST_ID", name == "sweepstakes-cw.cbr" ? "ARRL-SS-CW" : "ARRL-SS-SSB"},
+                                    {"MY_ARRL_SECT", "CT"},
+                                    {"PRECEDENCE", e.precedence},
+                                    {"SRX", e.srx},
+                                    {"SRX_STRING", e.srx_string},
+                                    {"STX", e.stx},
+                                    {"STX_STRING", e.stx + " A 72 CT"},
+                                }))
+                << e.call;
+        }
+    }
+    // Another contest's exchange of the same shape keeps the serial but no
+    // Sweepstakes fields.
+    const model::Qso other =
+        only_contact("CONTEST: NAQP-CW\nQSO: 14000 CW 2023-11-04 2101 K1ABC 1 A 72 CT KD4D 12 U 71 MDC");
+    EXPECT_EQ(other.fields.at("SRX"), "12");
+    EXPECT_FALSE(other.fields.contains("ARRL_SECT"));
+    EXPECT_FALSE(other.fields.contains("PRECEDENCE"));
+}
+
 TEST(CabrilloReader, HeaderActsOnTheLinesAfterIt) {
     const std::string text = "START-OF-LOG: 3.0\r\n" + std::string(kLine) + "\r\n" +
                              "CONTEST: test-cw\r\n"
@@ -208,12 +293,9 @@ TEST(CabrilloReader, WrittenLogReadsBack) {
 }
 
 TEST(CabrilloReader, SubmittedLogShape) {
-    std::ifstream in(testing_support::test_dir().string() + "/fixtures/submitted.cbr", std::ios::binary);
-    ASSERT_TRUE(in);
-    std::stringstream s;
-    s << in.rdbuf();
-    ASSERT_TRUE(detect_cabrillo(s.str()));
-    const adif::AdifRead read = read_cabrillo(s.str(), "");
+    const std::string log = fixture("submitted.cbr");
+    ASSERT_TRUE(detect_cabrillo(log));
+    const adif::AdifRead read = read_cabrillo(log, "");
     EXPECT_TRUE(read.skipped.empty()) << read.skipped[0].reason;
     ASSERT_EQ(read.contacts.size(), 4u);
     EXPECT_EQ(read.contacts[0].fields.at("APP_KORVALE_CABRILLO_TX"), "0");

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
+#include "base/messages.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/identity.hpp"
 #include "crypto/keys.hpp"
@@ -125,7 +131,10 @@ TEST_F(CreateStore, ExistingFilesAreLeftAlone) {
 
     fs::remove(folder() / "korvale.sqlite3-shm");
     std::ofstream(folder() / "korvale.sqlite3") << "a logbook";
-    EXPECT_EQ(full_error_of([&] { create(); }), "File exists (os error 17)");
+    set_message_language(1);
+    EXPECT_EQ(store::testing::error_of([&] { create(); }),
+              (folder() / "korvale.sqlite3").string() + " already exists; korvale does not overwrite it.");
+    set_message_language(0);
     EXPECT_EQ(store::testing::file_bytes(folder() / "korvale.sqlite3"), "a logbook");
     EXPECT_EQ(storage_.backend->size(), 0u);
 }
@@ -267,6 +276,132 @@ TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
         EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_.store); }), k.message);
         EXPECT_EQ(store::testing::file_bytes(path()), before);
     }
+}
+
+// What stands where the database should be and is not korvale's: named,
+// in both languages, and left exactly as it was.
+TEST_F(OpenStore, WhatIsNotAKorvaleStoreIsNamedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string en, pl;
+    };
+    const std::string p = path().string();
+    const auto bytes = [&](std::string text) { return [this, text] { std::ofstream(path()) << text; }; };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directories(path() / "inside"); },
+         p + " is a folder where the logbook's file should be. korvale leaves it as it is; move it elsewhere to open "
+             "or create the logbook.",
+         "W miejscu pliku dziennika " + p +
+             " jest folder. korvale go nie zmienia; przenieś go gdzie indziej, aby otworzyć albo założyć dziennik."},
+        {"an empty file", bytes(""),
+         "The logbook file " + p +
+             " is empty: it holds no logbook. korvale leaves it as it is; move it elsewhere to create the logbook "
+             "anew.",
+         "Plik dziennika " + p +
+             " jest pusty: nie ma w nim dziennika. korvale go nie zmienia; przenieś go gdzie indziej, aby założyć "
+             "dziennik od nowa."},
+        {"a text file", bytes("QSO log of SP5ABC\n2024-05-01 DL1ABC 14.025 CW\n"),
+         p + " is not a korvale logbook file: it is not an SQLite database at all. korvale leaves it as it is.",
+         p + " nie jest plikiem dziennika korvale: to w ogóle nie jest baza danych SQLite. korvale go nie zmienia."},
+        {"the first bytes of a database", bytes("SQLite fo"),
+         p + " is not a korvale logbook file: it is not an SQLite database at all. korvale leaves it as it is.",
+         p + " nie jest plikiem dziennika korvale: to w ogóle nie jest baza danych SQLite. korvale go nie zmienia."},
+        {"another program's database",
+         [&] { store::testing::make_fixture(path(), "CREATE TABLE log (call TEXT, band TEXT);", 0); },
+         p + " is not a korvale logbook file: it is another program's SQLite database. korvale leaves it as it is.",
+         p + " nie jest plikiem dziennika korvale: to baza danych SQLite innego programu. korvale jej nie zmienia."},
+        {"another program's database with a version of its own",
+         [&] { store::testing::make_fixture(path(), "CREATE TABLE contacts (id INTEGER PRIMARY KEY);", 11); },
+         p + " is not a korvale logbook file: it is another program's SQLite database. korvale leaves it as it is.",
+         p + " nie jest plikiem dziennika korvale: to baza danych SQLite innego programu. korvale jej nie zmienia."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path());
+        c.make();
+        const std::string before = fs::is_directory(path()) ? "a folder" : store::testing::file_bytes(path());
+        set_message_language(1);
+        EXPECT_EQ(store::testing::error_of([&] { open_store(dir_.path(), storage_.store); }), c.en);
+        set_message_language(0);
+        EXPECT_EQ(store::testing::error_of([&] { open_store(dir_.path(), storage_.store); }), c.pl);
+        EXPECT_EQ(fs::is_directory(path()) ? "a folder" : store::testing::file_bytes(path()), before);
+        for (auto name : {"korvale.sqlite3-wal", "korvale.sqlite3-shm", "korvale.sqlite3-journal"})
+            EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    }
+    // A path whose folder is a file holds no logbook yet.
+    std::ofstream(dir_ / "plain") << "x";
+    EXPECT_EQ(full_error_of([&] { open_store(dir_ / "plain", storage_.store); }), "device not initialized; run init");
+}
+
+// Read-only mounts inside a mount namespace of this thread's own: root
+// writes wherever the mode bits say no, but not on a read-only mount.
+class ReadOnlyMounts {
+public:
+    static bool available() {
+        static const bool made =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        return made;
+    }
+    void bind(const fs::path& from, const fs::path& at, bool read_only) {
+        ASSERT_EQ(::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr), 0) << at;
+        mounted_.push_back(at);
+        if (read_only) {
+            ASSERT_EQ(::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << at;
+        }
+    }
+    ~ReadOnlyMounts() {
+        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    }
+
+private:
+    std::vector<fs::path> mounted_;
+};
+
+TEST_F(OpenStore, AFileOrFolderThatCannotBeWrittenIsNamed) {
+    if (::geteuid() == 0 && !ReadOnlyMounts::available())
+        GTEST_SKIP() << "root without a mount namespace of its own cannot make a file that refuses writes";
+    const fs::path folder = dir_ / "logbook";
+    const fs::path file = folder / "korvale.sqlite3";
+    create_store(folder, "shack", new_collection(), storage_.store);
+    const std::string before = store::testing::file_bytes(file);
+    const fs::path writable = dir_ / "writable";
+    fs::create_directories(writable);
+    set_message_language(1);
+    {
+        ReadOnlyMounts mounts;
+        if (::geteuid() == 0) {
+            mounts.bind(file, file, true);
+        } else {
+            fs::permissions(file, fs::perms::owner_read);
+        }
+        EXPECT_EQ(store::testing::error_of([&] { open_store(folder, storage_.store); }),
+                  "The logbook file " + file.string() + " cannot be written (" +
+                      (::geteuid() == 0 ? "Read-only file system" : "Permission denied") +
+                      "). korvale needs to write to it; change its permissions or move the logbook where it can be "
+                      "written.");
+        if (::geteuid() != 0) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    {
+        // The folder refuses writes while the file takes them.
+        ReadOnlyMounts mounts;
+        if (::geteuid() == 0) {
+            mounts.bind(folder, writable, false);
+            mounts.bind(folder, folder, true);
+            mounts.bind(writable / "korvale.sqlite3", file, false);
+        } else {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        EXPECT_EQ(store::testing::error_of([&] { open_store(folder, storage_.store); }),
+                  "The logbook's folder " + folder.string() + " cannot be written (" +
+                      (::geteuid() == 0 ? "Read-only file system" : "Permission denied") +
+                      "). korvale keeps the logbook's file and its write-ahead log there; change the folder's "
+                      "permissions or move the logbook where it can be written.");
+        if (::geteuid() != 0) fs::permissions(folder, fs::perms::owner_all);
+    }
+    set_message_language(0);
+    EXPECT_EQ(store::testing::file_bytes(file), before);
+    EXPECT_NO_THROW(open_store(folder, storage_.store));
 }
 
 TEST_F(OpenStore, VersionSixWithoutContextMigratesWithoutRebuild) {

@@ -125,6 +125,34 @@ describe('snapshot refresh', () => {
   });
 });
 
+describe('a logbook that cannot be opened', () => {
+  // The back end words the text in the page's language; the page shows it
+  // whole, with the way to look again.
+  it.each([
+    [
+      'en',
+      'Check again',
+      "/data/logbooks/main/korvale.sqlite3 is not a korvale logbook file: it is another program's SQLite database. korvale leaves it as it is.",
+    ],
+    [
+      'pl',
+      'Sprawdź ponownie',
+      '/data/logbooks/main/korvale.sqlite3 nie jest plikiem dziennika korvale: to baza danych SQLite innego programu. korvale jej nie zmienia.',
+    ],
+  ])('names the file in %s', async (language, again, text) => {
+    localStorage.setItem('korvale.language', language);
+    reloadLanguageForTest();
+    requests.snapshot = () => {
+      throw text;
+    };
+    render(<AppShell />);
+    await settle();
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toContain(text);
+    expect(screen.getByRole('button', { name: again })).toBeTruthy();
+  });
+});
+
 describe('operation runner', () => {
   it('refuses a second operation while one runs, and sends nothing for it', async () => {
     let finish: () => void = () => {};

@@ -7,6 +7,7 @@
 #include "adif/import_text.hpp"
 #include "adif/record.hpp"
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "cabrillo/reader.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "cty/callsign_country.hpp"
@@ -25,6 +26,23 @@ namespace korvale::handlers {
 namespace {
 
 constexpr std::size_t kSampleLimit = 6;
+// The file's own texts in the report (a skipped record's call and reason, a
+// left-out field's name) are shown in a dialog: a field of ten million
+// characters would make a reply of ten megabytes, so longer texts are cut,
+// with their length stated.
+constexpr std::size_t kShownCharacters = 100;
+
+void cut_for_reply(std::string& text) {
+    if (text.size() <= kShownCharacters) return;
+    const std::size_t characters = text::code_point_count(text);
+    if (characters <= kShownCharacters) return;
+    text.resize(text::first_characters(text, kShownCharacters).size());
+    text += "… (" + std::to_string(characters) + " characters)";
+}
+
+void cut_for_reply(adif::FieldNotes& notes) {
+    for (adif::FieldNote& note : notes.examples) cut_for_reply(note.field);
+}
 
 std::vector<std::pair<std::string, std::uint64_t>> stations_of(std::span<const model::Qso> contacts) {
     std::map<std::string, std::uint64_t> counts;
@@ -103,9 +121,15 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
         std::count_if(read.skipped.begin(), read.skipped.end(),
                       [](const adif::SkippedRecord& s) { return s.reason == adif::kNoOwnerMessage; }));
     report.skipped = std::move(read.skipped);
+    for (adif::SkippedRecord& skipped : report.skipped) {
+        if (skipped.call) cut_for_reply(*skipped.call);
+        cut_for_reply(skipped.reason);
+    }
     report.ends_dated = read.ends_dated;
     report.trimmed = std::move(read.trimmed);
     report.left_out = std::move(read.left_out);
+    cut_for_reply(report.trimmed);
+    cut_for_reply(report.left_out);
 
     std::optional<model::Preset> profile;
     if (request.activity) profile = find_work_profile(store, *request.activity);

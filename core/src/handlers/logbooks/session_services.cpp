@@ -1,5 +1,6 @@
 #include "handlers/logbooks/session_services.hpp"
 
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
@@ -41,8 +42,14 @@ sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
     return pairing::pairing_branch(std::make_shared<pairing::LogbookPairingHooks>(*this));
 }
 
+void tell_the_page_of_damaged_views(session::Session& session) {
+    // Run only on threads that work on the session, so it outlives the call.
+    session.slot<contact_cache::ContactCacheSlot>().on_damage_found([s = &session] { s->notify_changed(); });
+}
+
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
     auto session = std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
+    tell_the_page_of_damaged_views(*session);
     session->slot<StationWorkersSlot>().set(hamlib_station_workers());
     session->slot<WebFetcherSlot>().set(http::web_fetcher(http::curl_client()));
     return session;

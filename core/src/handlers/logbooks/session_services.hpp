@@ -20,6 +20,11 @@
 
 namespace korvale::handlers {
 
+// Has the session tell the page that the log changed when reading it finds
+// damaged contact records: the counts the page holds were taken from the
+// views table, which still counts them.
+void tell_the_page_of_damaged_views(session::Session& session);
+
 // A session as the registry gets it. Its background step syncs through
 // `run_sync`, which the request entry above this module gives; without one
 // the step never syncs.

@@ -272,6 +272,42 @@ TEST_F(LogFiles, MendedRecordsComeInAndTheReplySaysWhatWasMended) {
     EXPECT_EQ(contacts[1].operator_, "SP3XYZ");
 }
 
+// The file's own texts come back in the report cut short, their length
+// stated, however long the file made them.
+TEST_F(LogFiles, LongTextsOfSkippedRecordsAreCutForTheReply) {
+    const std::string huge(2'000'000, 'A');
+    const std::string name(300, 'X');
+    const std::string path =
+        file("long.adi", "<CALL:" + std::to_string(huge.size()) + ">" + huge +
+                             "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M<MODE:2>CW<STATION_CALLSIGN:6>SP3XYZ<EOR>\n"
+                             "<CALL:5>OK1AA<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M<MODE:2>CW"
+                             "<STATION_CALLSIGN:6>SP3XYZ<FREQ:" +
+                             std::to_string(huge.size()) + ">" + huge + "<EOR>\n" + std::string(kRecordA) + "<" + name +
+                             ":1>x<EOR>\n" + std::string(kRecordB) + "<EOR>\n");
+    const ImportReport report = run(import(path, true));
+    const std::string cut = std::string(100, 'A') + "… (2000000 characters)";
+    ASSERT_EQ(report.skipped.size(), 2u);
+    EXPECT_EQ(report.skipped[0].call, cut);
+    EXPECT_EQ(report.skipped[1].call, "OK1AA");
+    EXPECT_EQ(report.skipped[1].reason,
+              ("frequency is not a number: " + huge).substr(0, 100) + "… (2000027 characters)");
+    ASSERT_EQ(report.left_out.examples.size(), 1u);
+    EXPECT_EQ(report.left_out.examples[0].field, std::string(100, 'X') + "… (300 characters)");
+    EXPECT_EQ(report.added, 2u);
+    EXPECT_LT(json::write_compact(run_request(session(), import(path, true))).size(), 2'000u);
+
+    // The cut counts characters and never splits one; a text of the limit
+    // stays whole.
+    std::string letters, hundred;
+    for (int i = 0; i < 150; ++i) letters += "Ł";
+    for (int i = 0; i < 100; ++i) hundred += "Ł";
+    const ImportReport national =
+        run(import(file("national.adi", "<CALL:300>" + letters + "<EOR>\n<CALL:200>" + hundred + "<EOR>\n"), true));
+    ASSERT_EQ(national.skipped.size(), 2u);
+    EXPECT_EQ(national.skipped[0].call, hundred + "… (150 characters)");
+    EXPECT_EQ(national.skipped[1].call, hundred);
+}
+
 // A file that cannot be read names its cause whole, with where it stands;
 // a file without records reads as nothing to import.
 TEST_F(LogFiles, FileLevelFaultsAndEmptyFiles) {

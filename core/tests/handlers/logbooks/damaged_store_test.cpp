@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,8 @@
 #include "crypto/identity.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/backup.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/repair.hpp"
 #include "store/authorize.hpp"
@@ -130,6 +133,71 @@ TEST_F(DamagedStore, ADamagedViewIsLeftOutNamedAndRebuiltFromTheEvents) {
         ASSERT_TRUE(written.file.has_value()) << written.error.value_or("");
         EXPECT_EQ(backup::check_backup_file(*written.file, context()).contacts, 2u);
     }
+}
+
+// Before the log is read the snapshot counts the views table, which holds
+// the damaged row too; the read that finds it tells the page, once, and
+// the snapshot asked again counts what the list shows.
+TEST_F(DamagedStore, TheReadThatFindsDamageTellsThePage) {
+    model::Qso late = contact("SP9NEW");
+    late.start_utc = "2024-06-01T10:00:00Z";
+    log(late);
+    tamper("views", "OK1XYZ", "OK1XYQ");
+    std::atomic<int> notices{0};
+    const auto fresh = [&] {
+        session_ = std::make_shared<HandledSession>(folder(), identities_.store);
+        session_->install_change_callback([&] { ++notices; });
+        tell_the_page_of_damaged_views(*session_);
+        notices = 0;
+    };
+    const auto active = [&] { return handle_snapshot(session()).counts.active; };
+    const auto newest = [&] {
+        store::Store s = open();
+        requests::Rows r;
+        r.descending = true;
+        r.limit = 1;
+        return handle_rows(session(), s, r);
+    };
+
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "after the early page" : "read at once");
+        fresh();
+        EXPECT_EQ(active(), 3u);  // the table's count, before the log is read
+        if (early) {
+            const RowsReply first = newest();
+            ASSERT_TRUE(first.pending);
+            EXPECT_EQ(calls(first), std::vector<std::string>{"SP9NEW"});
+        }
+        const RowsReply listed = rows();
+        EXPECT_EQ(listed.total, 2u);
+        ASSERT_EQ(listed.damaged.size(), 1u);
+        EXPECT_EQ(notices.load(), 1);
+        EXPECT_EQ(active(), listed.total);
+        EXPECT_EQ(rows().total, 2u);
+        EXPECT_EQ(notices.load(), 1);  // told once
+    }
+
+    // A row damaged while the log is held is told as well.
+    {
+        store::Store s = open();
+        store::Statement st(s.connection,
+                            "UPDATE views SET json=replace(json, 'DL1ABC', 'DL1ABD'), changed=changed+1000");
+        st.step();
+    }
+    const RowsReply held = rows();
+    EXPECT_EQ(held.damaged.size(), 2u);
+    EXPECT_EQ(notices.load(), 2);
+    EXPECT_EQ(active(), held.total);
+
+    // Reading a sound log tells nothing.
+    {
+        store::Store s = open();
+        logbooks::rebuild_log(s);
+    }
+    fresh();
+    EXPECT_EQ(active(), 3u);
+    EXPECT_EQ(rows().total, 3u);
+    EXPECT_EQ(notices.load(), 0);
 }
 
 TEST_F(DamagedStore, NoBackupVouchesForAnEventThatDoesNotVerify) {
