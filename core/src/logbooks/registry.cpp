@@ -313,6 +313,10 @@ void LogbookRegistry::start_logbook_services() {
     });
     start_detached("korvale-backup", [data_folder = data_folder_, entries = entries_, closing = closing_,
                                       services = services_, t = timings_] {
+        try {
+            services->clear_backup_leftovers(data_folder, entries);
+        } catch (...) {
+        }
         while (wait_unless_set(*closing, t.backup_interval, t.poll)) {
             try {
                 services->back_up_all_logbooks(data_folder, entries, BackupMode::periodic);
