@@ -602,7 +602,7 @@ void close_and_wait_p2p_endpoint(P2pEndpoint& endpoint) {
     }
     if (thread.joinable()) {
         if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
+            join_at_exit(std::move(thread));
         else
             thread.join();
     }

@@ -28,9 +28,9 @@ constexpr const char* kSteps[] = {"adif_written", "adif_placed", "backup_written
 
 struct Folder {
     int partials = 0;
-    int backups = 0;     // .korvale files
-    int with_adif = 0;   // .korvale files with their .adi beside them
-    int orphans = 0;     // .adi files without their .korvale
+    int backups = 0;    // .korvale files
+    int with_adif = 0;  // .korvale files with their .adi beside them
+    int orphans = 0;    // .adi files without their .korvale
     int others = 0;
 };
 

@@ -110,12 +110,11 @@ void SystemLauncher::open(const std::string& target) {
     int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (rc != 0) throw Error(fmt::format("xdg-open: {}", std::strerror(rc)));
     // The handler's outcome is not reported; reap it so it leaves no zombie.
-    std::thread([pid] {
-        set_current_thread_name("korvale-reap");
+    spawn_joined_at_exit("korvale-reap", [pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-    }).detach();
+    });
 }
 
 void open_with_system(Launcher& launcher, const std::string& target) {

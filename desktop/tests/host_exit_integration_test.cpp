@@ -1,0 +1,81 @@
+// A back end ends with every thread it started: fifty times, a
+// korvale-desktop --browser-host on a logbook that listens on the local
+// network is stopped while callers are in flight on its listener: one
+// connected and silent, one part way through its first frame, and outside
+// Noise initiators whose keys the logbook has never granted, one silent
+// after the handshake and one in the middle of a message. Each time the
+// host ends with status 0 and nothing from the sanitizers on its standard
+// error (a session thread that outlived main would read the clocks and
+// locks that static destruction took away).
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/keys.hpp"
+#include "desktop_host.hpp"
+#include "network/noise_session.hpp"
+#include "network/tcp.hpp"
+#include "store/support/temp_folder.hpp"
+
+namespace korvale::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DesktopHost;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HostExit : public testing::HostTest {
+protected:
+    fs::path data() const { return dir_.path() / "data"; }
+    fs::path errors() const { return dir_.path() / "stderr"; }
+
+    store::testing::TempFolder dir_;
+};
+
+TEST_F(HostExit, StopsWithCallersInFlightFiftyTimesWithoutAReport) {
+    {
+        DesktopHost host(data(), errors());
+        host.request(R"({"command":"init","name":"Shack","join_device":false,"logbook":"Field day"})");
+    }
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(errors());
+        DesktopHost host(data(), errors());
+        const json::Value listening = host.request(R"({"command":"listen","port":0})");
+        const json::Value* bound = listening.find("lan_address");
+        ASSERT_TRUE(bound && bound->is_string());
+        const std::string address = "127.0.0.1" + bound->as_string().substr(bound->as_string().rfind(':'));
+
+        std::vector<network::Socket> callers;
+        callers.push_back(network::connect_tcp(address));
+        callers.push_back(network::connect_tcp(address));
+        const std::uint8_t part_of_a_length[] = {0, 0};
+        ASSERT_EQ(::send(callers.back().fd(), part_of_a_length, sizeof part_of_a_length, MSG_NOSIGNAL), 2);
+        std::vector<network::NoiseSession> strangers;
+        for (int i = 0; i < 2; ++i)
+            strangers.push_back(network::dial_noise_session(network::dial_tcp_sync(address),
+                                                            crypto::generate_secret_hex(), std::nullopt, ByteView{}));
+        // A message announced and never finished.
+        const std::uint8_t announced[] = {0, 0, 1, 0};
+        ASSERT_EQ(strangers.back().stream->write(ByteView(announced, sizeof announced)), sizeof announced);
+
+        EXPECT_EQ(host.stop(), 0);
+        const std::string reported = slurp(errors());
+        EXPECT_EQ(reported.find("runtime error"), std::string::npos) << reported;
+        EXPECT_EQ(reported.find("Sanitizer"), std::string::npos) << reported;
+        EXPECT_EQ(reported.find("still running"), std::string::npos) << reported;
+    }
+}
+
+}  // namespace
+}  // namespace korvale::shell
