@@ -3,18 +3,23 @@
 // network is stopped while callers are in flight on its listener: one
 // connected and silent, one part way through its first frame, and outside
 // Noise initiators whose keys the logbook has never granted, one silent
-// after the handshake and one in the middle of a message. Each time the
-// host ends with status 0 and nothing from the sanitizers on its standard
-// error (a session thread that outlived main would read the clocks and
-// locks that static destruction took away).
+// after the handshake and one sending a long message a byte at a time, as
+// one more caller does before any handshake. The two that keep sending
+// keep their session threads reading (and reading the clock for each
+// read's timeout) while the host ends. Each time the host ends with status
+// 0 and nothing from the sanitizers on its standard error: a session
+// thread that outlived main would read through the clock and the locks
+// that static destruction took away.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/keys.hpp"
@@ -65,11 +70,30 @@ TEST_F(HostExit, StopsWithCallersInFlightFiftyTimesWithoutAReport) {
         for (int i = 0; i < 2; ++i)
             strangers.push_back(network::dial_noise_session(network::dial_tcp_sync(address),
                                                             crypto::generate_secret_hex(), std::nullopt, ByteView{}));
-        // A message announced and never finished.
-        const std::uint8_t announced[] = {0, 0, 1, 0};
-        ASSERT_EQ(strangers.back().stream->write(ByteView(announced, sizeof announced)), sizeof announced);
+        // Long messages announced, then sent a byte at a time until the
+        // host is gone: a first frame, and a message after the handshake.
+        const std::uint8_t announced[] = {0, 0, 0xff, 0xff};
+        callers.push_back(network::connect_tcp(address));
+        const int first_frame = callers.back().fd();
+        network::SessionStream& message = *strangers.back().stream;
+        ASSERT_EQ(::send(first_frame, announced, sizeof announced, MSG_NOSIGNAL), 4);
+        ASSERT_EQ(message.write(ByteView(announced, sizeof announced)), sizeof announced);
+        std::atomic<bool> ended = false;
+        std::thread trickle([&] {
+            const std::uint8_t byte = 0;
+            try {
+                for (std::size_t sent = 0; !ended.load() && sent < 0xff00; ++sent)
+                    if (::send(first_frame, &byte, 1, MSG_NOSIGNAL) != 1 || message.write(ByteView(&byte, 1)) != 1)
+                        break;
+            } catch (const Error&) {
+                // the host has gone
+            }
+        });
 
-        EXPECT_EQ(host.stop(), 0);
+        const int status = host.stop();
+        ended = true;
+        trickle.join();
+        EXPECT_EQ(status, 0);
         const std::string reported = slurp(errors());
         EXPECT_EQ(reported.find("runtime error"), std::string::npos) << reported;
         EXPECT_EQ(reported.find("Sanitizer"), std::string::npos) << reported;
