@@ -1,6 +1,7 @@
 #include "base/threads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -99,7 +100,16 @@ void join_at_exit(std::thread thread) noexcept {
     }
 }
 
+namespace {
+
+std::atomic<bool> ending{false};
+
+}  // namespace
+
+bool process_ending() noexcept { return ending.load(); }
+
 bool join_started_threads(std::chrono::milliseconds patience) {
+    ending.store(true);
     Ledger& l = ledger();
     const auto deadline = std::chrono::steady_clock::now() + patience;
     std::unique_lock lock(l.mutex);

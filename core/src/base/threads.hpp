@@ -35,6 +35,9 @@ void join_at_exit(std::thread thread) noexcept;
 // deadline: the process must then leave without running its static
 // destructors (leave_process).
 bool join_started_threads(std::chrono::milliseconds patience);
+// True once join_started_threads has begun: a ledger thread that waits on
+// what no logbook's closing stops (a program it reaps) gives up then.
+bool process_ending() noexcept;
 // The end of main: joins the ledger, and when a thread does not end in
 // time, says so on standard error and ends the process with `code` at
 // once (std::_Exit, after flushing the standard streams). Returns `code`.
