@@ -180,9 +180,9 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     } catch (const Error& e) {
         throw folder_error(backup_folder, e);
     }
-    // A backup killed once its file was in place is whole but was never
-    // pruned against; counted now, so kills in a row do not pile up more
-    // than the backups kept.
+    // What killed backups left goes first: their temporary files and lone
+    // ADIF files, and the whole backups they placed but never pruned
+    // against, so kills in a row never pile up more than the backups kept.
     remove_backup_leftovers(folder);
     prune_backups(folder, context.collection, device.id, {});
 
