@@ -1,6 +1,7 @@
 #include "backup/make.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int kTemporaryNameTries = 16;
 constexpr std::string_view kNameAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view kPartialPrefix = ".korvale-";
+constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::size_t kPartialRandomLength = 6;
 
 std::string folder_part(std::string_view name, const Uuid& id) {
     std::string part = fmt::format("{}--{}", network::safe_file_name(name), id.to_string());
@@ -35,6 +39,18 @@ std::string folder_part(std::string_view name, const Uuid& id) {
 Error folder_error(const fs::path& folder) { return Error(format(text::kFolderUnavailable, folder.string())); }
 Error folder_error(const fs::path& folder, const Error& cause) {
     return Error(format(text::kFolderUnavailable, folder.string()), cause);
+}
+
+// "2024-05-01 10-00-00.000000000--<uuid>", as backup_stem writes it.
+bool is_backup_stem(std::string_view stem) {
+    constexpr std::string_view shape = "0000-00-00 00-00-00.000000000--";
+    constexpr std::size_t kUuidLength = 36;
+    if (stem.size() != shape.size() + kUuidLength) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = stem[i] >= '0' && stem[i] <= '9';
+        if (shape[i] == '0' ? !digit : stem[i] != shape[i]) return false;
+    }
+    return parse_uuid(stem.substr(shape.size())).has_value();
 }
 
 bool is_own_backup(const fs::path& file, const Uuid& collection, const Uuid& device) {
@@ -74,16 +90,17 @@ fs::path logbook_backup_folder(const fs::path& backup_folder, std::string_view d
     return backup_folder / "korvale" / folder_part(device_name, device) / folder_part(logbook_name, collection);
 }
 
-void write_partial_then_rename(const fs::path& target, std::string_view bytes) {
+void write_partial_then_rename(const fs::path& target, std::string_view bytes, const std::function<void()>& written) {
     const fs::path folder = target.parent_path();
     if (folder.empty()) throw Error("backup path has no parent");
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        std::string name = ".korvale-";
-        for (auto b : random_bytes(6)) name += kNameAlphabet[b % kNameAlphabet.size()];
-        name += ".partial";
+        std::string name(kPartialPrefix);
+        for (auto b : random_bytes(kPartialRandomLength)) name += kNameAlphabet[b % kNameAlphabet.size()];
+        name += kPartialSuffix;
         const fs::path temp = folder / name;
         if (!files::write_new_synced(temp, bytes)) continue;
         try {
+            if (written) written();
             files::move_no_replace(temp, target);
         } catch (...) {
             std::error_code ec;
@@ -95,13 +112,49 @@ void write_partial_then_rename(const fs::path& target, std::string_view bytes) {
     throw Error("too many temporary files exist");
 }
 
+bool is_partial_name(std::string_view name) noexcept {
+    if (name.size() != kPartialPrefix.size() + kPartialRandomLength + kPartialSuffix.size() ||
+        !name.starts_with(kPartialPrefix) || !name.ends_with(kPartialSuffix))
+        return false;
+    return name.substr(kPartialPrefix.size(), kPartialRandomLength).find_first_not_of(kNameAlphabet) ==
+           std::string_view::npos;
+}
+
+void remove_backup_leftovers(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> dead;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (is_partial_name(file.filename().string())) {
+            dead.push_back(file);
+        } else if (file.extension() == ".adi" && is_backup_stem(file.stem().string())) {
+            fs::path backup = file;
+            backup.replace_extension(".korvale");
+            std::error_code missing;
+            if (!fs::exists(backup, missing) && !missing) dead.push_back(file);
+        }
+    }
+    for (const auto& file : dead) fs::remove(file, ec);
+}
+
+void remove_device_backup_leftovers(const fs::path& backup_folder, const Uuid& device) {
+    const std::string suffix = "--" + device.to_string();
+    std::error_code ec;
+    for (fs::directory_iterator it(backup_folder / "korvale", ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().ends_with(suffix)) continue;
+        std::error_code inner;
+        for (fs::directory_iterator logbook(it->path(), inner); !inner && logbook != end; logbook.increment(inner))
+            if (logbook->is_directory(inner)) remove_backup_leftovers(logbook->path());
+    }
+}
+
 void prune_backups(const fs::path& folder, const Uuid& collection, const Uuid& device, const fs::path& keep) {
     std::error_code ec;
     std::vector<fs::path> own;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path() != keep && is_own_backup(it->path(), collection, device)) own.push_back(it->path());
     std::sort(own.begin(), own.end(), std::greater<>());
-    const std::size_t others_kept = kBackupsKept - 1;
+    const std::size_t others_kept = keep.empty() ? kBackupsKept : kBackupsKept - 1;
     for (std::size_t i = others_kept; i < own.size(); ++i) {
         fs::path adif = own[i];
         adif.replace_extension(".adi");
@@ -112,7 +165,8 @@ void prune_backups(const fs::path& folder, const Uuid& collection, const Uuid& d
 }
 
 CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std::string_view display_name,
-                         std::string_view adif_text, std::uint64_t contacts, const Clock& clock) {
+                         std::string_view adif_text, std::uint64_t contacts, const Clock& clock,
+                         const BackupSteps& steps) {
     std::error_code ec;
     if (!fs::is_directory(backup_folder, ec)) throw folder_error(backup_folder);
     const store::DeviceSecrets keys = store::check_secure_storage(store);
@@ -126,6 +180,11 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     } catch (const Error& e) {
         throw folder_error(backup_folder, e);
     }
+    // What killed backups left goes first: their temporary files and lone
+    // ADIF files, and the whole backups they placed but never pruned
+    // against, so kills in a row never pile up more than the backups kept.
+    remove_backup_leftovers(folder);
+    prune_backups(folder, context.collection, device.id, {});
 
     std::string bundle;
     {
@@ -150,9 +209,14 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
 
     const std::string stem = backup_stem(now, new_uuid_v4());
     const fs::path file = folder / (stem + ".korvale");
+    const auto step = [&](BackupStep reached) {
+        if (steps) steps(reached);
+    };
     try {
-        write_partial_then_rename(folder / (stem + ".adi"), adif_text);
-        write_partial_then_rename(file, file_text);
+        write_partial_then_rename(folder / (stem + ".adi"), adif_text, [&] { step(BackupStep::adif_written); });
+        step(BackupStep::adif_placed);
+        write_partial_then_rename(file, file_text, [&] { step(BackupStep::backup_written); });
+        step(BackupStep::backup_placed);
     } catch (const Error& e) {
         throw folder_error(backup_folder, e);
     }

@@ -1,7 +1,11 @@
 #include "base/threads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <memory>
 
 #include <pthread.h>
 #include <sched.h>
@@ -23,7 +27,122 @@ void report(const std::string& name, const std::string& what) noexcept {
     std::fprintf(stderr, "korvale: thread %s failed: %s\n", name.c_str(), what.c_str());
 }
 
+struct LedgerEntry {
+    std::thread thread;
+    // Set once the thread's body and all it held are gone; none for a
+    // handed-over thread, which is only joined.
+    std::shared_ptr<bool> ended;
+};
+
+struct Ledger {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::list<LedgerEntry> threads;
+};
+
+// Never destroyed: its threads may still mark themselves ended while the
+// process's statics go.
+Ledger& ledger() {
+    static Ledger* const kept = new Ledger;
+    return *kept;
+}
+
+// With the lock held. An ended thread has only its last instructions left,
+// so joining it does not wait.
+void join_ended(Ledger& l) {
+    for (auto it = l.threads.begin(); it != l.threads.end();) {
+        if (it->ended && *it->ended) {
+            it->thread.join();
+            it = l.threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 }  // namespace
+
+void spawn_joined_at_exit(std::string name, std::function<void()> body) {
+    Ledger& l = ledger();
+    auto ended = std::make_shared<bool>(false);
+    std::thread thread = spawn_named(std::move(name), [&l, ended, body = std::move(body)]() mutable {
+        struct Mark {
+            Ledger& l;
+            std::shared_ptr<bool> ended;
+            ~Mark() {
+                std::lock_guard lock(l.mutex);
+                *ended = true;
+                l.changed.notify_all();
+            }
+        } mark{l, ended};
+        // Destroyed before the mark: what the body holds (a session, a
+        // socket) goes while the thread still counts as running.
+        const std::function<void()> run = std::move(body);
+        run();
+    });
+    std::lock_guard lock(l.mutex);
+    join_ended(l);
+    try {
+        l.threads.push_back(LedgerEntry{std::move(thread), std::move(ended)});
+    } catch (...) {
+        if (thread.joinable()) thread.detach();  // no memory for its entry: nothing better is left
+    }
+}
+
+void join_at_exit(std::thread thread) noexcept {
+    if (!thread.joinable()) return;
+    Ledger& l = ledger();
+    try {
+        std::lock_guard lock(l.mutex);
+        l.threads.push_back(LedgerEntry{std::move(thread), nullptr});
+    } catch (...) {
+        thread.detach();  // no memory for its entry: nothing better is left
+    }
+}
+
+namespace {
+
+std::atomic<bool> ending{false};
+
+}  // namespace
+
+bool process_ending() noexcept { return ending.load(); }
+
+bool join_started_threads(std::chrono::milliseconds patience) {
+    ending.store(true);
+    Ledger& l = ledger();
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::unique_lock lock(l.mutex);
+    for (;;) {
+        join_ended(l);
+        const auto handed = std::find_if(l.threads.begin(), l.threads.end(), [](const auto& e) { return !e.ended; });
+        if (handed != l.threads.end()) {
+            std::thread thread = std::move(handed->thread);
+            l.threads.erase(handed);
+            lock.unlock();
+            thread.join();
+            lock.lock();
+            continue;
+        }
+        if (l.threads.empty()) return true;
+        if (l.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            join_ended(l);
+            return l.threads.empty();
+        }
+    }
+}
+
+int leave_process(int code, std::chrono::milliseconds patience) {
+    bool joined = false;
+    try {
+        joined = join_started_threads(patience);
+    } catch (...) {
+    }
+    if (joined) return code;
+    std::fprintf(stderr, "korvale: threads still running at exit; leaving at once\n");
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 
 void set_current_thread_name(const std::string& name) noexcept {
     try {

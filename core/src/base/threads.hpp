@@ -19,6 +19,29 @@ namespace korvale {
 // Starts a thread named `name` (cut to the 15 bytes Linux keeps). Whatever
 // the body throws is caught and reported on standard error.
 std::thread spawn_named(std::string name, std::function<void()> body);
+// Threads that nobody waits for one by one (a connection's session, a
+// background loop) still end before the process does: static objects go
+// once main returns, and a thread still running then reads through them
+// gone. These are kept in one process-wide ledger, joined by
+// join_started_threads at the end of main; finished ones are joined as new
+// ones start, so the ledger holds only threads that still run.
+void spawn_joined_at_exit(std::string name, std::function<void()> body);
+// Hands a started thread to the ledger instead of detaching it (a thread
+// that cannot join itself, a worker whose slot was replaced). Its owner
+// has told it to stop.
+void join_at_exit(std::thread thread) noexcept;
+// Joins every thread of the ledger, and those they start meanwhile; their
+// owners must have told them to stop. False when some still ran at the
+// deadline: the process must then leave without running its static
+// destructors (leave_process).
+bool join_started_threads(std::chrono::milliseconds patience);
+// True once join_started_threads has begun: a ledger thread that waits on
+// what no logbook's closing stops (a program it reaps) gives up then.
+bool process_ending() noexcept;
+// The end of main: joins the ledger, and when a thread does not end in
+// time, says so on standard error and ends the process with `code` at
+// once (std::_Exit, after flushing the standard streams). Returns `code`.
+int leave_process(int code, std::chrono::milliseconds patience = std::chrono::seconds(30));
 // Names the calling thread.
 void set_current_thread_name(const std::string& name) noexcept;
 // The cores this process may run on (its affinity), at least 1.

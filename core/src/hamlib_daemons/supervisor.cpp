@@ -15,6 +15,7 @@
 #include "base/files.hpp"
 #include "base/numbers.hpp"
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "hamlib_daemons/daemon_programs.hpp"
 #include "hamlib_daemons/messages.hpp"
 #include "platform/process.hpp"
@@ -190,9 +191,8 @@ void supervise_hamlib_daemon(const DaemonConfig& config, const std::atomic<bool>
         if (const int err_fd = child->take_stderr(); err_fd >= 0) {
             try {
                 const std::string device(text::trim(config.launch.device));
-                spawn_named("korvale-" + name + "-output", [err_fd, device, output] {
-                    read_daemon_output(err_fd, device, *output);
-                }).detach();
+                spawn_joined_at_exit("korvale-" + name + "-output",
+                                     [err_fd, device, output] { read_daemon_output(err_fd, device, *output); });
                 reading = true;
             } catch (...) {
                 ::close(err_fd);

@@ -95,6 +95,9 @@ struct Field {
     bool may_run_out = false;          // array form: may be left out at the end
     std::string_view expecting{};      // replaces the expected text of integers ("usize")
     bool (*omit)(const M&) = nullptr;  // writers leave the member out when true
+    // Unlisted: read like the others, but named in no error text and not
+    // counted in "with N elements"; for a member only older writers sent.
+    bool listed = true;
 
     constexpr Field omit_if(bool (*pred)(const M&)) const {
         Field f = *this;
@@ -110,6 +113,11 @@ struct Field {
     constexpr Field omit_if_false() const {
         return omit_if([](const M& m) { return !m; });
     }
+    constexpr Field unlisted() const {
+        Field f = *this;
+        f.listed = false;
+        return f;
+    }
     constexpr Field expect(std::string_view text) const {
         Field f = *this;
         f.expecting = text;
@@ -117,7 +125,7 @@ struct Field {
     }
     template <class Codec2>
     constexpr Field<T, M, Codec2> with() const {
-        return {name, member, may_be_absent, may_run_out, expecting, omit};
+        return {name, member, may_be_absent, may_run_out, expecting, omit, listed};
     }
 };
 

@@ -1,6 +1,8 @@
 #include "logbooks/membership.hpp"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -27,6 +29,35 @@ std::optional<SignedRevocation> load_revocation(store::Connection& c, const Uuid
                                   [](std::string_view t) { return json::from_text<SignedRevocation>(t); });
 }
 
+// Stores written before invitations kept the device's UUID hold the
+// digest of the device record that used the ticket. The record that was
+// granted then is the one whose digest it is (grants are never replaced),
+// so its grant names the UUID; such rows are rewritten once, here, before
+// any ticket is judged. The enrolling device's own record explains its
+// digest as well, as it did when rows were compared by digest. A digest
+// nothing explains is left as it is: it names no device, so every device
+// is refused, as the ticket was spent already.
+void rewrite_digest_invites(store::Store& store, const crypto::Device& enrolling) {
+    const auto stale = store::collect_rows(
+        store.connection, "SELECT token_hash,used_by FROM invites WHERE used_by IS NOT NULL AND length(used_by)<>36",
+        {}, [](const store::Statement& s) {
+            return std::pair{s.text(0), s.text(1)};
+        });
+    if (stale.empty()) return;
+    std::map<std::string, std::string> device_by_digest{{json::digest_of(enrolling), enrolling.id.to_string()}};
+    for (const auto& grant : store::load_table_json(store.connection, Table::grants,
+                                                    [](std::string_view t) { return json::from_text<SignedGrant>(t); }))
+        device_by_digest.emplace(json::digest_of(grant.body.device), grant.body.device.id.to_string());
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
+    for (const auto& [token_hash, digest] : stale) {
+        const auto found = device_by_digest.find(digest);
+        if (found == device_by_digest.end()) continue;
+        store::exec_with_params(store.connection, "UPDATE invites SET used_by=? WHERE token_hash=?",
+                                std::string_view(found->second), std::string_view(token_hash));
+    }
+    tx.commit();
+}
+
 }  // namespace
 
 InviteRow invite_row(store::Store& store, std::string_view token_hash) {
@@ -44,9 +75,10 @@ std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& 
     const auto own = store::check_secure_storage(store);
     if (!own.secrets.authority_secret) throw Error("this device cannot enroll peers");
     const store::Context context = store::require_context(store);
+    if (token) rewrite_digest_invites(store, device);
 
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-    const std::string device_digest = json::digest_of(device);
+    const std::string device_id = device.id.to_string();
     std::string token_hash;
     if (token) {
         token_hash = sha256_hex(*token);
@@ -57,8 +89,7 @@ std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& 
             throw Error("invalid invitation");
         }
         if (invite.expires < clock.now().seconds) throw Error("invitation expired");
-        if (invite.used_by && *invite.used_by != device_digest)
-            throw Error("invitation already used by another device");
+        if (invite.used_by && *invite.used_by != device_id) throw Error("invitation already used by another device");
     }
     if (load_revocation(store.connection, device.id)) throw Error("device revoked");
     const auto grant = crypto::sign_envelope(crypto::Grant{context.collection, device},
@@ -66,7 +97,7 @@ std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& 
     store::write_section_record(store.connection, Table::grants, device.id.to_string(), grant);
     if (token)
         store::exec_with_params(store.connection, "UPDATE invites SET used_by=? WHERE token_hash=?",
-                                std::string_view(device_digest), std::string_view(token_hash));
+                                std::string_view(device_id), std::string_view(token_hash));
     tx.commit();
     return store::load_table_json(store.connection, Table::grants,
                                   [](std::string_view t) { return json::from_text<SignedGrant>(t); });

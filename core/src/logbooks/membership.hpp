@@ -30,8 +30,9 @@ std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& 
 // Adopts the context and grants an administrator sent. The context already
 // held must be the same one; one that is present but unreadable refuses the
 // join rather than being replaced.
-// `logbook` is the name the admitting device gave the log: kept as this
-// device's own name for it until the log's name setting arrives by sync.
+// `logbook` is the name an admitting device of an earlier version gave the
+// log in `paired`: kept as this device's own name for it until the log's
+// name setting arrives.
 // A blank or overlong name is left out.
 void join_collection(store::Store& store, const store::Context& context, const std::vector<SignedGrant>& grants,
                      const std::optional<std::string>& logbook = std::nullopt);

@@ -79,10 +79,11 @@ bool wait_unless_set(const std::atomic<bool>& flag, std::chrono::milliseconds de
     }
 }
 
-// A thread the registry never joins; a failure to start it is ignored.
+// A thread the registry never joins itself (the process does, at its
+// end); a failure to start it is ignored.
 void start_detached(std::string name, std::function<void()> body) {
     try {
-        spawn_named(std::move(name), std::move(body)).detach();
+        spawn_joined_at_exit(std::move(name), std::move(body));
     } catch (const std::system_error&) {
     }
 }
@@ -313,6 +314,10 @@ void LogbookRegistry::start_logbook_services() {
     });
     start_detached("korvale-backup", [data_folder = data_folder_, entries = entries_, closing = closing_,
                                       services = services_, t = timings_] {
+        try {
+            services->clear_backup_leftovers(data_folder, entries);
+        } catch (...) {
+        }
         while (wait_unless_set(*closing, t.backup_interval, t.poll)) {
             try {
                 services->back_up_all_logbooks(data_folder, entries, BackupMode::periodic);

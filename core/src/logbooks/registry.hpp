@@ -136,6 +136,12 @@ public:
     virtual std::shared_ptr<LogbookSession> new_logbook_session(const std::filesystem::path& folder) = 0;
     virtual void back_up_all_logbooks(const std::filesystem::path& data_folder,
                                       const std::shared_ptr<LogbookSlots>& entries, BackupMode mode) = 0;
+    // At start, before the first pass: removes what backups killed in an
+    // earlier run left in the open logbooks' backup folders.
+    virtual void clear_backup_leftovers(const std::filesystem::path& data_folder,
+                                        const std::shared_ptr<LogbookSlots>& entries) {
+        (void)data_folder, (void)entries;
+    }
 };
 
 // The file operations behind the active-logbook file. Each throws

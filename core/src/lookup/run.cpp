@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "lookup/messages.hpp"
 
 namespace korvale::lookup {
@@ -108,18 +109,20 @@ std::optional<model::SourcedProfile> lookup_callsign_thread(const std::vector<st
     std::optional<Error> kept;
     for (const auto& context : contexts) {
         try {
-            std::thread([channel, context, call = std::string(callsign), observed_at, deadline] {
-                WorkerOutcome outcome = Unknown{};
-                try {
-                    if (auto p = lookup_with_session(*context, call, observed_at, deadline)) outcome = std::move(*p);
-                } catch (...) {
-                    outcome = current_error();
-                }
-                std::lock_guard lock(channel->mutex);
-                channel->outcomes.push_back(std::move(outcome));
-                ++channel->ended;
-                channel->arrived.notify_all();
-            }).detach();
+            spawn_joined_at_exit("korvale-lookup",
+                                 [channel, context, call = std::string(callsign), observed_at, deadline] {
+                                     WorkerOutcome outcome = Unknown{};
+                                     try {
+                                         if (auto p = lookup_with_session(*context, call, observed_at, deadline))
+                                             outcome = std::move(*p);
+                                     } catch (...) {
+                                         outcome = current_error();
+                                     }
+                                     std::lock_guard lock(channel->mutex);
+                                     channel->outcomes.push_back(std::move(outcome));
+                                     ++channel->ended;
+                                     channel->arrived.notify_all();
+                                 });
             ++started;
         } catch (const std::system_error& e) {
             // A worker that cannot start counts as a failed directory.

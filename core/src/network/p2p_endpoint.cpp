@@ -602,7 +602,7 @@ void close_and_wait_p2p_endpoint(P2pEndpoint& endpoint) {
     }
     if (thread.joinable()) {
         if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
+            join_at_exit(std::move(thread));
         else
             thread.join();
     }
@@ -686,7 +686,7 @@ std::shared_ptr<P2pEndpoint> start_p2p_endpoint(std::string_view transport_secre
     if (!answered || !start->value) {
         start->starter_gone = true;
         lock.unlock();
-        thread.detach();  // it finishes its own wait and ends
+        join_at_exit(std::move(thread));  // it finishes its own wait and ends
         core->request_shutdown();
         throw Error("p2p endpoint did not become reachable in time",
                     Error(answered ? "the endpoint thread ended without an answer" : "timed out"));

@@ -252,7 +252,7 @@ std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& 
             std::lock_guard lock(race->mutex);
             ++race->running;
         }
-        std::thread([race, path = std::move(path)] { run_path(race, path); }).detach();
+        spawn_joined_at_exit("korvale-p2p-dial", [race, path = std::move(path)] { run_path(race, path); });
     };
     if (!direct.empty()) {
         start([direct, target, deadline, cancelled]() -> std::unique_ptr<PeerStream> {

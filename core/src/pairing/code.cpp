@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "logbooks/membership.hpp"
+#include "pairing/log_name.hpp"
 #include "pairing/messages.hpp"
 #include "pairing/spake2.hpp"
 #include "store/authorize.hpp"
@@ -111,6 +112,7 @@ void join_by_code(store::Store& store, const JoinerJob& job, const std::function
     const Uuid host_id = host->body.device.id;
     logbooks::join_collection(store, paired->context, grants, paired->logbook);
     sync::record_peer(store, store::Peer{host_id, job.address});
+    receive_log_name(session, store);
 }
 
 void pairing_joiner_thread(JoinerJob job) {

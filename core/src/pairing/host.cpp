@@ -8,9 +8,9 @@
 #include "crypto/keys.hpp"
 #include "logbooks/membership.hpp"
 #include "pairing/code.hpp"
+#include "pairing/log_name.hpp"
 #include "pairing/messages.hpp"
 #include "store/authorize.hpp"
-#include "store/settings.hpp"
 #include "sync/peers.hpp"
 #include "sync/session_messages.hpp"
 
@@ -42,8 +42,8 @@ void finish_enrolment(store::Store& store, network::NoiseSession& session, const
                       const std::optional<std::string>& address, std::vector<store::SignedGrant> grants) {
     record_joining_address(store, device, address);
     const store::Context context = store::require_context(store);
-    sync::write_message(session, sync::Message(sync::Paired{context, std::move(grants),
-                                                            store::logbook_display_name(store.connection)}));
+    sync::write_message(session, sync::Message(sync::Paired{context, std::move(grants), std::nullopt}));
+    send_log_name(session, store);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "crypto/keys.hpp"
 #include "logbooks/membership.hpp"
 #include "network/route_address.hpp"
+#include "pairing/log_name.hpp"
 #include "store/authorize.hpp"
 #include "sync/message.hpp"
 #include "sync/peers.hpp"
@@ -53,6 +54,7 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
         throw Error("missing server grant");
     logbooks::join_collection(store, paired->context, paired->grants, paired->logbook);
     sync::record_peer(store, store::Peer{ticket.server.id, ticket.address});
+    receive_log_name(session, store);
 }
 
 }  // namespace korvale::pairing

@@ -282,7 +282,7 @@ void stop_discovery(session::Session& session) {
         // The worker's own last reference to its session may be what
         // closes it; a thread cannot wait for itself.
         if (running->thread.get_id() == std::this_thread::get_id())
-            running->thread.detach();
+            join_at_exit(std::move(running->thread));
         else
             running->thread.join();
     }

@@ -195,9 +195,8 @@ void spawn_lan_session_thread(const std::shared_ptr<session::Session>& session, 
     auto held =
         std::make_shared<std::pair<network::Socket, SessionSlots::Permit>>(std::move(accepted), std::move(*slot));
     try {
-        spawn_named("korvale-session", [session, held] {
-            lan_session_thread(session, std::move(held->first), held->second);
-        }).detach();
+        spawn_joined_at_exit("korvale-session",
+                             [session, held] { lan_session_thread(session, std::move(held->first), held->second); });
     } catch (const std::exception&) {
         held.reset();
         set_network_error(*session, kCannotHandleConnection, false);
@@ -246,11 +245,11 @@ void start_lan_listener(const std::shared_ptr<session::Session>& session, std::u
                     listener_slot.with([&](std::optional<LanListenerSlot>& slot) {
                         // A listener that ended on its own may still be
                         // leaving; it needs nothing more of the slot.
-                        if (slot && slot->thread.joinable()) slot->thread.detach();
+                        if (slot) join_at_exit(std::move(slot->thread));
                         slot = LanListenerSlot{std::move(thread), stop};
                     });
                 } catch (const Error&) {
-                    thread.detach();  // unrecorded, it ends with the session
+                    join_at_exit(std::move(thread));  // unrecorded, it ends with the session
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -283,7 +282,7 @@ void stop_lan_listener(session::Session& session) {
         // The listener's own last reference to its session may be what
         // closes it; a thread cannot wait for itself.
         if (running->thread.get_id() == std::this_thread::get_id())
-            running->thread.detach();
+            join_at_exit(std::move(running->thread));
         else if (running->thread.joinable())
             running->thread.join();
     }

@@ -95,9 +95,8 @@ void start_p2p_listener(const std::shared_ptr<session::Session>& session) {
                 }
                 std::weak_ptr<session::Session> weak = session;
                 auto closing = session->shutdown_flag();
-                spawn_named("korvale-p2p-accept", [weak, closing, endpoint] {
-                    p2p_accept_loop(weak, closing, endpoint);
-                }).detach();
+                spawn_joined_at_exit("korvale-p2p-accept",
+                                     [weak, closing, endpoint] { p2p_accept_loop(weak, closing, endpoint); });
                 s.p2p_address = address;
                 s.network_error.reset();
             } catch (...) {
@@ -133,9 +132,8 @@ void spawn_relay_session_thread(const std::shared_ptr<session::Session>& session
     auto held = std::make_shared<std::pair<std::unique_ptr<network::P2pSession>, SessionSlots::Permit>>(
         std::move(connection), std::move(*slot));
     try {
-        spawn_named("korvale-session", [session, held] {
-            p2p_session_thread(session, std::move(held->first), held->second);
-        }).detach();
+        spawn_joined_at_exit("korvale-session",
+                             [session, held] { p2p_session_thread(session, std::move(held->first), held->second); });
     } catch (const std::exception&) {
         held.reset();
         try {

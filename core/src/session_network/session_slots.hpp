@@ -16,6 +16,11 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
+
+namespace korvale::session {
+class Session;
+}
 
 namespace korvale::session_network {
 
@@ -84,6 +89,7 @@ public:
         std::optional<Permit> permit;
         {
             std::lock_guard lock(mutex_);
+            if (closed_) return std::nullopt;
             if (unplaced_ >= kCallerSlots) {
                 if (lingering_ >= kLingeringCuts) return std::nullopt;
                 auto victim = entries_.end();
@@ -106,6 +112,20 @@ public:
         // Outside the lock: a cut may take a moment, and needs nothing here.
         if (victim_cut) victim_cut();
         return permit;
+    }
+
+    // When the logbook closes: every connection, placed or not, is cut, and
+    // none is taken after, so the threads that serve them end now and the
+    // process can join them before it ends.
+    void close(session::Session&) {
+        std::vector<std::function<void()>> cuts;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            for (const Entry& entry : entries_)
+                if (entry.cut) cuts.push_back(entry.cut);
+        }
+        for (const auto& cut : cuts) cut();
     }
 
     // Every slot held, of both kinds, by connections not yet ended.
@@ -136,6 +156,7 @@ private:
     std::size_t placed_ = 0;
     std::size_t unplaced_ = 0;
     std::size_t lingering_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace korvale::session_network

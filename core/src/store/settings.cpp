@@ -133,6 +133,12 @@ std::optional<std::string> read_setting(Connection& connection, std::string_view
     return std::move(latest.begin()->second.envelope.body.value);
 }
 
+std::optional<std::string> latest_setting_row(Connection& connection, std::string_view key) {
+    auto latest = latest_versions(connection, [&](std::string_view k) { return k == key; });
+    if (latest.empty()) return std::nullopt;
+    return std::move(latest.begin()->second.digest);
+}
+
 std::map<std::string, std::string> latest_settings_by_prefix(Connection& connection, std::string_view prefix) {
     std::map<std::string, std::string> out;
     for (auto& [key, version] : latest_versions(connection, [&](std::string_view k) { return k.starts_with(prefix); }))

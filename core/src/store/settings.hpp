@@ -46,6 +46,8 @@ void write_setting(Store& store, std::string_view key, std::string_view value, c
 // The value of the latest version of the key, or none. Signatures are not
 // checked here: versions were checked when written or received.
 std::optional<std::string> read_setting(Connection& connection, std::string_view key);
+// The row id (digest) of the key's latest version, or none.
+std::optional<std::string> latest_setting_row(Connection& connection, std::string_view key);
 // Every key that starts with the prefix, with its latest value.
 std::map<std::string, std::string> latest_settings_by_prefix(Connection& connection, std::string_view prefix);
 

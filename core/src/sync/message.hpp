@@ -62,7 +62,10 @@ struct PairRequest {
 struct Paired {
     store::Context context;
     std::vector<store::SignedGrant> grants;
-    // The log's name, so that the joiner shows it before its first sync.
+    // The log's name as earlier versions sent it, a third member that
+    // devices reading `paired` as context and grants alone refuse: read from
+    // those senders, never written. The name now follows in a delta of its
+    // own (pairing/log_name.hpp).
     std::optional<std::string> logbook;
     bool operator==(const Paired&) const = default;
 };
@@ -130,7 +133,9 @@ constexpr auto json_record(json::type_t<PairRequest>) {
 constexpr auto json_record(json::type_t<Paired>) {
     return json::struct_variant<Paired>("Message::Paired", json::field("context", &Paired::context),
                                         json::field("grants", &Paired::grants),
-                                        json::optional("logbook", &Paired::logbook));
+                                        json::defaulted("logbook", &Paired::logbook)
+                                            .omit_if([](const std::optional<std::string>&) { return true; })
+                                            .unlisted());
 }
 constexpr auto json_record(json::type_t<Sync>) {
     return json::struct_variant<Sync>("Message::Sync", json::field("protocol", &Sync::protocol),

@@ -18,6 +18,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "wsjtx/datagram.hpp"
 #include "wsjtx/logged.hpp"
 #include "wsjtx/messages.hpp"
@@ -286,7 +287,7 @@ void ListenerHandle::stop_and_join() noexcept {
     try {
         thread.join();
     } catch (const std::system_error&) {
-        thread.detach();  // it still sees the flag and ends on its own
+        join_at_exit(std::move(thread));  // it still sees the flag and ends on its own
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
+#include <memory>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 #include <pthread.h>
@@ -41,6 +44,32 @@ TEST(SpawnNamed, ReportsWhatTheBodyThrows) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("korvale: thread worker failed: outer: inner\n"), std::string::npos) << err;
     EXPECT_NE(err.find("korvale: thread worker failed: unknown error\n"), std::string::npos) << err;
+}
+
+// The ledger joins what its threads start while it joins, and threads
+// handed to it; a thread still running past the patience makes the join
+// answer false, and a later join takes it once it has ended. What a body
+// holds is gone before its thread counts as ended.
+TEST(ThreadLedger, JoinsEveryThreadStartedAndSaysWhenOneStillRuns) {
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = held;
+    spawn_joined_at_exit("ledger-outer", [&, held = std::move(held)] {
+        ++ran;
+        spawn_joined_at_exit("ledger-inner", [&] {
+            while (!release.load()) std::this_thread::yield();
+            ++ran;
+        });
+    });
+    join_at_exit(std::thread([&] { ++ran; }));
+    while (ran.load() < 2) std::this_thread::yield();
+    EXPECT_FALSE(join_started_threads(std::chrono::milliseconds(0)));  // the inner one still runs
+    release = true;
+    EXPECT_TRUE(join_started_threads(std::chrono::minutes(1)));
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(join_started_threads(std::chrono::milliseconds(0)));  // nothing left
 }
 
 TEST(Guarded, ExceptionInsidePoisonsForLaterCallers) {

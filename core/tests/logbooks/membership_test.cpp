@@ -107,11 +107,11 @@ TEST_F(Membership, InvitationExpiryAndUse) {
     FixedClock clock(UtcTime{1000, 999'000'000});
     const auto first = device_of(joiner_);
     const auto grants = enroll_peer(admin_, first, token, clock);  // expires equal to now: still good
-    const std::string digest = json::digest_of(first);
-    EXPECT_EQ(invite_row(admin_, sha256_hex(token)).used_by, digest);
+    const std::string id = first.id.to_string();
+    EXPECT_EQ(invite_row(admin_, sha256_hex(token)).used_by, id);
     // The same device again: same grants, mark unchanged.
     EXPECT_EQ(enroll_peer(admin_, first, token, clock), grants);
-    EXPECT_EQ(invite_row(admin_, sha256_hex(token)).used_by, digest);
+    EXPECT_EQ(invite_row(admin_, sha256_hex(token)).used_by, id);
     // Another device is refused and nothing is written.
     EXPECT_EQ(error_of([&] { enroll_peer(admin_, new_device(), token, clock); }),
               "invitation already used by another device");
@@ -124,6 +124,35 @@ TEST_F(Membership, InvitationExpiryAndUse) {
     EXPECT_EQ(error_of([&] { enroll_peer(admin_, new_device(), std::string(64, 'c'), clock); }), "invalid invitation");
     EXPECT_EQ(invite_row(admin_, sha256_hex(late)).used_by, std::nullopt);
     EXPECT_EQ(error_of([&] { invite_row(admin_, "nope"); }), "invitation not found");
+}
+
+// Older stores marked a used ticket with the digest of the device record.
+// Every such row is rewritten to the device's UUID the first time a ticket
+// is judged, and the device it names keeps its ticket while others stay
+// refused; a digest no grant explains still refuses everyone.
+TEST_F(Membership, InvitationsMarkedWithADigestAreRewrittenOnce) {
+    const auto first = device_of(joiner_);
+    const auto other = new_device();
+    enroll_peer(admin_, first, std::nullopt);
+    enroll_peer(admin_, other, std::nullopt);
+    const std::string judged(64, 'a'), untouched(64, 'b'), unexplained(64, 'c'), fresh(64, 'd');
+    add_invite(judged, 4'000'000'000, json::digest_of(first));
+    add_invite(untouched, 4'000'000'000, json::digest_of(other));
+    add_invite(unexplained, 4'000'000'000, json::digest_of(new_device()));
+    add_invite(fresh, 4'000'000'000);
+
+    EXPECT_EQ(error_of([&] { enroll_peer(admin_, other, judged); }), "invitation already used by another device");
+    EXPECT_EQ(invite_row(admin_, sha256_hex(judged)).used_by, first.id.to_string());
+    EXPECT_EQ(invite_row(admin_, sha256_hex(untouched)).used_by, other.id.to_string());
+    enroll_peer(admin_, first, judged);
+    enroll_peer(admin_, other, untouched);
+    EXPECT_EQ(error_of([&] { enroll_peer(admin_, first, untouched); }), "invitation already used by another device");
+    for (const auto& device : {first, other})
+        EXPECT_EQ(error_of([&] { enroll_peer(admin_, device, unexplained); }),
+                  "invitation already used by another device");
+    EXPECT_EQ(count(admin_, "SELECT count(*) FROM invites WHERE length(used_by)<>36"), 1);
+    enroll_peer(admin_, first, fresh);
+    EXPECT_EQ(invite_row(admin_, sha256_hex(fresh)).used_by, first.id.to_string());
 }
 
 TEST_F(Membership, EnrolRefusals) {

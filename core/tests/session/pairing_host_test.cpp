@@ -21,6 +21,7 @@
 #include "session/support/test_session.hpp"
 #include "store/authorize.hpp"
 #include "store/replicated.hpp"
+#include "store/settings.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
@@ -211,6 +212,37 @@ TEST_F(Host, TheJoiningAddressIsKeptOnlyWhenPrintable) {
         EXPECT_EQ(!known.empty() && known.front().address == c.address, c.kept);
         store::Statement(store_->connection, "DELETE FROM peers").step();
     }
+}
+
+// `paired` is the context and the grants alone; the log's name setting
+// follows in a delta of its own, and a joiner that reads only `paired` and
+// goes leaves the host's admission whole.
+TEST_F(Host, TheLogsNameFollowsPairedInADelta) {
+    store::rename_logbook(*store_, "Zawody Łódź");
+    const auto admit = [&](const std::function<void(network::NoiseSession&)>& joiner) {
+        const Ticket ticket = issue_invitation(*store_, "127.0.0.1:7355", kInviteLifetime);
+        return answer(sync::Pair{"korvale/mesh/15", ticket.token, joiner_, std::nullopt}, joiner);
+    };
+    EXPECT_EQ(admit([](network::NoiseSession& s) {
+                  EXPECT_TRUE(std::holds_alternative<sync::Paired>(sync::read_message(s)));
+              }),
+              "no error");
+    std::optional<sync::Message> paired, after;
+    EXPECT_EQ(admit([&](network::NoiseSession& s) {
+                  paired = sync::read_message(s);
+                  after = sync::read_message(s);
+              }),
+              "no error");
+    ASSERT_TRUE(paired && std::holds_alternative<sync::Paired>(*paired));
+    EXPECT_EQ(std::get<sync::Paired>(*paired).logbook, std::nullopt);
+    const auto* delta = after ? std::get_if<sync::Delta>(&*after) : nullptr;
+    ASSERT_NE(delta, nullptr);
+    EXPECT_FALSE(delta->more);
+    ASSERT_EQ(delta->bundle.settings.size(), 1u);
+    const auto name = json::from_text<store::SignedSetting>(json::to_compact(delta->bundle.settings[0]));
+    EXPECT_EQ(name.body.key, store::kLogbookNameKey);
+    EXPECT_EQ(name.body.value, "Zawody Łódź");
+    EXPECT_EQ(delta->bundle.events.size() + delta->bundle.grants.size(), 0u);
 }
 
 // The joiner against a host that answers with `exchange` and `proof`.

@@ -69,10 +69,7 @@ TEST(SyncMessage, EveryKindWritesTypeFirstAndReadsBackInBothForms) {
         {PairRequest{std::string(kMeshProtocol), device(), std::nullopt},
          R"({"type":"pair_request","protocol":"korvale/mesh/15","device":)" + kDevice + R"(,"address":null})"},
         {Paired{json::from_text<store::Context>(kContext), {grant(), grant()}, std::nullopt},
-         R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + "," + kGrant +
-             R"(],"logbook":null})"},
-        {Paired{json::from_text<store::Context>(kContext), {grant()}, "Zawody Łódź"},
-         R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + R"(],"logbook":"Zawody Łódź"})"},
+         R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + "," + kGrant + "]}"},
         {Sync{std::string(kMeshProtocol), grant(), inventory}, ""},
         {InventoryReply{metadata, inventory}, ""},
         {Delta{store::Bundle{}, true}, ""},
@@ -123,9 +120,34 @@ TEST(SyncMessage, AbsentAddressAndMoreReadAsNone) {
     EXPECT_EQ(deserialize_message(R"(["delta",)" + kBundle + "]"), Message(Delta{}));
     EXPECT_EQ(deserialize_message(R"({"type":"ack","state\u005fhash":"x"})"), Message(Ack{"x"}));
     EXPECT_EQ(deserialize_message(R"(["ack","abc"])"), Message(Ack{"abc"}));
-    // A host that names no log: the joiner keeps its own name for it.
-    EXPECT_EQ(deserialize_message(R"({"type":"paired","context":)" + kContext + R"(,"grants":[]})"),
-              Message(Paired{json::from_text<store::Context>(kContext), {}, std::nullopt}));
+}
+
+// `paired` is context and grants alone, written and read so byte for byte;
+// the log's name that earlier versions sent beside them, as a member or a
+// third element, is still read, and named in no error text.
+TEST(SyncMessage, PairedIsContextAndGrantsAndTheEarlierNameStillReads) {
+    const store::Context context = json::from_text<store::Context>(kContext);
+    const std::string object = R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + "]}";
+    const std::string array = R"(["paired",)" + kContext + ",[" + kGrant + "]]";
+    const Message plain(Paired{context, {grant()}, std::nullopt});
+    EXPECT_EQ(serialize_message(plain), object);
+    EXPECT_EQ(deserialize_message(object), plain);
+    EXPECT_EQ(deserialize_message(array), plain);
+    EXPECT_EQ(array_form(object), array);
+
+    const Message named(Paired{context, {grant()}, "Zawody Łódź"});
+    EXPECT_EQ(deserialize_message(R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant +
+                                  R"(],"logbook":"Zawody Łódź"})"),
+              named);
+    EXPECT_EQ(deserialize_message(R"(["paired",)" + kContext + ",[" + kGrant + R"(],"Zawody Łódź"])"), named);
+    EXPECT_EQ(deserialize_message(R"({"type":"paired","logbook":null,"context":)" + kContext + R"(,"grants":[]})"),
+              Message(Paired{context, {}, std::nullopt}));
+    EXPECT_EQ(serialize_message(named), object);
+
+    EXPECT_EQ(outcome(R"({"type":"paired","context":)" + kContext + R"(,"grants":[],"x":1})"),
+              "unknown field `x`, expected `context` or `grants`");
+    EXPECT_EQ(outcome(R"(["paired",)" + kContext + "]"),
+              "invalid length 1, expected struct variant Message::Paired with 2 elements");
 }
 
 // A delta laid out as the writer lays it out is read from its bytes, any
@@ -255,7 +277,7 @@ TEST(SyncMessage, RefusedDocuments) {
         {"pair_code_proof", "PairCodeProof with 1 element"},
         {"pair", "Pair with 4 elements"},
         {"pair_request", "PairRequest with 3 elements"},
-        {"paired", "Paired with 3 elements"},
+        {"paired", "Paired with 2 elements"},
         {"sync", "Sync with 3 elements"},
         {"inventory", "Inventory with 2 elements"},
         {"delta", "Delta with 2 elements"},

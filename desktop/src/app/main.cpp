@@ -11,6 +11,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/memory.hpp"
+#include "base/threads.hpp"
 #include "json/value.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/secure_storage.hpp"
@@ -106,15 +107,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    int code = 1;
     try {
-        if (browser) return run_browser_host(test_events);
-        app::WindowOptions options;
-        options.data_folder = platform::data_folder();
-        if (smoke_script) options.smoke_check = files::read_capped(smoke_script, kSmokeScriptLimit);
-        options.development = development;
-        return app::run_window(options);
+        if (browser) {
+            code = run_browser_host(test_events);
+        } else {
+            app::WindowOptions options;
+            options.data_folder = platform::data_folder();
+            if (smoke_script) options.smoke_check = files::read_capped(smoke_script, kSmokeScriptLimit);
+            options.development = development;
+            code = app::run_window(options);
+        }
     } catch (...) {
         std::cerr << "cannot start korvale desktop: " << current_error().full_text() << std::endl;
-        return 1;
     }
+    // The logbooks are closed by now, which tells every thread they started
+    // to stop; none may outlive main.
+    return leave_process(code);
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <expected>
 #include <optional>
@@ -110,12 +111,16 @@ void SystemLauncher::open(const std::string& target) {
     int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (rc != 0) throw Error(fmt::format("xdg-open: {}", std::strerror(rc)));
     // The handler's outcome is not reported; reap it so it leaves no zombie.
-    std::thread([pid] {
-        set_current_thread_name("korvale-reap");
+    // Some handlers wait for the program they open: when this process ends
+    // first, the reaper lets go and the system reaps the handler.
+    spawn_joined_at_exit("korvale-reap", [pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (!process_ending()) {
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-    }).detach();
+    });
 }
 
 void open_with_system(Launcher& launcher, const std::string& target) {

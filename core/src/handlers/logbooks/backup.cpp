@@ -131,6 +131,22 @@ void back_up_logbooks(const fs::path& data_folder, const std::vector<std::shared
     backup::write_backup_settings(data_folder, settings);
 }
 
+void clear_backup_leftovers_of(const fs::path& data_folder,
+                               const std::vector<std::shared_ptr<session::Session>>& sessions) {
+    const auto lock = backup::lock_backups();
+    const backup::Settings settings = backup::read_backup_settings(data_folder);
+    if (!settings.folder) return;
+    for (const auto& session : sessions) {
+        if (!session->cached_collection()) continue;
+        try {
+            store::Store store = open_joined_store(*session);
+            backup::remove_device_backup_leftovers(*settings.folder, store::load_identity(store.connection).device.id);
+        } catch (const Error&) {
+            // a logbook that cannot open now is swept at its next backup
+        }
+    }
+}
+
 BackupStatus backup_status(session::Session& session) {
     const backup::Settings settings = backup::read_backup_settings(session.data_folder());
     BackupStatus status{settings.folder, {}};

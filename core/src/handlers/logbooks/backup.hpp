@@ -37,6 +37,10 @@ std::optional<backup::Record> back_up_logbook(session::Session& session, const s
 void back_up_logbooks(const std::filesystem::path& data_folder,
                       const std::vector<std::shared_ptr<session::Session>>& sessions, BackupMode mode,
                       const Clock& clock = system_clock());
+// At start, under the backup lock: the temporary files that backups killed
+// in an earlier run left in these logbooks' folders (this device's only).
+void clear_backup_leftovers_of(const std::filesystem::path& data_folder,
+                               const std::vector<std::shared_ptr<session::Session>>& sessions);
 
 struct LogbookBackupStatus {
     Uuid collection;

@@ -55,15 +55,29 @@ std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(c
     return session;
 }
 
-void SessionServices::back_up_all_logbooks(const fs::path& data_folder,
-                                           const std::shared_ptr<logbooks::LogbookSlots>& entries, BackupMode mode) {
+namespace {
+
+std::vector<std::shared_ptr<session::Session>> open_sessions(logbooks::LogbookSlots& entries) {
     std::vector<std::shared_ptr<session::Session>> sessions;
-    entries->with([&](std::vector<logbooks::LogbookSlot>& slots) {
+    entries.with([&](std::vector<logbooks::LogbookSlot>& slots) {
         for (const auto& slot : slots)
             if (auto concrete = std::dynamic_pointer_cast<session::Session>(slot.session)) sessions.push_back(concrete);
     });
+    return sessions;
+}
+
+}  // namespace
+
+void SessionServices::back_up_all_logbooks(const fs::path& data_folder,
+                                           const std::shared_ptr<logbooks::LogbookSlots>& entries, BackupMode mode) {
+    const auto sessions = open_sessions(*entries);
     if (sessions.empty()) return;
     back_up_logbooks(data_folder, sessions, mode);
+}
+
+void SessionServices::clear_backup_leftovers(const fs::path& data_folder,
+                                             const std::shared_ptr<logbooks::LogbookSlots>& entries) {
+    clear_backup_leftovers_of(data_folder, open_sessions(*entries));
 }
 
 }  // namespace korvale::handlers

@@ -61,6 +61,8 @@ public:
     void back_up_all_logbooks(const std::filesystem::path& data_folder,
                               const std::shared_ptr<logbooks::LogbookSlots>& entries,
                               logbooks::BackupMode mode) override;
+    void clear_backup_leftovers(const std::filesystem::path& data_folder,
+                                const std::shared_ptr<logbooks::LogbookSlots>& entries) override;
 
 private:
     std::shared_ptr<platform::IdentityStore> store_context_;

@@ -246,6 +246,27 @@ std::array<std::string_view, sizeof...(I)> field_names(const Rec& d, std::index_
     return {name_of_field(std::get<I>(d.fields))...};
 }
 
+template <class F>
+constexpr bool is_listed(const F& f) {
+    if constexpr (is_flatten<F>::value)
+        return true;
+    else
+        return f.listed;
+}
+// The names error texts give: the listed fields', in declaration order.
+template <class Rec, std::size_t... I>
+std::pair<std::array<std::string_view, sizeof...(I)>, std::size_t> listed_field_names(const Rec& d,
+                                                                                      std::index_sequence<I...>) {
+    std::array<std::string_view, sizeof...(I)> names{};
+    std::size_t n = 0;
+    ((is_listed(std::get<I>(d.fields)) ? void(names[n++] = name_of_field(std::get<I>(d.fields))) : void()), ...);
+    return {names, n};
+}
+template <class Rec, std::size_t... I>
+constexpr std::size_t listed_field_count(const Rec& d, std::index_sequence<I...>) {
+    return (std::size_t{0} + ... + (is_listed(std::get<I>(d.fields)) ? 1 : 0));
+}
+
 template <class S, class T, class F>
 void read_field(S& s, T& out, const F& f) {
     if constexpr (is_flatten<F>::value) {
@@ -312,7 +333,8 @@ void read_seq_fields(S& s, typename S::Cursor& c, T& out, const Rec& d, std::ind
     [[maybe_unused]] const auto one = [&](const auto& f, std::size_t i) {
         if (!s.next_element(c)) {
             if (f.may_run_out) return;
-            fail(msg::invalid_length(i, msg::struct_len(struct_expecting(d.name, d.is_variant), Rec::size)));
+            fail(msg::invalid_length(i, msg::struct_len(struct_expecting(d.name, d.is_variant),
+                                                        listed_field_count(d, std::make_index_sequence<Rec::size>{}))));
         }
         read_field(s, out, f);
     };
@@ -349,8 +371,8 @@ void read_record_body(S& s, typename S::Cursor& c, T& out, const Rec& d) {
             const int i = field_index(d, key, Seq{});
             if (i < 0) {
                 if (!d.skip_unknown) {
-                    const auto names = field_names(d, Seq{});
-                    fail(msg::unknown_field(key, names.data(), names.size()));
+                    const auto [names, n] = listed_field_names(d, Seq{});
+                    fail(msg::unknown_field(key, names.data(), n));
                 }
                 s.value(c);
                 s.skip();

@@ -141,6 +141,30 @@ TEST_F(BackupTest, KeepsThreeBackupsAndNeverTheNewestOneLost) {
     EXPECT_TRUE(backup::find_backups(backups() / "korvale" / "missing").empty());
 }
 
+// At start, what backups killed in an earlier run left goes: this device's
+// temporary files and lone ADIF files, in each of its logbook folders.
+// Another device's folder, and names korvale never writes, stay.
+TEST_F(BackupTest, AtStartWhatKilledBackupsLeftGoes) {
+    choose_folder();
+    pass(1'700'000'000);
+    const fs::path folder = fs::path(*record().file).parent_path();
+    const fs::path other = backups() / "korvale" / ("rig--" + new_uuid_v4().to_string()) / "log";
+    fs::create_directories(other);
+    const std::string lone = "2023-11-14 22-13-21.000000000--" + new_uuid_v4().to_string() + ".adi";
+    for (const auto& name : {std::string(".korvale-a1B2c3.partial"), lone, std::string(".korvale-a1B2c3d.partial"),
+                             std::string("notes.adi")})
+        std::ofstream(folder / name) << "x";
+    std::ofstream(other / ".korvale-a1B2c3.partial") << "x";
+    const auto before = files_in(folder);
+
+    clear_backup_leftovers_of(session().data_folder(), open_logbook_sessions(session()));
+    auto expected = before;
+    std::erase_if(expected, [&](const fs::path& p) { return p == ".korvale-a1B2c3.partial" || p == lone; });
+    EXPECT_EQ(files_in(folder), expected);
+    EXPECT_EQ(expected.size(), before.size() - 2);
+    EXPECT_TRUE(fs::exists(other / ".korvale-a1B2c3.partial"));
+}
+
 TEST_F(BackupTest, PeriodicPassesWaitForAChangeAndAnHour) {
     choose_folder();
     pass(1'700'000'000);

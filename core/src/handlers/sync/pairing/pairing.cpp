@@ -215,9 +215,9 @@ void request_code_pairing(session::Session& session, std::string_view address, s
     job.session = shared;
     job.connect = std::move(connect);
     try {
-        spawn_named("korvale-pairing", [job = std::make_shared<pairing::JoinerJob>(std::move(job))]() mutable {
+        spawn_joined_at_exit("korvale-pairing", [job = std::make_shared<pairing::JoinerJob>(std::move(job))]() mutable {
             pairing::pairing_joiner_thread(std::move(*job));
-        }).detach();
+        });
     } catch (const std::exception& e) {
         // Nothing else would ever move the state back.
         try {

@@ -181,8 +181,8 @@ TEST_F(Pairing, CodeAcceptedWithin90SecondsJoinsAndSyncsToTheSameState) {
     EXPECT_FALSE(state([](auto& c) { return c.pairing_code.has_value() || c.pairing_deadline_ns.has_value(); }));
 }
 
-// The joiner names the log as soon as it has joined: the host's answer
-// carries the name, so it is there before any sync brings the setting.
+// The joiner names the log as soon as it has joined: the host sends the
+// name setting straight after its answer, before any sync.
 TEST_F(Pairing, TheJoinerHoldsTheLogsNameBeforeItsFirstSync) {
     {
         store::Store s = session::open_joined_store(*host_);
@@ -196,8 +196,9 @@ TEST_F(Pairing, TheJoinerHoldsTheLogsNameBeforeItsFirstSync) {
     EXPECT_EQ(last.rfind("joined hash=", 0), 0u) << last;
     store::Connection joined =
         store::Connection::open(dir_.path() / "rig" / logbooks::kDatabaseFile, store::Connection::Mode::read_only);
-    EXPECT_EQ(store::load_meta<std::string>(joined, store::meta_key::logbook_name), "Zawody Łódź");
-    EXPECT_EQ(store::logbook_display_name(joined), "Zawody Łódź");
+    // The log's own signed name setting, as a first sync would bring it.
+    EXPECT_EQ(store::read_setting(joined, store::kLogbookNameKey), "Zawody Łódź");
+    EXPECT_EQ(store::load_meta<std::string>(joined, store::meta_key::logbook_name), std::nullopt);
 }
 
 TEST_F(Pairing, CodeRefusedOrAnsweredTooLateStoresNothing) {
