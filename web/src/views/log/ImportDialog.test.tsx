@@ -188,7 +188,7 @@ describe('the import dialog', () => {
 
   it('the import button counts before it judges: never "nothing new" for a file still being checked', async () => {
     let answer: (r: Fixture<ImportReport>) => void = () => {};
-    reply = () => new Promise((resolve) => (answer = resolve));
+    reply = () => new Promise<Fixture<ImportReport>>((resolve) => (answer = resolve)) as never;
     render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
     const button = await screen.findByRole('button', { name: 'Liczenie…' });
     expect((button as HTMLButtonElement).disabled).toBe(true);
@@ -198,7 +198,10 @@ describe('the import dialog', () => {
 
     // A second dry run (the owner's callsign) counts again before it says anything.
     cleanup();
-    reply = (r) => (r.station_callsign ? new Promise((resolve) => (answer = resolve)) : { added: 0, unowned: 2, duplicates: 0, stations: [] });
+    reply = (r) =>
+      r.station_callsign
+        ? (new Promise<Fixture<ImportReport>>((resolve) => (answer = resolve)) as never)
+        : { added: 0, unowned: 2, duplicates: 0, stations: [] };
     render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
     fireEvent.change(await screen.findByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' }), { target: { value: 'SP5ME' } });
     fireEvent.click(screen.getByRole('button', { name: 'Uwzględnij' }));
