@@ -145,11 +145,21 @@ export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackage
         </label>
         <label>
           {translate('Od · UTC')}
-          <input placeholder={translate('np. {0}', { 0: '2026-09-01 00:00' })} aria-invalid={fromInvalid} value={form.from} onChange={(e) => set({ from: e.currentTarget.value })} />
+          <input
+            placeholder={translate('np. {0}', { 0: '2026-09-01 00:00' })}
+            aria-invalid={fromInvalid}
+            value={form.from}
+            onChange={(e) => set({ from: e.currentTarget.value })}
+          />
         </label>
         <label>
           {translate('Do · UTC, bez tej chwili')}
-          <input placeholder={translate('np. {0}', { 0: '2026-09-30 23:59' })} aria-invalid={toInvalid} value={form.to} onChange={(e) => set({ to: e.currentTarget.value })} />
+          <input
+            placeholder={translate('np. {0}', { 0: '2026-09-30 23:59' })}
+            aria-invalid={toInvalid}
+            value={form.to}
+            onChange={(e) => set({ to: e.currentTarget.value })}
+          />
         </label>
         {(fromInvalid || toInvalid) && (
           <p className="hint invalid">{translate('Wpisz datę jako RRRR-MM-DD, z godziną UTC albo bez: 2026-09-01 12:00.')}</p>
