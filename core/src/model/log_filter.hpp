@@ -51,7 +51,8 @@ std::string_view activity_of(const Qso& qso) noexcept;
 bool facets_admit(std::span<const std::string> bands, std::span<const std::string> modes,
                   std::span<const std::string> activities, const Qso& qso) noexcept;
 
-// What the free-text criterion searches in a contact, each text in full
+// What the free-text criterion searches in a contact (all but this
+// station's own callsigns, which a query "de CALL" searches alone), each text in full
 // lower case on its own, joined by NUL bytes: a needle without one finds in
 // it what it finds in the texts one by one. Worth keeping beside a contact
 // that is searched again and again.
@@ -112,9 +113,10 @@ private:
                             const std::string* searched) const;
 
     LogFilter filter_;
-    std::string needle_;     // trimmed, full Unicode lower case
-    bool kept_searchable_;   // a query that one search of a searched_text answers
-    std::vector<Uuid> ids_;  // sorted
+    bool own_calls_ = false;  // "de CALL": this station's own callsigns, searched for CALL
+    std::string needle_;      // trimmed, full Unicode lower case
+    bool kept_searchable_;    // a query that one search of a searched_text answers
+    std::vector<Uuid> ids_;   // sorted
 };
 
 template <class NewOnes>
