@@ -200,6 +200,17 @@ describe('export packages', () => {
           await transitionsEnded(page);
           await page.screenshot({ path: join(shots, `export-${width}-${language}-${scheme}.png`), fullPage: true });
         }
+      // A recipe the log does not satisfy: the issues and what is left out.
+      await screen().locator('select').first().selectOption('reference');
+      await screen().locator('.actions button.primary').first().click();
+      await screen().locator('.export-issues').waitFor();
+      await screen().locator('.export-issues').scrollIntoViewIfNeeded();
+      for (const scheme of ['light', 'dark']) {
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await page.emulateMedia({ colorScheme: scheme });
+        await transitionsEnded(page);
+        await page.screenshot({ path: join(shots, `export-issues-${language}-${scheme}.png`), fullPage: true });
+      }
       await page.emulateMedia({ colorScheme: 'light' });
     }
   });
