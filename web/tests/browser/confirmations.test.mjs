@@ -220,7 +220,13 @@ describe('the confirmations dialog', () => {
         .getByRole('combobox')
         .fill(language === 'pl' ? 'Potwierdzenia' : 'Confirmations');
       await page.keyboard.press('Enter');
+      // What waits without an account or a key.
+      await dialog().getByRole('tab', { name: 'LoTW' }).click();
+      await dialog().locator('.service-card .hint').first().waitFor();
+      await shoot(`lotw-waiting-${language}`);
       await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
+      await dialog().locator('.service-card .hint').first().waitFor();
+      await shoot(`qrz-waiting-${language}`);
       await dialog().locator('.service-actions button:not(.primary):not([disabled])').click();
       await dialog().locator('.service-reviews summary').click();
       await shoot(`qrz-${language}`);
