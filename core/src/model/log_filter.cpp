@@ -1,6 +1,7 @@
 #include "model/log_filter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/text.hpp"
 #include "model/callsign.hpp"
@@ -102,22 +103,28 @@ bool facets_admit(std::span<const std::string> bands, std::span<const std::strin
 LogFilterMatcher::LogFilterMatcher(const LogFilter& filter)
     : filter_(filter),
       needle_(needle_of(filter.query, own_calls_)),
-      kept_searchable_(!own_calls_ && !needle_.empty() && needle_.find('\0') == std::string::npos),
+      kept_searchable_(!needle_.empty() && needle_.find('\0') == std::string::npos),
       ids_(filter.ids) {
     std::sort(ids_.begin(), ids_.end());
 }
 
 std::string searched_text(const Qso& qso) {
-    std::string out;
-    any_searched(qso, [&](std::string_view s) {
-        if (!out.empty()) out.push_back('\0');
+    std::string out(kOwnPartHead, '\0');
+    std::size_t start = out.size();
+    const auto append = [&](std::string_view s) {
+        if (out.size() > start) out.push_back('\0');
         if (is_ascii(s)) {
             for (char c : s) out.push_back(lower_ascii(c));
         } else {
             out += text::to_lower(s);
         }
         return false;
-    });
+    };
+    own_hit(qso, append);
+    const auto own = static_cast<std::uint32_t>(out.size() - kOwnPartHead);
+    std::memcpy(out.data(), &own, sizeof own);
+    start = out.size();
+    any_searched(qso, append);
     return out;
 }
 

@@ -159,6 +159,23 @@ TEST(LogFilter, EveryRule) {
     for (const auto& c : cases) EXPECT_EQ(log.matching(c.filter), c.expected) << c.name;
 }
 
+TEST(LogFilter, TheKeptTextAnswersAsTheContactDoes) {
+    // Every query of the table above, and the own callsigns' texts cut at
+    // their edges, judged once on the contact and once on its kept text.
+    const FilterLog log;
+    const char* queries[] = {"sp5zzz",  "de sp5zzz", "dl1",      "de dl1", "de sp9own", "sp9own", "sp5x", "de sp5x",
+                             "pota:sp", "Łódź",      "İSTANBUL", "ft8",    "z",         "de z",   "de o", "de zzz"};
+    for (const char* text : queries) {
+        const LogFilterMatcher m(query(text));
+        for (const QsoView& v : log.views) {
+            const Qso* q = current_qso(v);
+            if (q == nullptr) continue;
+            const std::string kept = searched_text(*q);
+            EXPECT_EQ(m.text_matches(q, &kept), m.text_matches(q)) << text << " on view " << int(v.id.bytes[15]);
+        }
+    }
+}
+
 TEST(LogFilter, JudgesTheContactGivenForAView) {
     // the trash page judges a trashed view by its remembered content
     const FilterLog log;
