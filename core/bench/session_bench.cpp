@@ -244,6 +244,11 @@ BENCHMARK_CAPTURE(BM_RowsFiltered, unconfirmed, [](requests::Rows& r) {
 BENCHMARK_CAPTURE(BM_RowsFiltered, grid, [](requests::Rows& r) { r.grid = "JO"; })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowsFiltered, day, [](requests::Rows& r) { r.day = "2024-06-15"; })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowsFiltered, query, [](requests::Rows& r) { r.query = "sp5"; })->Unit(benchmark::kMillisecond);
+// This station's own callsigns, which a plain query leaves out: each
+// contact's own three texts searched, without the kept text.
+BENCHMARK_CAPTURE(BM_RowsFiltered, own_calls, [](requests::Rows& r) {
+    r.query = "de sp5";
+})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowsFiltered, sorted_by_call, [](requests::Rows& r) {
     r.sort = requests::RowsSort::call;
 })->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "model/log_filter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/text.hpp"
 #include "model/callsign.hpp"
@@ -42,19 +43,45 @@ bool grid_begins_with(std::string_view grid, std::string_view prefix) noexcept {
     return text::ascii_iequals(grid.substr(0, prefix.size()), prefix);
 }
 
+// The extra field that names the log's owner, a callsign of this station
+// as much as the station callsign and the operator are.
+constexpr std::string_view kOwnerField = "OWNER_CALLSIGN";
+
+// The free text looks at the other station and the contact. This station's
+// own callsigns are on every contact it logged, so "SP5" typed by SP5ME
+// would find the whole log: they are searched only when asked for (own_hit).
 template <class F>
 bool any_searched(const Qso& q, F&& hit) {
-    for (const std::string* s :
-         {&q.call, &q.station_callsign, &q.operator_, &q.comment, &q.band, &q.mode, &q.gridsquare, &q.start_utc})
+    for (const std::string* s : {&q.call, &q.comment, &q.band, &q.mode, &q.gridsquare, &q.start_utc})
         if (hit(std::string_view(*s))) return true;
     for (const auto& [name, value] : q.fields)
-        if (hit(std::string_view(value))) return true;
+        if (name != kOwnerField && hit(std::string_view(value))) return true;
     std::string written;
     for (const Reference& r : q.references) {
         written.assign(r.program).append(1, ':').append(r.code);
         if (hit(std::string_view(written))) return true;
     }
     return false;
+}
+
+template <class F>
+bool own_hit(const Qso& q, F&& hit) {
+    if (hit(std::string_view(q.station_callsign)) || hit(std::string_view(q.operator_))) return true;
+    const auto owner = q.fields.find(std::string(kOwnerField));
+    return owner != q.fields.end() && hit(std::string_view(owner->second));
+}
+
+// "de SP5ME", as a station gives its own call on the air: a search of this
+// station's own callsigns for what follows "de".
+bool asks_own_calls(std::string_view lowered) noexcept {
+    return lowered.size() > 3 && lowered.starts_with("de") && (lowered[2] == ' ' || lowered[2] == '\t');
+}
+
+std::string needle_of(const std::string& query, bool& own) {
+    std::string needle = text::to_lower(text::trim(query));
+    own = asks_own_calls(needle);
+    if (own) needle = std::string(text::trim(std::string_view(needle).substr(3)));
+    return needle;
 }
 
 }  // namespace
@@ -75,23 +102,29 @@ bool facets_admit(std::span<const std::string> bands, std::span<const std::strin
 
 LogFilterMatcher::LogFilterMatcher(const LogFilter& filter)
     : filter_(filter),
-      needle_(text::to_lower(text::trim(filter.query))),
+      needle_(needle_of(filter.query, own_calls_)),
       kept_searchable_(!needle_.empty() && needle_.find('\0') == std::string::npos),
       ids_(filter.ids) {
     std::sort(ids_.begin(), ids_.end());
 }
 
 std::string searched_text(const Qso& qso) {
-    std::string out;
-    any_searched(qso, [&](std::string_view s) {
-        if (!out.empty()) out.push_back('\0');
+    std::string out(kOwnPartHead, '\0');
+    std::size_t start = out.size();
+    const auto append = [&](std::string_view s) {
+        if (out.size() > start) out.push_back('\0');
         if (is_ascii(s)) {
             for (char c : s) out.push_back(lower_ascii(c));
         } else {
             out += text::to_lower(s);
         }
         return false;
-    });
+    };
+    own_hit(qso, append);
+    const auto own = static_cast<std::uint32_t>(out.size() - kOwnPartHead);
+    std::memcpy(out.data(), &own, sizeof own);
+    start = out.size();
+    any_searched(qso, append);
     return out;
 }
 
@@ -99,7 +132,8 @@ bool LogFilterMatcher::text_matches(const Qso* qso, const std::string* searched)
     if (needle_.empty()) return true;
     if (qso == nullptr) return false;
     if (searched != nullptr && kept_searchable_) return !text_rules_out(*searched);
-    return any_searched(*qso, [&](std::string_view s) { return contains_lowered(s, needle_); });
+    const auto hit = [&](std::string_view s) { return contains_lowered(s, needle_); };
+    return own_calls_ ? own_hit(*qso, hit) : any_searched(*qso, hit);
 }
 
 bool LogFilterMatcher::matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels,

@@ -5,6 +5,8 @@
 // view; the three facets (bands, modes, work profiles) are applied apart,
 // so that the facet counts can be taken between the two steps.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <span>
@@ -54,8 +56,23 @@ bool facets_admit(std::span<const std::string> bands, std::span<const std::strin
 // What the free-text criterion searches in a contact, each text in full
 // lower case on its own, joined by NUL bytes: a needle without one finds in
 // it what it finds in the texts one by one. Worth keeping beside a contact
-// that is searched again and again.
+// that is searched again and again. Two parts: this station's own
+// callsigns, which only a query "de CALL" searches, and the rest, which
+// every other query searches; the text begins with the length of the first
+// part (kOwnPartHead bytes, as the machine writes a 32-bit number).
 std::string searched_text(const Qso& qso);
+
+inline constexpr std::size_t kOwnPartHead = 4;
+
+// The part of a searched_text that a query searches.
+inline std::string_view searched_part(std::string_view kept, bool own_calls) noexcept {
+    if (kept.size() < kOwnPartHead) return {};
+    std::uint32_t own = 0;
+    std::memcpy(&own, kept.data(), sizeof own);
+    kept.remove_prefix(kOwnPartHead);
+    if (own > kept.size()) return {};
+    return own_calls ? kept.substr(0, own) : kept.substr(own);
+}
 
 // A filter prepared for matching many views: the query trimmed and
 // lower-cased once, the ids sorted. The new-one ids are any set-like
@@ -99,7 +116,7 @@ public:
     // False when no query is set, when the text holds it, or when the kept
     // text cannot tell (a query holding a NUL byte).
     bool text_rules_out(const std::string& searched) const noexcept {
-        return kept_searchable_ && searched.find(needle_) == std::string::npos;
+        return kept_searchable_ && searched_part(searched, own_calls_).find(needle_) == std::string_view::npos;
     }
 
     // Whether a free-text criterion is set, and whether one search of a
@@ -112,9 +129,10 @@ private:
                             const std::string* searched) const;
 
     LogFilter filter_;
-    std::string needle_;     // trimmed, full Unicode lower case
-    bool kept_searchable_;   // a query that one search of a searched_text answers
-    std::vector<Uuid> ids_;  // sorted
+    bool own_calls_ = false;  // "de CALL": this station's own callsigns, searched for CALL
+    std::string needle_;      // trimmed, full Unicode lower case
+    bool kept_searchable_;    // a query that one search of a searched_text answers
+    std::vector<Uuid> ids_;   // sorted
 };
 
 template <class NewOnes>

@@ -35,33 +35,33 @@ std::string qrz_today_date(const Clock& clock) {
 namespace {
 
 template <class Views>
-std::uint64_t count_waiting(const QrzAccountMap& accounts, const Views& views,
-                            const std::optional<model::UuidSet>& ids) {
-    std::uint64_t waiting = 0;
+QrzWaiting count_waiting(const QrzAccountMap& accounts, const Views& views, const std::optional<model::UuidSet>& ids) {
+    QrzWaiting out;
     for (const auto& v : views) {
         const model::QsoView& view = model::view_of(v);
         if (ids && !ids->contains(view.id)) continue;
         const model::Qso* qso = model::current_qso(view);
-        if (qso == nullptr || !accounts.contains(text::ascii_upper(qso->station_callsign))) continue;
+        if (qso == nullptr) continue;
         const auto status = qso->fields.find(std::string(kSentFlag));
-        if (status == qso->fields.end() || status->second != "Y") ++waiting;
+        if (status != qso->fields.end() && status->second == "Y") continue;
+        ++(accounts.contains(text::ascii_upper(qso->station_callsign)) ? out.waiting : out.other_station);
     }
-    return waiting;
+    return out;
 }
 
 }  // namespace
 
 std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids) {
-    const QrzAccountMap accounts = load_qrz_accounts(store.connection);
-    if (accounts.empty()) return 0;
-    return count_waiting(accounts, logbooks::current_qso_views(store), ids);
+    return count_waiting(load_qrz_accounts(store.connection), logbooks::current_qso_views(store), ids).waiting;
 }
 
-std::uint64_t qrz_waiting_count(store::Store& store, std::span<const model::SharedView> views,
-                                const std::optional<model::UuidSet>& ids) {
-    const QrzAccountMap accounts = load_qrz_accounts(store.connection);
-    if (accounts.empty()) return 0;
-    return count_waiting(accounts, views, ids);
+QrzWaiting qrz_waiting(store::Store& store, const std::optional<model::UuidSet>& ids) {
+    return count_waiting(load_qrz_accounts(store.connection), logbooks::current_qso_views(store), ids);
+}
+
+QrzWaiting qrz_waiting(store::Store& store, std::span<const model::SharedView> views,
+                       const std::optional<model::UuidSet>& ids) {
+    return count_waiting(load_qrz_accounts(store.connection), views, ids);
 }
 
 }  // namespace korvale::qrz

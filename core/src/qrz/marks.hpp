@@ -32,9 +32,18 @@ std::string qrz_today_date(const Clock& clock = system_clock());
 // station callsign, ASCII upper-cased, has an account and whose
 // QRZCOM_QSO_UPLOAD_STATUS is not exactly "Y".
 std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids);
+
+// What waits and what would wait but has no account for its station
+// callsign, so that the tab can say what a key would send.
+struct QrzWaiting {
+    std::uint64_t waiting = 0;
+    std::uint64_t other_station = 0;
+    bool operator==(const QrzWaiting&) const = default;
+};
+QrzWaiting qrz_waiting(store::Store& store, const std::optional<model::UuidSet>& ids);
 // As above, over the views given (a session's contact cache) instead of
 // every view read from the store.
-std::uint64_t qrz_waiting_count(store::Store& store, std::span<const model::SharedView> views,
-                                const std::optional<model::UuidSet>& ids);
+QrzWaiting qrz_waiting(store::Store& store, std::span<const model::SharedView> views,
+                       const std::optional<model::UuidSet>& ids);
 
 }  // namespace korvale::qrz

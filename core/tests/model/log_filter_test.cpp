@@ -50,7 +50,7 @@ struct FilterLog {
         views.push_back(view_with(1, put_change(a)));
 
         Qso b = contact("OK1AB", "40m", "FT8", "jo91AB44", "2024-06-01T10:00:00Z");
-        b.fields = {{"NOTE", "has qsl_rcvd text"}, {"LOTW_QSL_RCVD", "N"}};
+        b.fields = {{"NOTE", "has qsl_rcvd text"}, {"LOTW_QSL_RCVD", "N"}, {"OWNER_CALLSIGN", "SP9OWN"}};
         views.push_back(view_with(2, put_change(b)));
 
         Qso c = contact("G4ABC", "20M", "CW", "JO9", "2024-06-02T10:00:00Z");
@@ -119,7 +119,15 @@ TEST(LogFilter, EveryRule) {
     } cases[] = {
         {"empty filter: every view", {}, all},
         {"a query of spaces sets no condition", query(" \t\u3000 "), all},
-        {"query trimmed, searched in the station callsign", query(" dl1 "), {1}},
+        {"query trimmed, searched in the worked call", query(" sp5x "), {1}},
+        {"the own callsigns are not searched", query("sp5zzz"), {}},
+        {"nor the station callsign alone", query("dl1"), {}},
+        {"nor the owner's", query("sp9own"), {}},
+        {"\"de\" asks for them, and them alone", query(" De  sp5zzz "), {1, 2, 3, 7, 8}},
+        {"the station callsign", query("de dl1"), {1}},
+        {"the owner's", query("de\tSP9OWN"), {2}},
+        {"not the worked call", query("de sp5x"), {}},
+        {"\"de\" alone is plain text", query("de"), {}},
         {"field names are not searched, values are", query("qsl_rcvd"), {2}},
         {"references as program:code", query("pota:sp"), {1}},
         {"start_utc is searched", query("2024-05"), {1}},
@@ -149,6 +157,23 @@ TEST(LogFilter, EveryRule) {
     };
     const FilterLog log;
     for (const auto& c : cases) EXPECT_EQ(log.matching(c.filter), c.expected) << c.name;
+}
+
+TEST(LogFilter, TheKeptTextAnswersAsTheContactDoes) {
+    // Every query of the table above, and the own callsigns' texts cut at
+    // their edges, judged once on the contact and once on its kept text.
+    const FilterLog log;
+    const char* queries[] = {"sp5zzz",  "de sp5zzz", "dl1",      "de dl1", "de sp9own", "sp9own", "sp5x", "de sp5x",
+                             "pota:sp", "Łódź",      "İSTANBUL", "ft8",    "z",         "de z",   "de o", "de zzz"};
+    for (const char* text : queries) {
+        const LogFilterMatcher m(query(text));
+        for (const QsoView& v : log.views) {
+            const Qso* q = current_qso(v);
+            if (q == nullptr) continue;
+            const std::string kept = searched_text(*q);
+            EXPECT_EQ(m.text_matches(q, &kept), m.text_matches(q)) << text << " on view " << int(v.id.bytes[15]);
+        }
+    }
 }
 
 TEST(LogFilter, JudgesTheContactGivenForAView) {

@@ -60,6 +60,18 @@ TEST_F(QrzMarks, WaitingCountsLiveContactsOfAccountsWithoutTheMark) {
     EXPECT_EQ(waiting(), 0u);
 }
 
+TEST_F(QrzMarks, WhatWouldWaitWithoutAKeyIsCountedApart) {
+    const Uuid plain = contact("N0CALL");
+    const Uuid portable = contact("N0CALL/P");  // no key of that exact callsign
+    contact("SP5ME");
+    contact("SP5ME", "Y");  // imported as uploaded: waits for no key either
+    EXPECT_EQ(qrz_waiting(s(), std::nullopt), (QrzWaiting{1, 2}));
+    EXPECT_EQ(qrz_waiting(s(), model::UuidSet{plain, portable}), (QrzWaiting{1, 1}));
+    // Without any key, everything not uploaded is what a key would send.
+    store::put_meta(s().connection, store::meta_key::qrz_logbook_accounts, QrzAccountMap{});
+    EXPECT_EQ(qrz_waiting(s(), std::nullopt), (QrzWaiting{0, 3}));
+}
+
 TEST_F(QrzMarks, MarksOnlyWhatIsNotMarkedYet) {
     const Uuid a = contact("N0CALL"), b = contact("N0CALL"), c = contact("N0CALL");
     EXPECT_EQ(qrz_mark_uploaded(s(), {a}, "20240501"), 1u);

@@ -25,8 +25,30 @@ const any =
   (m) =>
     tests.some((t) => t(m));
 
-// [test, Polish interface text, whether {0} takes the whole message]
-export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, boolean?]> = [
+// Where the ADIF reader stopped, in the interface language: the field it
+// names with its declared length, and the record, line and column of the
+// reader's " (record 2, line 4, column 70)".
+export function adifPlace(message: string): string {
+  const field = /field (?!specifier )(\S+?):? (?:has|its) /.exec(message);
+  const length = /declared length of (\d+)/.exec(message);
+  const at = /\((?:record (\d+)|header), line (\d+), column (\d+)\)/.exec(message);
+  const parts: string[] = [];
+  if (field && length) parts.push(translate('Pole {0}, zadeklarowana długość {1}', { 0: field[1], 1: length[1] }));
+  else if (field) parts.push(translate('Pole {0}', { 0: field[1] }));
+  if (at)
+    parts.push(
+      at[1]
+        ? translate('rekord {0}, wiersz {1}, kolumna {2}', { 0: at[1], 1: at[2], 2: at[3] })
+        : translate('nagłówek, wiersz {0}, kolumna {1}', { 0: at[2], 1: at[3] }),
+    );
+  return parts.length ? `${parts.join(' — ')}.` : '';
+}
+
+// What {0} of a text takes: the whole message, or a part of it written out.
+type Detail = true | ((message: string) => string);
+
+// [test, Polish interface text, what {0} takes]
+export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, Detail?]> = [
   [has('invalid or duplicate radio name'), 'Podaj różne nazwy transceiverów, bez przecinka i średnika.'],
   [has('invalid or duplicate antenna name'), 'Podaj różne nazwy anten przy danym radiu, bez przecinka i średnika.'],
   [has('invalid radio power'), 'Moc radia: wpisz liczbę watów, co najmniej 0.'],
@@ -52,7 +74,18 @@ export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, boolean?]> = [
   [
     has('does not reach the next field'),
     'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\n{0}',
-    true,
+    adifPlace,
+  ],
+  [
+    has('a field specifier is never closed'),
+    'Plik urywa się w środku znacznika pola („<” bez „>”) — zapewne nie został zapisany do końca albo go ucięto.\n{0}',
+    adifPlace,
+  ],
+  [has('a field specifier has no name'), 'Plik ma znacznik pola bez nazwy. Plik jest uszkodzony.\n{0}', adifPlace],
+  [
+    any(has(' has no length'), has(' has an unreadable length')),
+    'Plik ma pole bez czytelnej długości w znaczniku („<NAZWA:długość>”). Plik jest uszkodzony.\n{0}',
+    adifPlace,
   ],
   [
     has('is not a text file'),
@@ -92,8 +125,10 @@ export function errorMessage(error: unknown): string {
 
 export function errorText(error: unknown): string {
   const message = errorMessage(error);
-  for (const [test, text, withMessage] of ERROR_TEXTS) {
-    if (test(message)) return withMessage ? translate(text, { 0: message }) : translate(text);
+  for (const [test, text, detail] of ERROR_TEXTS) {
+    if (!test(message)) continue;
+    if (!detail) return translate(text);
+    return translate(text, { 0: detail === true ? message : detail(message) }).trimEnd();
   }
   return message;
 }

@@ -1,5 +1,6 @@
 // The work screen's requests to the back end.
 import type { Entry, Operating, OperatingForm, VocabularyReply } from '../generated/records';
+import { activeLogbookEntry } from './calls';
 import { desktopRequest } from './index';
 import type { Request } from './requests';
 
@@ -67,9 +68,14 @@ export const RECENT_LIMIT = 60;
 let earlyRecent: ReturnType<typeof recentRows> | undefined;
 
 // Asked by the start-up while the views' chunk loads: the first screen
-// waits for these rows, and the back end can read them meanwhile.
+// waits for these rows, and the back end can read them meanwhile. A logbook
+// not set up yet (the first start, the welcome) has no rows, and the back
+// end would only refuse the request.
 export function askRecentRowsEarly(): void {
-  earlyRecent = recentRows(RECENT_LIMIT);
+  earlyRecent = activeLogbookEntry().then((entry) => {
+    if (!entry.name) throw new Error('the logbook is not set up');
+    return recentRows(RECENT_LIMIT);
+  });
   earlyRecent.catch(() => {});
 }
 

@@ -4,7 +4,8 @@
 // comparison, sending, import of QRZ-only contacts and the keys it lacks.
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
@@ -21,13 +22,17 @@ let page;
 const problems = [];
 const dialog = () => page.locator('dialog.confirmation-modal');
 
+// TQSL keeps no station locations here, whatever this machine's own TQSL holds.
+const tqslFolder = mkdtempSync(join(tmpdir(), 'korvale-no-tqsl-'));
+
 before(async () => {
-  setup = await startConfirmationsHost({ contacts: CONTACTS, qrzKeys: ['SP5ME'], problems });
+  setup = await startConfirmationsHost({ contacts: CONTACTS, qrzKeys: ['SP5ME'], env: { TQSLDIR: tqslFolder }, problems });
   for (const [fields, confirmed] of QRZ_ENTRIES) setup.qrz.add(fields, confirmed);
 });
 
 after(async () => {
   await setup?.stop();
+  rmSync(tqslFolder, { recursive: true, force: true });
 });
 
 beforeEach(async () => {
@@ -70,6 +75,21 @@ describe('the confirmations dialog', () => {
     assert.equal(await dialog().getByRole('tab', { selected: true }).innerText(), 'By hand');
     assert.match(await dialog().locator('.confirmation-scope summary').innerText(), /^Selected QSOs: 2 · (OK1XY, G4AAA|G4AAA, OK1XY)$/);
     await axeInBothThemes(page, 'the by-hand tab');
+    await close();
+  });
+
+  test('the LoTW tab without an account and the QRZ tab with a key of one callsign say what waits to be sent', async () => {
+    await page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click();
+    await dialog().getByRole('tab', { name: 'LoTW' }).click();
+    const lotw = dialog().getByRole('region', { name: 'LoTW' });
+    await lotw.getByText('There is no LoTW account on this computer yet.').waitFor();
+    // Nothing can go, but the tab says what would: every contact of the log.
+    await lotw.getByText('Waiting to be sent: 4 contacts.').waitFor();
+    assert.equal(await lotw.getByRole('button', { name: 'Send new (0)' }).isDisabled(), true);
+    await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
+    const qrz = dialog().getByRole('region', { name: 'QRZ.com' });
+    await qrz.getByText('Not sent, as no QRZ Logbook key matches their station callsign: 1 contact.').waitFor();
+    await qrz.getByRole('button', { name: 'Send new (3)' }).waitFor();
     await close();
   });
 
@@ -200,7 +220,13 @@ describe('the confirmations dialog', () => {
         .getByRole('combobox')
         .fill(language === 'pl' ? 'Potwierdzenia' : 'Confirmations');
       await page.keyboard.press('Enter');
+      // What waits without an account or a key.
+      await dialog().getByRole('tab', { name: 'LoTW' }).click();
+      await dialog().locator('.service-card .hint').first().waitFor();
+      await shoot(`lotw-waiting-${language}`);
       await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
+      await dialog().locator('.service-card .hint').first().waitFor();
+      await shoot(`qrz-waiting-${language}`);
       await dialog().locator('.service-actions button:not(.primary):not([disabled])').click();
       await dialog().locator('.service-reviews summary').click();
       await shoot(`qrz-${language}`);

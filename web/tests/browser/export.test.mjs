@@ -122,6 +122,8 @@ describe('export packages', () => {
     await screen().getByRole('textbox', { name: 'Station callsign to export' }).fill('SP5ME');
     await check();
     await screen().getByRole('heading', { name: '2 QSO · 1 ADIF file' }).waitFor();
+    // The contact of SP5ME/P was never taken in: nothing of this package is left out.
+    await screen().getByText('Left out of the package: 0. Ready to save.').waitFor();
     await chooseNext(host, folder);
     await screen().getByRole('button', { name: 'Save package…' }).click();
     await screen().getByRole('alert').getByText('Choose a new package folder. An existing folder is never overwritten.').waitFor();
@@ -133,7 +135,8 @@ describe('export packages', () => {
     await screen().getByText('A file-split template. It does not check POTA credit rules.').waitFor();
     await check();
     await screen().getByRole('heading', { name: 'To correct: 3' }).waitFor();
-    await screen().getByText('DL1ABC: Fill in MY_GRIDSQUARE, RST_SENT, RST_RCVD, local_reference').waitFor();
+    await screen().getByText('DL1ABC: Fill in: my locator, report sent, report received, my reference').waitFor();
+    await screen().getByText('Left out of the package: 3. Correct the entries shown or choose a different range.').waitFor();
     assert.equal(await screen().getByRole('button', { name: 'Save package…' }).isDisabled(), true);
     await axe('the export screen with issues');
   });
@@ -147,6 +150,12 @@ describe('export packages', () => {
     await check();
     await screen().getByRole('alert').getByText('invalid Darered YAML').waitFor();
 
+    // The bounds' placeholders are examples, not values already set.
+    for (const [name, example] of [
+      ['From · UTC', 'e.g. 2026-09-01 00:00'],
+      ['To · UTC, exclusive', 'e.g. 2026-09-30 23:59'],
+    ])
+      assert.equal(await screen().getByRole('textbox', { name }).getAttribute('placeholder'), example);
     await screen().getByRole('textbox', { name: 'From · UTC' }).fill('2025-13-01');
     await screen().getByText('Enter the date as YYYY-MM-DD, with or without a UTC time: 2026-09-01 12:00.').waitFor();
     assert.equal(await screen().getByRole('button', { name: 'Check the package contents' }).isDisabled(), true);
@@ -191,6 +200,17 @@ describe('export packages', () => {
           await transitionsEnded(page);
           await page.screenshot({ path: join(shots, `export-${width}-${language}-${scheme}.png`), fullPage: true });
         }
+      // A recipe the log does not satisfy: the issues and what is left out.
+      await screen().locator('select').first().selectOption('reference');
+      await screen().locator('.actions button.primary').first().click();
+      await screen().locator('.export-issues').waitFor();
+      await screen().locator('.export-issues').scrollIntoViewIfNeeded();
+      for (const scheme of ['light', 'dark']) {
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await page.emulateMedia({ colorScheme: scheme });
+        await transitionsEnded(page);
+        await page.screenshot({ path: join(shots, `export-issues-${language}-${scheme}.png`), fullPage: true });
+      }
       await page.emulateMedia({ colorScheme: 'light' });
     }
   });

@@ -444,7 +444,8 @@ describe('import and export', () => {
           assert.equal(await dialog.locator('.modal-actions button.primary').count(), read ? 1 : 0, `${name}: the import button`);
           if (name === 'mended') for (const line of mended) await dialog.getByText(line, { exact: true }).waitFor();
           if (name === 'file-error')
-            assert.match(await dialog.getByRole('alert').innerText(), /OPERATOR: its declared length of 9 .* \(record 2, line 4, column \d+\)$/);
+            // The reader's own words are written out: its field and place, not its English sentence.
+            assert.match(await dialog.getByRole('alert').innerText(), /\nField OPERATOR, declared length 9 — record 2, line 4, column \d+\.$/);
         }
         for (const scheme of shots ? ['light', 'dark'] : []) {
           await page.emulateMedia({ colorScheme: scheme });

@@ -168,6 +168,15 @@ describe('the log', () => {
       () => document.querySelector('nav.paging .range')?.textContent === '1–6 of 6' && performance.now() - window.__typedAt,
     );
     console.log(`# filter keystroke to rows drawn: ${Math.round(await drawn.jsonValue())} ms (250 ms of it the typing pause)`);
+    // Every contact was made as SP5ME: a search for "SP5" looks at the worked calls, and "de" asks for the own one.
+    const search = page.getByRole('searchbox', { name: 'Search the log' });
+    await search.fill('SP5');
+    await page.getByRole('heading', { name: 'No results' }).waitFor();
+    assert.match(await search.getAttribute('title'), /de SP5ABC$/);
+    await search.fill('de SP5ME');
+    await waitRange('1–25 of 60');
+    await search.fill('DL1');
+    await waitRange('1–6 of 6');
     await page.getByRole('searchbox', { name: 'Search the log' }).fill('');
     await waitRange('1–25 of 60');
 

@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 
 import { axeInBothThemes } from './axe.mjs';
 import { startFakeHttps } from './fake-https.mjs';
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, eventually, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -60,10 +60,13 @@ const published = {};
 before(async () => {
   site = await startFakeHttps({
     routes: {
-      'GET /programs/index.json': () => ({
-        body: JSON.stringify(published.index ?? { programs: [], catalogs: [] }),
-        contentType: 'application/json',
-      }),
+      'GET /programs/index.json': () =>
+        published.down
+          ? { status: 503, body: 'down' }
+          : {
+              body: JSON.stringify(published.index ?? { programs: [], catalogs: [] }),
+              contentType: 'application/json',
+            },
       'GET /programs/us-states.signed.json': () => ({ body: published.program ?? '' }),
       'GET /programs/pota-parks.yaml': () => ({ body: published.catalog ?? '' }),
     },
@@ -235,6 +238,28 @@ describe('programs', () => {
     assert.equal(await row('DXCC Mixed').count(), 0);
     const rows = await logbookRequest(page, logbook, { command: 'rows', page: 'active', sort: 'call', limit: 10 });
     assert.equal(rows.value.rows.length, 3);
+  });
+
+  test('while the download site fails, coming back to the screen does not ask for its list again at once', async () => {
+    published.down = true;
+    try {
+      const asked = [];
+      page.on('request', (r) => r.postData()?.includes('"published_programs"') && asked.push(r));
+      await showScreen(page, 'programs');
+      await row('POTA').first().waitFor();
+      await eventually(async () => assert.equal(asked.length, 1));
+      await asked[0].response();
+      const nav = page.getByRole('navigation', { name: 'Main navigation' });
+      for (let i = 0; i < 3; i++) {
+        await nav.getByRole('button', { name: 'Log', exact: true }).click();
+        await page.locator('.app-shell[data-screen="dziennik"]').waitFor();
+        await nav.getByRole('button', { name: 'Programs', exact: true }).click();
+        await row('POTA').first().waitFor();
+      }
+      assert.equal(asked.length, 1);
+    } finally {
+      published.down = false;
+    }
   });
 
   test('screenshots', { skip: !shots }, async () => {

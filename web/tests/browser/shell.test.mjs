@@ -134,6 +134,8 @@ describe('first start', () => {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const kinds = await sentKinds();
     assert.equal(kinds.includes('check_update'), false, kinds.join(', '));
+    // Nor the work screen's rows, which the back end refuses before a log exists.
+    assert.equal(kinds.includes('rows'), false, kinds.join(', '));
     await setUpLogbook();
     await page.waitForFunction(() => window.__wire.calls.includes('check_update'));
     assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
@@ -156,6 +158,13 @@ describe('first start', () => {
     const snapshot = await currentSnapshot();
     assert.equal(snapshot.collection, null);
     assert.equal(snapshot.device.name, 'Linux computer');
+    // A computer waiting to join has no log to list either, also after a reload.
+    await page.reload();
+    await page.locator('.app-shell').waitFor();
+    await page.waitForFunction(() => window.__wire.calls.includes('snapshot'));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const kinds = await sentKinds();
+    assert.equal(kinds.includes('rows'), false, kinds.join(', '));
   });
 });
 

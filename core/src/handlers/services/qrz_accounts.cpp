@@ -30,7 +30,8 @@ QrzWaitingReply handle_qrz_waiting(session::Session& session, const requests::Qr
         for (const auto& view : resolve_selection(session, store, *request.selection)) ids->insert(view->id);
     }
     const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
-    return {qrz::qrz_waiting_count(store, *cache->contacts, ids)};
+    const qrz::QrzWaiting counts = qrz::qrz_waiting(store, *cache->contacts, ids);
+    return {counts.waiting, counts.other_station};
 }
 
 }  // namespace korvale::handlers

@@ -12,12 +12,16 @@
 
 namespace korvale::handlers {
 
+// `other_station`: contacts that would wait but have no key for their
+// station callsign.
 struct QrzWaitingReply {
     std::uint64_t waiting = 0;
+    std::uint64_t other_station = 0;
     bool operator==(const QrzWaitingReply&) const = default;
 };
 constexpr auto json_record(json::type_t<QrzWaitingReply>) {
-    return json::record<QrzWaitingReply>("QrzWaitingReply", json::field("waiting", &QrzWaitingReply::waiting));
+    return json::record<QrzWaitingReply>("QrzWaitingReply", json::field("waiting", &QrzWaitingReply::waiting),
+                                         json::field("other_station", &QrzWaitingReply::other_station));
 }
 
 std::vector<std::string> handle_qrz_accounts(session::Session& session);

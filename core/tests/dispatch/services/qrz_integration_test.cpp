@@ -60,15 +60,16 @@ TEST_F(QrzArms, AccountsAndWaitingCount) {
     const Uuid a = contact("N0CALL");
     contact("N0CALL");
     contact("SP5ABC");
-    EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{})), R"({"waiting":0})");
+    // Without a key nothing waits, and the reply says what a key would send.
+    EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{})), R"({"other_station":3,"waiting":0})");
 
     const json::Value snapshot = run(requests::SetQrz{" n0call ", SecretBytes::from_text(kQrzKey)});
     EXPECT_TRUE(snapshot.is_object());
     EXPECT_EQ(changes(), 1);
     EXPECT_EQ(json::write_compact(run(requests::QrzAccounts{})), R"(["N0CALL"])");
-    EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{})), R"({"waiting":2})");
+    EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{})), R"({"other_station":1,"waiting":2})");
     const requests::ContactSelection chosen{requests::SelectedIds{{a, new_uuid_v4()}}};
-    EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{chosen})), R"({"waiting":1})");
+    EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{chosen})), R"({"other_station":0,"waiting":1})");
 
     // A refused key still notifies; a clear of another case finds nothing.
     EXPECT_EQ(error_of([&] {

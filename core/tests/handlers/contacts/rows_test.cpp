@@ -233,6 +233,27 @@ TEST_F(RowsTest, TheConflictsPageHasNoMatchingContent) {
     EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{a});
 }
 
+TEST_F(RowsTest, ASearchLeavesOutTheOwnCallsignsUnlessAsked) {
+    const Uuid worked = log(row_contact("SP5XYZ", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid other = log(row_contact("DL1AA", "20m", "2024-05-01T11:00:00Z"));
+    Qso portable = row_contact("OK1AA", "40m", "2024-05-01T12:00:00Z");
+    portable.station_callsign = "SP5ABC/P";
+    const Uuid away = log(portable);
+    requests::Rows r = page();
+    // Asked twice: the first answer reads the log, the second the kept texts.
+    for (int i = 0; i < 2; ++i) {
+        r.query = "SP5";
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{worked}) << i;
+        r.query = "de sp5abc/p";
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{away}) << i;
+        r.query = "DE SP5ABC";
+        EXPECT_EQ(ids(rows(r)), (std::vector<Uuid>{worked, other, away})) << i;
+    }
+    model::LogFilter f;
+    f.query = "sp5";
+    EXPECT_EQ(map(f).find("total")->as_u64(), 1u);
+}
+
 TEST_F(RowsTest, RowsTrimTheGridAndDayAndTheMapDoesNot) {
     log(row_contact("SP1AA", "20m", "2024-05-17T23:59:00Z", "JO91ab"));
     requests::Rows r = page();
@@ -357,6 +378,7 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
         {"grid of a field", [](requests::Rows& r) { r.grid = "JO9"; }},
         {"day", [](requests::Rows& r) { r.day = "2024-05-02"; }},
         {"query", [](requests::Rows& r) { r.query = "sp1"; }},
+        {"own callsigns", [](requests::Rows& r) { r.query = "de SP5A"; }},
         {"by call", [](requests::Rows& r) { r.sort = RowsSort::call; }},
         {"by mode", [](requests::Rows& r) { r.sort = RowsSort::mode; }},
     };

@@ -43,6 +43,15 @@ export const commonTexts: Readonly<Record<string, string>> = {
   'Dziennik nie pomieści tylu łączności.': 'The log cannot hold that many contacts.',
   'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\n{0}':
     'The file has a field whose declared length does not reach the next field — counted either in bytes or in characters. The file is damaged, or it was written by a program that counts length yet another way.\n{0}',
+  'Plik urywa się w środku znacznika pola („<” bez „>”) — zapewne nie został zapisany do końca albo go ucięto.\n{0}':
+    'The file breaks off inside a field tag (a “<” without its “>”) — it was probably not written to the end, or it was cut short.\n{0}',
+  'Plik ma znacznik pola bez nazwy. Plik jest uszkodzony.\n{0}': 'The file has a field tag without a name. The file is damaged.\n{0}',
+  'Plik ma pole bez czytelnej długości w znaczniku („<NAZWA:długość>”). Plik jest uszkodzony.\n{0}':
+    'The file has a field without a readable length in its tag (“<NAME:length>”). The file is damaged.\n{0}',
+  'Pole {0}, zadeklarowana długość {1}': 'Field {0}, declared length {1}',
+  'Pole {0}': 'Field {0}',
+  'rekord {0}, wiersz {1}, kolumna {2}': 'record {0}, line {1}, column {2}',
+  'nagłówek, wiersz {0}, kolumna {1}': 'header, line {0}, column {1}',
   'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.':
     'This is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do. Choose an ADIF or Cabrillo file, or export the log again as UTF-8.',
   'Nie udało się otworzyć pakietu. Hasło jest nieprawidłowe albo plik został zmieniony od czasu zapisania — nie da się tych dwóch rzeczy odróżnić i celowo tego nie próbujemy.':

@@ -157,4 +157,12 @@ export const confirmationsTexts: Readonly<Record<string, string>> = {
   'Zapisz plik odpowiedzi…': 'Save reply file…',
   'Zapisz odpowiedź dla {0}…': 'Save reply for {0}…',
   'Przetwarzanie pliku…': 'Processing the file…',
+  'Czeka na wysłanie: {0}.': 'Waiting to be sent: {0}.',
+  'TQSL nie ma jeszcze lokalizacji stacji. Utwórz ją w TQSL (Station Location) dla swojego znaku z certyfikatem LoTW, a łączności będzie można wysłać.':
+    'TQSL has no station location yet. Create one in TQSL (Station Location) for your callsign with its LoTW certificate, and the contacts can be sent.',
+  'Bez wybranej lokalizacji w TQSL nie zostanie wysłane: {0}.': 'Not sent, as no TQSL location is chosen for them: {0}.',
+  'Bez klucza QRZ Logbook dla swojego znaku nadawanego nie zostanie wysłane: {0}.':
+    'Not sent, as no QRZ Logbook key matches their station callsign: {0}.',
+  'Czeka na wysłanie: {0}, ale bez klucza QRZ Logbook nic nie zostanie wysłane. Dodaj klucz w Ustawieniach.':
+    'Waiting to be sent: {0}, but without a QRZ Logbook key nothing can be sent. Add the key in Settings.',
 };

@@ -27,6 +27,7 @@ export const logTexts: Readonly<Record<string, string>> = {
   'Nie ma konfliktów': 'No conflicts',
   Widok: 'View',
   'Szukaj w dzienniku': 'Search the log',
+  'Twoich własnych znaków (stacji, operatora) szukasz tak: de SP5ABC': 'Search your own callsigns (station, operator) as: de SP5ABC',
   'Znak, notatka, referencja…': 'Callsign, note, reference…',
   'Import ADIF / Cabrillo': 'ADIF / Cabrillo import',
   Eksport: 'Export',

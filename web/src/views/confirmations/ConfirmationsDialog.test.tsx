@@ -127,6 +127,20 @@ describe('QRZ logbook tab', () => {
     expect(requestsSent(shell, 'qrz_waiting').at(-1)).toMatchObject({ selection: { ids: ['a', 'b'] } });
   });
 
+  it('says what waits without a key, and what a key of another callsign leaves behind', async () => {
+    kinds.qrz_accounts = () => [];
+    kinds.qrz_waiting = () => ({ waiting: 0, other_station: 12 });
+    const view = open({ start: 'qrz' });
+    await screen.findByText('Czeka na wysłanie: 12 łączności, ale bez klucza QRZ Logbook nic nie zostanie wysłane. Dodaj klucz w Ustawieniach.');
+    expect((screen.getByRole('button', { name: 'Wyślij nowe (0)' }) as HTMLButtonElement).disabled).toBe(true);
+    view.unmount();
+    kinds.qrz_accounts = () => ['SP5ME'];
+    kinds.qrz_waiting = () => ({ waiting: 7, other_station: 1 });
+    open({ start: 'qrz' });
+    await screen.findByText('Bez klucza QRZ Logbook dla swojego znaku nadawanego nie zostanie wysłane: 1 łączność.');
+    expect(screen.getByRole('button', { name: 'Wyślij nowe (7)' })).toBeTruthy();
+  });
+
   it('compares before sending what QRZ lacks, then offers the clean-ups', async () => {
     kinds.qrz_compare = () => REPORT;
     kinds.qrz_send_missing = () => [
@@ -223,8 +237,11 @@ describe('LoTW tab', () => {
     const send = await screen.findByRole('button', { name: 'Wyślij nowe (5)' });
     const places = screen.getAllByRole('combobox', { name: /Lokalizacja w TQSL/ });
     expect(places).toHaveLength(2);
+    // What no location takes is said, not only left off the count.
+    expect(screen.getByText('Bez wybranej lokalizacji w TQSL nie zostanie wysłane: 2 łączności.')).toBeTruthy();
     fireEvent.change(places[1]!, { target: { value: 'Park & Co' } });
     expect(send.textContent).toBe('Wyślij nowe (7)');
+    expect(screen.queryByText(/Bez wybranej lokalizacji/)).toBeNull();
     fireEvent.change(places[0]!, { target: { value: '' } });
     expect(send.textContent).toBe('Wyślij nowe (2)');
     fireEvent.click(send);
@@ -236,8 +253,21 @@ describe('LoTW tab', () => {
     kinds.lotw_sending = () => ({ ...SENDING, tqsl: null });
     open({ start: 'lotw' });
     await screen.findByText(/Nie znaleziono go na tym komputerze/);
+    expect(screen.getByText('Czeka na wysłanie: 7 łączności.')).toBeTruthy();
     expect(screen.queryByRole('combobox')).toBeNull();
     expect((screen.getByRole('button', { name: 'Wyślij nowe (5)' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('without an account and with no TQSL location yet says what waits and how it can go', async () => {
+    kinds.lotw_accounts = () => [];
+    kinds.lotw_sending = () => ({ ...SENDING, locations: [], calls: SENDING.calls.map((c) => ({ ...c, location: null })) });
+    open({ start: 'lotw' });
+    await screen.findByText('Czeka na wysłanie: 7 łączności.');
+    expect(screen.getByText(/^TQSL nie ma jeszcze lokalizacji stacji/)).toBeTruthy();
+    expect(screen.getByText('Nie ma jeszcze konta LoTW na tym komputerze.')).toBeTruthy();
+    // A choice with nothing to choose is not offered.
+    expect(screen.queryByRole('combobox')).toBeNull();
+    expect((screen.getByRole('button', { name: 'Wyślij nowe (0)' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it('downloads from the start on request and folds the lists to check', async () => {
@@ -254,7 +284,7 @@ describe('LoTW tab', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'od początku' }));
     await screen.findByText('Do sprawdzenia (2)');
     expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'lotw_receive', everything: true });
-    expect(document.querySelector('.service-card p:not(.service-account)')?.textContent).toBe('Nowe potwierdzenia: 2 · już były: 1');
+    expect(document.querySelector('.service-card p:not(.service-account):not(.hint)')?.textContent).toBe('Nowe potwierdzenia: 2 · już były: 1');
     expect(screen.getByRole('region', { name: 'Bez pary w dzienniku' }).textContent).toContain('SP5ME ↔ W1AW · 2026-10-04 18:05 UTC · 20m CW');
   });
 

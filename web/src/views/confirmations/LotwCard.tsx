@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, plural, translate } from '../../i18n';
 import { useRun } from '../../hooks/shell';
 import { linesTotal } from './forms';
 import {
@@ -16,6 +16,7 @@ import {
   lotwReviewLines,
   sendLine,
   waitingToSend,
+  waitingTotal,
   type LotwReceiveResult,
   type LotwSendingView,
   type LotwSendRow,
@@ -79,13 +80,35 @@ export function LotwCard(props: ServiceTabProps) {
   const lines = lotwReviewLines(received ?? stored?.answer);
   const toChoose = view ? callsToChoose(view) : [];
 
+  // What waits, said whatever keeps it from going: the count on the button
+  // holds only what a send would take now.
+  const total = waitingTotal(view);
+  const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
+  const waits =
+    total > 0 && (!tqsl || view?.locations.length === 0) ? (
+      <p className="hint">{translate('Czeka na wysłanie: {0}.', { 0: contacts(total) })}</p>
+    ) : null;
+  const unchosen = tqsl && (view?.locations.length ?? 0) > 0 ? total - count : 0;
+
   const note =
     view && !tqsl ? (
-      <p className="hint">
-        {translate(
-          'Do LoTW łączności wysyła program TQSL od ARRL, podpisując je Twoim certyfikatem. Nie znaleziono go na tym komputerze — zainstaluj go albo wskaż w Ustawieniach.',
-        )}
-      </p>
+      <>
+        {waits}
+        <p className="hint">
+          {translate(
+            'Do LoTW łączności wysyła program TQSL od ARRL, podpisując je Twoim certyfikatem. Nie znaleziono go na tym komputerze — zainstaluj go albo wskaż w Ustawieniach.',
+          )}
+        </p>
+      </>
+    ) : view && view.locations.length === 0 && total > 0 ? (
+      <>
+        {waits}
+        <p className="hint">
+          {translate(
+            'TQSL nie ma jeszcze lokalizacji stacji. Utwórz ją w TQSL (Station Location) dla swojego znaku z certyfikatem LoTW, a łączności będzie można wysłać.',
+          )}
+        </p>
+      </>
     ) : toChoose.length > 0 ? (
       <div className="lotw-locations">
         {toChoose.map((c) => (
@@ -102,6 +125,7 @@ export function LotwCard(props: ServiceTabProps) {
             </select>
           </label>
         ))}
+        {unchosen > 0 && <p className="hint">{translate('Bez wybranej lokalizacji w TQSL nie zostanie wysłane: {0}.', { 0: contacts(unchosen) })}</p>}
       </div>
     ) : undefined;
 

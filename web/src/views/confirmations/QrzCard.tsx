@@ -3,7 +3,7 @@
 import { useState, type ReactNode } from 'react';
 
 import { desktopRequest } from '../../bridge';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, plural, translate } from '../../i18n';
 import { useRun } from '../../hooks/shell';
 import { contactLine, storedTime } from './forms';
 import type { QrzTabProps } from './props';
@@ -39,7 +39,8 @@ const load = (key: string) =>
     desktopRequest({ command: 'qrz_waiting', ...(key ? { selection: { ids: key.split(',') } } : {}) }),
   ]).then(([list, count]) => ({
     accounts: Array.isArray(list) ? (list as string[]) : [],
-    waiting: (count as { waiting?: number } | null)?.waiting ?? 0,
+    waiting: count?.waiting ?? 0,
+    other: count?.other_station ?? 0,
   }));
 
 export function QrzCard(props: QrzTabProps) {
@@ -50,6 +51,7 @@ export function QrzCard(props: QrzTabProps) {
   const { data, loaded } = useCardData(load, idsKey, version, setError);
   const accounts = data?.accounts ?? [];
   const waiting = data?.waiting ?? 0;
+  const other = data?.other ?? 0;
   const [report, setReport] = useState<QrzReport | null>(null);
   const [result, setResult] = useState<Result | null>(null);
   const stored = useStoredReview('qrz', version);
@@ -136,11 +138,24 @@ export function QrzCard(props: QrzTabProps) {
       account={account}
       onSettings={props.onSettings}
       note={
-        props.scope && !selected ? (
-          <p className="hint">
-            {QRZ_NAME} {translate('sprawdza zaznaczone łączności ze strony, najwyżej 250 naraz — dla całego filtru działa na całym dzienniku.')}
-          </p>
-        ) : undefined
+        <>
+          {props.scope && !selected && (
+            <p className="hint">
+              {QRZ_NAME} {translate('sprawdza zaznaczone łączności ze strony, najwyżej 250 naraz — dla całego filtru działa na całym dzienniku.')}
+            </p>
+          )}
+          {loaded && other > 0 && (
+            <p className="hint">
+              {accounts.length > 0
+                ? translate('Bez klucza QRZ Logbook dla swojego znaku nadawanego nie zostanie wysłane: {0}.', {
+                    0: plural(other, 'łączność', 'łączności', 'łączności'),
+                  })
+                : translate('Czeka na wysłanie: {0}, ale bez klucza QRZ Logbook nic nie zostanie wysłane. Dodaj klucz w Ustawieniach.', {
+                    0: plural(other, 'łączność', 'łączności', 'łączności'),
+                  })}
+            </p>
+          )}
+        </>
       }
       actions={
         <>

@@ -51,6 +51,9 @@ export function waitingToSend(view: LotwSendingView | null, choices: Readonly<Re
   return view.calls.reduce((n, c) => n + ((choices[c.call] ?? '') !== '' ? c.waiting : 0), 0);
 }
 
+// Every contact that waits for LoTW, whatever its location choice.
+export const waitingTotal = (view: LotwSendingView | null): number => (view ? view.calls.reduce((n, c) => n + c.waiting, 0) : 0);
+
 export const hasSince = (accounts: readonly LotwAccount[]): boolean => accounts.some((a) => !!a.since);
 
 // The line reads neither row's location.

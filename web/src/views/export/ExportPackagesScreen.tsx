@@ -10,11 +10,12 @@ import { errorText, savePackage } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Manifest } from '../../generated/records';
 import { useRun } from '../../hooks/shell';
-import { plural, translate } from '../../i18n';
+import { formatNumber, plural, translate } from '../../i18n';
 import { upperCaseInput } from '../shared/upperCase';
 import {
   canPrepare,
   issueLine,
+  leftOutOfPackage,
   parseUtcInput,
   prepareArgs,
   recipeChoices,
@@ -144,11 +145,21 @@ export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackage
         </label>
         <label>
           {translate('Od · UTC')}
-          <input placeholder="2026-09-01 00:00" aria-invalid={fromInvalid} value={form.from} onChange={(e) => set({ from: e.currentTarget.value })} />
+          <input
+            placeholder={translate('np. {0}', { 0: '2026-09-01 00:00' })}
+            aria-invalid={fromInvalid}
+            value={form.from}
+            onChange={(e) => set({ from: e.currentTarget.value })}
+          />
         </label>
         <label>
           {translate('Do · UTC, bez tej chwili')}
-          <input placeholder="2026-09-30 23:59" aria-invalid={toInvalid} value={form.to} onChange={(e) => set({ to: e.currentTarget.value })} />
+          <input
+            placeholder={translate('np. {0}', { 0: '2026-09-30 23:59' })}
+            aria-invalid={toInvalid}
+            value={form.to}
+            onChange={(e) => set({ to: e.currentTarget.value })}
+          />
         </label>
         {(fromInvalid || toInvalid) && (
           <p className="hint invalid">{translate('Wpisz datę jako RRRR-MM-DD, z godziną UTC albo bez: 2026-09-01 12:00.')}</p>
@@ -175,9 +186,9 @@ function ExportPreview(props: { preview: Manifest; signed: boolean; busy: boolea
   const { preview, signed, busy, saved, onSave } = props;
   return (
     <div className="export-preview">
-      <h3>{`${preview.sources.length} QSO · ${plural(preview.files.length, 'plik ADIF', 'pliki ADIF', 'plików ADIF')}`}</h3>
+      <h3>{`${formatNumber(preview.sources.length)} QSO · ${plural(preview.files.length, 'plik ADIF', 'pliki ADIF', 'plików ADIF')}`}</h3>
       <p>
-        {`${translate('Poza paczką:')} ${preview.excluded}. `}
+        {`${translate('Poza paczką:')} ${formatNumber(leftOutOfPackage(preview))}. `}
         {preview.ready ? translate('Gotowe do zapisania.') : translate('Popraw wskazane wpisy lub wybierz inny zakres.')}
       </p>
       {preview.issues.length > 0 && (

@@ -5,6 +5,7 @@ import {
   builtInAdifRecipes,
   canPrepare,
   issueLine,
+  leftOutOfPackage,
   parseUtcInput,
   prepareArgs,
   recipeChoices,
@@ -100,7 +101,20 @@ describe('what prepare_export is sent', () => {
 describe('issues', () => {
   it.each([
     [{ id: 'i1', call: '', reason: 'unresolved conflict' }, 'i1: Wybierz wersję konfliktowego QSO.'],
-    [{ id: 'i2', call: 'DL1AA', reason: 'missing: GRIDSQUARE, local_reference' }, 'DL1AA: Uzupełnij GRIDSQUARE, local_reference'],
-    [{ id: 'i3', call: '', reason: 'selected QSO was deleted' }, 'i3: selected QSO was deleted'],
+    // Fields by the names the operator knows; one the labels do not know keeps its ADIF name.
+    [
+      { id: 'i2', call: 'DL1AA', reason: 'missing: GRIDSQUARE, MY_GRIDSQUARE, RST_SENT, local_reference' },
+      'DL1AA: Uzupełnij: lokator korespondenta, mój lokator, raport wysłany, moja referencja',
+    ],
+    [{ id: 'i4', call: 'DL1AB', reason: 'missing: activity, MY_SIG_INFO' }, 'DL1AB: Uzupełnij: aktywność, MY_SIG_INFO'],
+    [{ id: 'i3', call: '', reason: 'selected QSO was deleted' }, 'i3: Ta łączność jest w koszu. Przywróć ją albo zmień wybór.'],
+    [{ id: 'i5', call: '', reason: 'something new' }, 'i5: something new'],
   ])('%j reads %j', (issue, line) => expect(issueLine(issue)).toBe(line));
+
+  it('counts as left out only what the selection took in', () => {
+    const issue = { id: 'i1', call: 'DL1AA', reason: 'missing: CALL' };
+    // 20,021 contacts of the rest of the log are the manifest's `excluded`; the package leaves out one.
+    expect(leftOutOfPackage({ issues: [issue], excluded: 20021 } as never)).toBe(1);
+    expect(leftOutOfPackage({ issues: [], excluded: 20021 } as never)).toBe(0);
+  });
 });

@@ -202,11 +202,55 @@ export function issueLine(issue: Issue): string {
   return `${who}: ${issueReason(issue.reason)}`;
 }
 
+// The fields an issue names as the operator knows them: the entry line's
+// and the editor's words, not the recipe's ADIF names or the back end's own
+// keys. A field without a label here keeps its ADIF name.
+const FIELD_LABELS: Readonly<Record<string, string>> = {
+  CALL: 'znak korespondenta',
+  STATION_CALLSIGN: 'znak nadawany',
+  OPERATOR: 'znak operatora',
+  BAND: 'pasmo',
+  MODE: 'emisja',
+  SUBMODE: 'podrodzaj emisji',
+  FREQ: 'częstotliwość',
+  QSO_DATE: 'data rozpoczęcia',
+  TIME_ON: 'godzina rozpoczęcia',
+  QSO_DATE_OFF: 'data zakończenia',
+  TIME_OFF: 'godzina zakończenia',
+  RST_SENT: 'raport wysłany',
+  RST_RCVD: 'raport odebrany',
+  GRIDSQUARE: 'lokator korespondenta',
+  MY_GRIDSQUARE: 'mój lokator',
+  COMMENT: 'komentarz',
+  NAME: 'imię korespondenta',
+  QTH: 'QTH korespondenta',
+  TX_PWR: 'moc',
+  local_reference: 'moja referencja',
+  activity: 'aktywność',
+};
+
+export const exportFieldLabel = (name: string): string => (FIELD_LABELS[name] ? translate(FIELD_LABELS[name]) : name);
+
 export function issueReason(reason: string): string {
   if (reason === 'unresolved conflict') return translate('Wybierz wersję konfliktowego QSO.');
-  if (reason.startsWith('missing: ')) return translate('Uzupełnij {0}', { 0: reason.slice('missing: '.length) });
+  if (reason === 'selected QSO was deleted') return translate('Ta łączność jest w koszu. Przywróć ją albo zmień wybór.');
+  if (reason === 'selected QSO no longer exists') return translate('Tej łączności nie ma już w dzienniku. Zmień wybór.');
+  if (reason.startsWith('missing: '))
+    return translate('Uzupełnij: {0}', {
+      0: reason
+        .slice('missing: '.length)
+        .split(', ')
+        .map((name) => exportFieldLabel(name.trim()))
+        .join(', '),
+    });
   return reason;
 }
+
+// The contacts the selection took in but the package leaves out: those
+// with an issue. The manifest's `excluded` also counts every contact the
+// selection never took in (the rest of the log), which says nothing about
+// this package.
+export const leftOutOfPackage = (preview: { issues: readonly unknown[] }): number => preview.issues.length;
 
 export function requiredText(required: readonly string[]): string {
   return `${translate('Profil z podpisanej definicji. Wymagane dane:')} ${required.length ? required.join(', ') : translate('bez dodatkowych wymagań')}${translate(

@@ -156,9 +156,22 @@ describe('the import dialog', () => {
         '/home/op/photo.adi is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do',
         'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.',
       ],
+      // A file cut short: the reader's English words never reach a Polish operator; where it stopped does.
       [
         'cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
-        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\ncannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
+        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\nPole OPERATOR, zadeklarowana długość 9 — rekord 2, wiersz 5, kolumna 70.',
+      ],
+      [
+        'a field specifier is never closed (record 12, line 40, column 3)',
+        'Plik urywa się w środku znacznika pola („<” bez „>”) — zapewne nie został zapisany do końca albo go ucięto.\nrekord 12, wiersz 40, kolumna 3.',
+      ],
+      [
+        'a field specifier has no name (header, line 1, column 9)',
+        'Plik ma znacznik pola bez nazwy. Plik jest uszkodzony.\nnagłówek, wiersz 1, kolumna 9.',
+      ],
+      [
+        'field CALL has an unreadable length (record 1, line 3, column 1): invalid digit found in string',
+        'Plik ma pole bez czytelnej długości w znaczniku („<NAZWA:długość>”). Plik jest uszkodzony.\nPole CALL — rekord 1, wiersz 3, kolumna 1.',
       ],
     ];
     for (const [message, shown] of cases) {
@@ -171,6 +184,30 @@ describe('the import dialog', () => {
       expect(screen.queryByRole('button', { name: 'Nic nowego do importu' })).toBeNull();
       unmount();
     }
+  });
+
+  it('the import button counts before it judges: never "nothing new" for a file still being checked', async () => {
+    let answer: (r: Fixture<ImportReport>) => void = () => {};
+    reply = () => new Promise<Fixture<ImportReport>>((resolve) => (answer = resolve)) as never;
+    render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    const button = await screen.findByRole('button', { name: 'Liczenie…' });
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.queryByRole('button', { name: 'Nic nowego do importu' })).toBeNull();
+    await act(async () => answer({ added: 0, duplicates: 4, stations: [] }));
+    expect(((await screen.findByRole('button', { name: 'Nic nowego do importu' })) as HTMLButtonElement).disabled).toBe(true);
+
+    // A second dry run (the owner's callsign) counts again before it says anything.
+    cleanup();
+    reply = (r) =>
+      r.station_callsign
+        ? (new Promise<Fixture<ImportReport>>((resolve) => (answer = resolve)) as never)
+        : { added: 0, unowned: 2, duplicates: 0, stations: [] };
+    render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    fireEvent.change(await screen.findByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' }), { target: { value: 'SP5ME' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Uwzględnij' }));
+    await screen.findByRole('button', { name: 'Liczenie…' });
+    await act(async () => answer({ added: 2, stations: [['SP5ME', 2]] }));
+    await screen.findByRole('button', { name: 'Importuj 2 łączności' });
   });
 
   it('an empty file says it holds no records; what the reading mended is listed with its places', async () => {

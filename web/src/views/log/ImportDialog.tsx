@@ -138,7 +138,7 @@ export function ImportDialog(props: {
                   disabled={run.busy || !report || report.added === 0 || tooBig(report)}
                   onClick={() => void run.runImport(props.onDone)}
                 >
-                  {!report || report.added === 0 ? translate('Nic nowego do importu') : translate('Importuj {0}', { 0: contacts(report.added) })}
+                  {importLabel(run.checking ? null : report)}
                 </button>
               )}
             </div>
@@ -150,6 +150,13 @@ export function ImportDialog(props: {
 }
 
 type ImportRun = ReturnType<typeof useImport>;
+
+// Until a dry run has answered, the button says it is counting: "nothing
+// new" would be a verdict on a file not yet read.
+function importLabel(report: ImportReport | null): string {
+  if (!report) return translate('Liczenie…');
+  return report.added === 0 ? translate('Nic nowego do importu') : translate('Importuj {0}', { 0: contacts(report.added) });
+}
 
 const tooBig = (report: ImportReport | null) => report?.room != null && report.added > report.room;
 

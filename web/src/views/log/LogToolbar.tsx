@@ -48,6 +48,7 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
         className="log-search"
         aria-label={translate('Szukaj w dzienniku')}
         placeholder={translate('Znak, notatka, referencja…')}
+        title={translate('Twoich własnych znaków (stacji, operatora) szukasz tak: de SP5ABC')}
         value={typed}
         onChange={(e) => dispatch({ type: 'type', text: e.currentTarget.value })}
       />

@@ -75,6 +75,7 @@ export function useImport(path: string) {
     report,
     final,
     busy,
+    checking: working === 'check',
     importing: working === 'import',
     error,
     progress,

@@ -9,7 +9,7 @@ import { completion as completionOf, program, result } from './fixtures';
 import { ProgramsScreen } from './ProgramsScreen';
 import { CatalogCompletion, ProgramResultView } from './ProgramResult';
 import { programKey, type ProgramWithResult, type PublishedIndexReply } from './programs';
-import { usePrograms } from './usePrograms';
+import { FIRST_PUBLISHED_PAUSE_MS, forgetUnreachablePublishedForTest, usePrograms } from './usePrograms';
 
 inPolish();
 
@@ -31,6 +31,7 @@ let kinds: Record<string, Handler>;
 
 beforeEach(() => {
   resetBridgeForTest();
+  forgetUnreachablePublishedForTest();
   kinds = {
     programs: () => [],
     published_programs: () => ({ programs: [], catalogs: [] }),
@@ -230,6 +231,44 @@ describe('programs library', () => {
     expect(requestsSent(shell, 'published_programs').map((r) => r.background)).toEqual([true, false]);
     expect(within(dialog).getByText('✓ Dodane: DXCC Mixed')).toBeTruthy();
     expect(add.textContent).toBe('+ Dodaj');
+  });
+});
+
+describe('the published list while its server cannot be reached', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('is asked again after a pause that grows, across visits of the screen, and as usual once it answers', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let reachable = false;
+    kinds.published_programs = () => {
+      if (!reachable) throw 'the service could not be reached';
+      return { programs: [], catalogs: [] };
+    };
+    const asked = () => requestsSent(shell, 'published_programs').length;
+    const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+    const view = render(show());
+    await waitFor(() => expect(asked()).toBe(1));
+    // Leaving the screen and coming back within the pause asks nothing.
+    view.unmount();
+    render(show());
+    await advance(FIRST_PUBLISHED_PAUSE_MS - 1000);
+    expect(asked()).toBe(1);
+    await advance(1000);
+    expect(asked()).toBe(2);
+    // The next pause is twice as long.
+    await advance(2 * FIRST_PUBLISHED_PAUSE_MS - 1000);
+    expect(asked()).toBe(2);
+    await advance(1000);
+    expect(asked()).toBe(3);
+    reachable = true;
+    await advance(4 * FIRST_PUBLISHED_PAUSE_MS);
+    expect(asked()).toBe(4);
+    // Reached: nothing more in the background, and a new visit asks at once.
+    await advance(60 * FIRST_PUBLISHED_PAUSE_MS);
+    expect(asked()).toBe(4);
+    cleanup();
+    render(show());
+    await waitFor(() => expect(asked()).toBe(5));
   });
 });
 

@@ -8,6 +8,28 @@ import { nextToEvaluate, programKey, withHeldResults, type ProgramWithResult, ty
 
 const EMPTY_PUBLISHED: PublishedIndexReply = { programs: [], catalogs: [] };
 
+// While the download server cannot be reached, the list is asked for again
+// after a pause that doubles with each failure. Kept for the page, not the
+// screen: leaving the screen and coming back must not ask at once again.
+export const FIRST_PUBLISHED_PAUSE_MS = 30_000;
+export const LONGEST_PUBLISHED_PAUSE_MS = 30 * 60_000;
+const unreachable = { failures: 0, until: 0 };
+
+function publishedFailed(): void {
+  unreachable.failures += 1;
+  const pause = Math.min(FIRST_PUBLISHED_PAUSE_MS * 2 ** (unreachable.failures - 1), LONGEST_PUBLISHED_PAUSE_MS);
+  unreachable.until = Date.now() + pause;
+}
+
+function publishedReached(): void {
+  unreachable.failures = 0;
+  unreachable.until = 0;
+}
+
+export function forgetUnreachablePublishedForTest(): void {
+  publishedReached();
+}
+
 export function usePrograms(run: Run, version: number, selectedKey: string | null) {
   const [list, setList] = useState<ProgramWithResult[] | null>(null);
   const [error, setError] = useState('');
@@ -50,20 +72,43 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     (background: boolean) =>
       desktopRequest({ command: 'published_programs', background }).then(
         (reply) => {
+          publishedReached();
           if (!background || reply.programs.length > 0 || reply.catalogs.length > 0) setPublished(reply);
           if (!background) setPublishedError('');
+          return true;
         },
         // The published list is an offer; without it the library still
         // works. A read the operator asked for says why it is missing.
         (e) => {
+          publishedFailed();
           if (!background) setPublishedError(errorText(e));
+          return false;
         },
       ),
     [],
   );
 
+  // Read in the background on arrival, and while the server cannot be
+  // reached, again after each pause; a pause still running from an earlier
+  // visit is waited out first.
   useEffect(() => {
-    void readPublished(true);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let gone = false;
+    const attempt = () => {
+      const wait = unreachable.until - Date.now();
+      if (wait > 0) {
+        timer = setTimeout(attempt, wait);
+        return;
+      }
+      void readPublished(true).then((reached) => {
+        if (!reached && !gone) timer = setTimeout(attempt, unreachable.until - Date.now());
+      });
+    };
+    attempt();
+    return () => {
+      gone = true;
+      clearTimeout(timer);
+    };
   }, [readPublished]);
 
   useEffect(() => {

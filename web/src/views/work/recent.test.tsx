@@ -183,6 +183,23 @@ describe('the recent rows', () => {
     }
   });
 
+  it('asks the start-up’s rows only of a logbook that is set up', async () => {
+    resetBridgeForTest();
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', active: true }],
+      desktop_request: byRequestKind(() => ({ rows: () => ({ total: 0, rows: [] }) })),
+    });
+    try {
+      askRecentRowsEarly();
+      // The logbooks' answer has come once the bridge's own lookup has settled.
+      await waitFor(() => expect(shell.calls.map((c) => c.command)).toContain('logbooks'));
+      await act(async () => {});
+      expect(requestsSent(shell, 'rows')).toHaveLength(0);
+    } finally {
+      shell.remove();
+    }
+  });
+
   it('leaves the start-up’s rows when the work screen is first hidden, and asks anew when it is shown', async () => {
     resetBridgeForTest();
     let answers = 0;
