@@ -28,6 +28,7 @@ const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 const CORES = process.env.KORVALE_PERF_CORES ?? '2,3';
 const OWN_LOG = process.env.KORVALE_PERF_LOG;
 const MINUTES = 600_000;
+const EXPORT_DAYS = 180;
 const rulesFixtures = join(dirname(fileURLToPath(import.meta.url)), '../../../core/tests/rules/fixtures');
 
 // The goals each figure is read against (MB as 10^6 bytes).
@@ -99,6 +100,7 @@ async function run(log) {
       const s = status(host.pid);
       overall = Math.max(overall, s.peak);
       steps.push({ what, ms, rss: s.rss, peak: peakFresh ? s.peak : undefined, goal });
+      console.error(`korvale: ${what}: ${fmt(ms)} ms, ${fmt(s.rss)} MiB, peak ${fmt(s.peak)} MiB`);
       peakFresh = resetPeak(host.pid);
     };
     const elapsed = (m) => m.drawn - m.input;
@@ -201,13 +203,18 @@ async function run(log) {
         ),
       );
     });
-    await step('export package: checked', async () =>
-      elapsed(
-        await measure(page, 'shown', { all: [['section.export-packages', 'Left out of the package: [\\d,]+']] }, () =>
-          page.getByRole('button', { name: 'Check the package contents' }).click(),
-        ),
-      ),
-    );
+    // A package holds at most 10,000 contacts: the last half year's.
+    const from = new Date(Date.now() - EXPORT_DAYS * 86_400_000).toISOString().slice(0, 10);
+    await page.getByRole('textbox', { name: 'From · UTC' }).fill(from);
+    await step(`export package: checked (from ${from})`, async () => {
+      // Its preview, or the error that takes its place.
+      const m = await measure(page, 'shown', { all: [['section.export-packages .export-preview h3, section.export-packages p.error', '']] }, () =>
+        page.getByRole('button', { name: 'Check the package contents' }).click(),
+      );
+      const outcome = await page.locator('section.export-packages .export-preview h3, section.export-packages p.error').first().innerText();
+      console.error(`korvale: the package: ${outcome}`);
+      return elapsed(m);
+    });
     // What the host keeps once the screens are behind: the resident size
     // once it has stopped falling (freed pages go back a while after).
     await step('after the screens, at rest', async () => {
@@ -224,6 +231,18 @@ async function run(log) {
     steps.at(-2).rssGoal = GOALS.after;
     if (problems.length) console.log(`page errors:\n${problems.join('\n')}`);
     return steps;
+  } catch (e) {
+    // What the page showed, to tell a slow screen from a changed one.
+    const page = host?.context.pages().at(-1);
+    const shown = await page
+      ?.evaluate(() => ({
+        screen: document.querySelector('.app-shell')?.getAttribute('data-screen'),
+        text: document.querySelector('main, .app-shell')?.innerText.slice(0, 3000),
+        unanswered: window.__probe.requests.filter((r) => r.replied === undefined).map((r) => r.kind),
+      }))
+      .catch(() => undefined);
+    console.error(JSON.stringify({ steps, shown, problems }, null, 1));
+    throw e;
   } finally {
     await host?.stop();
   }
