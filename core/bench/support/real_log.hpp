@@ -60,10 +60,10 @@ public:
     // The stations by how often they come up: the first is the busiest.
     const std::vector<RealLogStation>& stations() const { return pool_; }
 
-    // A call from the same prefixes that the pool does not hold.
+    // A call from one of the busy countries that the pool does not hold.
     std::string unworked_call() {
         for (;;) {
-            std::string call = station(0).call;
+            std::string call = station_in(weighted(kCountries)).call;
             if (std::none_of(pool_.begin(), pool_.end(), [&](const RealLogStation& s) { return s.call == call; }))
                 return call;
         }
@@ -257,7 +257,9 @@ private:
     // rank: where the station falls in the pool, 0 for the busiest, 1 for
     // the last of the tail.
     RealLogStation station(double rank) {
-        const Country& c = chance(0.4 + 0.6 * rank) ? by_area() : weighted(kCountries);
+        return station_in(chance(0.4 + 0.6 * rank) ? by_area() : weighted(kCountries));
+    }
+    RealLogStation station_in(const Country& c) {
         RealLogStation s;
         s.call = any(c.prefixes);
         if (s.call.size() < 3 || !std::isdigit(static_cast<unsigned char>(s.call.back())))

@@ -95,12 +95,23 @@ async function run(log) {
 
     let peakFresh = resetPeak(host.pid);
     let overall = status(host.pid).peak;
+    // The step's measurement, for the requests it waited on.
+    let last;
+    const measured = async (...args) => (last = await measure(...args));
     const step = async (what, act, goal) => {
+      last = undefined;
       const ms = await act();
       const s = status(host.pid);
       overall = Math.max(overall, s.peak);
       steps.push({ what, ms, rss: s.rss, peak: peakFresh ? s.peak : undefined, goal });
-      console.error(`korvale: ${what}: ${fmt(ms)} ms, ${fmt(s.rss)} MiB, peak ${fmt(s.peak)} MiB`);
+      const slowest = (last?.requests ?? [])
+        .map((r) => ({ kind: r.kind, ms: (r.replied ?? last.drawn) - r.sent }))
+        .sort((a, b) => b.ms - a.ms)
+        .slice(0, 3)
+        .map((r) => `${r.kind} ${fmt(r.ms)} ms`);
+      console.error(
+        `korvale: ${what}: ${fmt(ms)} ms, ${fmt(s.rss)} MiB, peak ${fmt(s.peak)} MiB${slowest.length ? `; longest requests: ${slowest.join(', ')}` : ''}`,
+      );
       peakFresh = resetPeak(host.pid);
     };
     const elapsed = (m) => m.drawn - m.input;
@@ -110,14 +121,14 @@ async function run(log) {
     const importButton = dialog.getByRole('button', { name: /^Import [\d,]+ contacts?$/ });
     await step('import: file read (the dry run, to its offer)', async () => {
       await chooseNext(host, log.file);
-      const m = await measure(page, 'shown', { all: [['dialog.import-dialog .modal-actions button.primary', '^Import [\\d,]+ contacts?$']] }, () =>
+      const m = await measured(page, 'shown', { all: [['dialog.import-dialog .modal-actions button.primary', '^Import [\\d,]+ contacts?$']] }, () =>
         page.getByRole('button', { name: 'Import ADIF / Cabrillo…' }).click(),
       );
       return elapsed(m);
     });
     let done;
     await step('import: to its "Done"', async () => {
-      done = await measure(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']] }, () => importButton.click());
+      done = await measured(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']] }, () => importButton.click());
       return elapsed(done);
     });
     const total = new Intl.NumberFormat('en-US').format(log.figures.contacts);
@@ -141,7 +152,7 @@ async function run(log) {
     );
     await step(
       'map drawn',
-      async () => elapsed(await measure(page, 'mapDrawn', {}, () => page.getByRole('tab', { name: 'Map', exact: true }).click())),
+      async () => elapsed(await measured(page, 'mapDrawn', {}, () => page.getByRole('tab', { name: 'Map', exact: true }).click())),
       GOALS.map,
     );
     await step('statistics shown', async () =>
@@ -161,7 +172,7 @@ async function run(log) {
     );
     await step('programs: the library with its score', async () =>
       elapsed(
-        await measure(page, 'shown', { all: [['.programs-library .library-score > span:first-child', '^[^—]']] }, () =>
+        await measured(page, 'shown', { all: [['.programs-library .library-score > span:first-child', '^[^—]']] }, () =>
           page.locator('nav.side-nav button[data-screen="programs"]').click(),
         ),
       ),
@@ -188,7 +199,7 @@ async function run(log) {
     await page.locator('nav.side-nav button[data-screen="dziennik"]').click();
     await page.locator('table.log-table tbody tr').first().waitFor({ timeout: MINUTES });
     await step('confirmations dialog shown', async () => {
-      const m = await measure(page, 'shown', { all: [['dialog.confirmation-modal', '']] }, () =>
+      const m = await measured(page, 'shown', { all: [['dialog.confirmation-modal', '']] }, () =>
         page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click(),
       );
       await page.keyboard.press('Escape');
@@ -198,7 +209,7 @@ async function run(log) {
     await step('export package: the screen', async () => {
       await page.getByRole('button', { name: 'Export', exact: true }).click();
       return elapsed(
-        await measure(page, 'shown', { all: [['section.export-packages', '']] }, () =>
+        await measured(page, 'shown', { all: [['section.export-packages', '']] }, () =>
           page.getByRole('menuitem', { name: 'Package for a program…' }).click(),
         ),
       );
@@ -208,7 +219,7 @@ async function run(log) {
     await page.getByRole('textbox', { name: 'From · UTC' }).fill(from);
     await step(`export package: checked (from ${from})`, async () => {
       // Its preview, or the error that takes its place.
-      const m = await measure(page, 'shown', { all: [['section.export-packages .export-preview h3, section.export-packages p.error', '']] }, () =>
+      const m = await measured(page, 'shown', { all: [['section.export-packages .export-preview h3, section.export-packages p.error', '']] }, () =>
         page.getByRole('button', { name: 'Check the package contents' }).click(),
       );
       const outcome = await page.locator('section.export-packages .export-preview h3, section.export-packages p.error').first().innerText();
