@@ -135,7 +135,7 @@ async function run(log) {
     await step(
       'log table shown, from "Done" shown',
       async () => {
-        const m = await measure(
+        const m = await measured(
           page,
           'shown',
           {
@@ -145,6 +145,11 @@ async function run(log) {
             ],
           },
           () => dialog.getByRole('button', { name: 'Done' }).click(),
+        );
+        // The requests it waited on began as the import ended, before the click.
+        last.requests = await page.evaluate(
+          (t) => window.__probe.requests.filter((r) => r.sent >= t).map((r) => ({ kind: r.kind, sent: r.sent, replied: r.replied })),
+          done.seen,
         );
         return m.drawn - done.seen;
       },
@@ -157,7 +162,7 @@ async function run(log) {
     );
     await step('statistics shown', async () =>
       elapsed(
-        await measure(
+        await measured(
           page,
           'shown',
           {
@@ -179,7 +184,7 @@ async function run(log) {
     );
     await step("program's result (DXCC Mixed)", async () =>
       elapsed(
-        await measure(
+        await measured(
           page,
           'shown',
           {
