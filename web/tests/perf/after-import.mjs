@@ -175,29 +175,21 @@ async function run(log) {
         ),
       ),
     );
-    await step('programs: the library with its score', async () =>
-      elapsed(
-        await measured(page, 'shown', { all: [['.programs-library .library-score > span:first-child', '^[^—]']] }, () =>
-          page.locator('nav.side-nav button[data-screen="programs"]').click(),
-        ),
-      ),
-    );
-    await step("program's result (DXCC Mixed)", async () =>
+    // The screen opens its first program's result by itself: the library's
+    // score and that result are shown together.
+    await step("programs: the library's score and DXCC Mixed's result", async () =>
       elapsed(
         await measured(
           page,
           'shown',
           {
             all: [
+              ['.programs-library .library-score > span:first-child', '^[^—]'],
               ['.program-detail h2, .program-detail h3', '^DXCC Mixed'],
               ['.program-detail .program-grid', ''],
             ],
           },
-          () =>
-            page
-              .locator('.programs-library')
-              .getByRole('button', { name: /DXCC Mixed/ })
-              .click(),
+          () => page.locator('nav.side-nav button[data-screen="programs"]').click(),
         ),
       ),
     );
