@@ -1,8 +1,7 @@
-// The statistics page on a generated log of 100,000 contact views: every
+// The statistics page on the operator's log of 100,000 contact views: every
 // member computed in one pass, for the whole log and for one band.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "model/change.hpp"
 #include "model/log_filter.hpp"
 #include "statistics/statistics.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -25,30 +25,11 @@ struct GeneratedLog {
 const GeneratedLog& generated_log() {
     static const GeneratedLog log = [] {
         GeneratedLog out;
-        out.views.reserve(100'000);
-        const char* bands[] = {"160m", "80m", "40m", "20m", "15m", "10m", "6m", "2m", "70cm", "11m"};
-        const char* modes[] = {"SSB", "CW", "FT8", "FT4", "RTTY", "FM", "SSTV"};
-        for (int i = 0; i < 100'000; ++i) {
-            Qso q;
-            q.station_callsign = "SP5ABC";
-            q.operator_ = "SP5ABC";
-            q.call = "DL" + std::to_string(i % 10) + "X" + std::string(1, static_cast<char>('A' + i % 26)) +
-                     std::string(1, static_cast<char>('A' + (i / 26) % 26));
-            char text[64];
-            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00Z", 2012 + i % 15, 1 + i % 12,
-                          1 + (i / 12) % 28, (i / 60) % 24, i % 60);
-            q.start_utc = text;
-            q.band = bands[i % 10];
-            q.mode = modes[i % 7];
-            std::snprintf(text, sizeof text, "%c%c%d%d%c%c", 'A' + i % 18, 'A' + (i / 18) % 18, i % 10, (i / 10) % 10,
-                          'a' + i % 24, 'a' + (i / 24) % 24);
-            q.gridsquare = i % 11 == 0 ? "" : text;
-            if (i % 9 == 0) q.my_gridsquare = "KO02md";
-            q.fields["DXCC"] = std::to_string(1 + i % 340);
+        std::vector<Qso> contacts = bench::operators_log(100'000);
+        out.views.reserve(contacts.size());
+        for (std::size_t i = 0; i < contacts.size(); ++i) {
+            Qso& q = contacts[i];
             if (i % 13 == 0) q.fields["VUCC_GRIDS"] = "JO91,JO92,KO01,KO02";
-            if (i % 3 == 0) q.fields["QSL_RCVD"] = "Y";
-            if (i % 4 == 0) q.fields["QSL_SENT"] = "Y";
-            if (i % 5 == 0) q.fields["LOTW_QSL_RCVD"] = "Y";
             QsoView v;
             v.id.bytes[12] = static_cast<std::uint8_t>(i >> 16);
             v.id.bytes[13] = static_cast<std::uint8_t>(i >> 8);
@@ -71,7 +52,7 @@ void BM_Statistics(benchmark::State& state, const char* band) {
     std::uint64_t counted = 0;
     for (auto _ : state) {
         const statistics::LogStatistics stats =
-            statistics::statistics(log.views, filter, new_ones, log.labels, "JO91", Date{2026, 3, 5});
+            statistics::statistics(log.views, filter, new_ones, log.labels, "JO91", Date{2026, 12, 15});
         counted = stats.qsos;
         benchmark::DoNotOptimize(counted);
     }

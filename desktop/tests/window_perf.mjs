@@ -219,7 +219,9 @@ const median = (xs) => {
 
 const scratch = mkdtempSync(join(tmpdir(), 'korvale-window-perf-'));
 const loads = { before: loadavg() };
-const made = spawnSync(makeLog, [join(scratch, 'data'), String(CONTACTS)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+// KORVALE_PERF_LOG=FILE.adi: the logbook of that file's contacts instead of generated ones.
+const own = process.env.KORVALE_PERF_LOG ? ['--log', process.env.KORVALE_PERF_LOG] : [];
+const made = spawnSync(makeLog, [join(scratch, 'data'), String(CONTACTS), ...own], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
 if (made.status !== 0) throw new Error(`korvale_make_log ended with ${made.status}`);
 const log = JSON.parse(made.stdout.trim().split('\n').pop());
 const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };

@@ -51,6 +51,10 @@ public:
     // `now` in seconds since 1970; the log runs from 2012 up to it.
     RealLogGenerator(std::uint32_t seed, std::int64_t now, std::size_t stations = 30'000) : rng_(seed), now_(now) {
         std::set<std::string> seen;
+        while (pool_.size() < std::min(stations, kRegulars.size())) {
+            RealLogStation s = station_in(kCountries.front());
+            if (seen.insert(s.call).second) pool_.push_back(std::move(s));
+        }
         while (pool_.size() < stations) {
             RealLogStation s = station(static_cast<double>(pool_.size()) / static_cast<double>(stations));
             if (seen.insert(s.call).second) pool_.push_back(std::move(s));
@@ -60,10 +64,10 @@ public:
     // The stations by how often they come up: the first is the busiest.
     const std::vector<RealLogStation>& stations() const { return pool_; }
 
-    // A call from the same prefixes that the pool does not hold.
+    // A call from one of the busy countries that the pool does not hold.
     std::string unworked_call() {
         for (;;) {
-            std::string call = station(0).call;
+            std::string call = station_in(weighted(kCountries)).call;
             if (std::none_of(pool_.begin(), pool_.end(), [&](const RealLogStation& s) { return s.call == call; }))
                 return call;
         }
@@ -257,7 +261,9 @@ private:
     // rank: where the station falls in the pool, 0 for the busiest, 1 for
     // the last of the tail.
     RealLogStation station(double rank) {
-        const Country& c = chance(0.4 + 0.6 * rank) ? by_area() : weighted(kCountries);
+        return station_in(chance(0.4 + 0.6 * rank) ? by_area() : weighted(kCountries));
+    }
+    RealLogStation station_in(const Country& c) {
         RealLogStation s;
         s.call = any(c.prefixes);
         if (s.call.size() < 3 || !std::isdigit(static_cast<unsigned char>(s.call.back())))
@@ -277,10 +283,18 @@ private:
         return t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2);
     }
 
+    // A few regulars of the home country, a daily sked or the club's net,
+    // take a share of the log of their own: the busiest some thousands of
+    // contacts over the years.
+    static constexpr std::array<double, 3> kRegulars{0.024, 0.012, 0.008};
+
     // A station by a power law over the pool: a few are worked hundreds of
     // times, most once or twice.
     const RealLogStation& partner() {
-        const double u = unit();
+        double u = unit();
+        for (std::size_t i = 0; i < std::min(pool_.size(), kRegulars.size()); ++i)
+            if ((u -= kRegulars[i]) < 0) return pool_[i];
+        u = unit();
         return pool_[std::min(pool_.size() - 1, static_cast<std::size_t>(u * u * static_cast<double>(pool_.size())))];
     }
 

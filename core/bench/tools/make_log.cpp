@@ -16,7 +16,8 @@
 // korvale_make_log --adif FILE.adi <count>: writes the generated log as an
 // ADIF file instead, and prints the same line.
 //
-// korvale_make_log --figures <count> [--log FILE.adi]: prints the line alone.
+// korvale_make_log --figures <count> [--log FILE.adi]: prints the line alone,
+// for the log the benchmarks read (up to their fixed day) or the file.
 //
 // korvale_make_log <folder> --open: opens the logbook made so and reads
 // every contact into a fresh session's cache, three times, printing the
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
         if (args.size() != 2) return usage();
         if (args[0] == "--figures" && count_of(args[1])) {
             const auto started = std::chrono::steady_clock::now();
-            print_figures(log_of(*count_of(args[1])), started);
+            // The benchmarks' own log, up to their fixed day.
+            print_figures(bench::operators_log(*count_of(args[1])), started);
             return 0;
         }
         if (args[1] == "--open") return open_log(argv[1]);

@@ -28,6 +28,7 @@ const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 const CORES = process.env.KORVALE_PERF_CORES ?? '2,3';
 const OWN_LOG = process.env.KORVALE_PERF_LOG;
 const MINUTES = 600_000;
+const EXPORT_DAYS = 180;
 const rulesFixtures = join(dirname(fileURLToPath(import.meta.url)), '../../../core/tests/rules/fixtures');
 
 // The goals each figure is read against (MB as 10^6 bytes).
@@ -94,11 +95,23 @@ async function run(log) {
 
     let peakFresh = resetPeak(host.pid);
     let overall = status(host.pid).peak;
+    // The step's measurement, for the requests it waited on.
+    let last;
+    const measured = async (...args) => (last = await measure(...args));
     const step = async (what, act, goal) => {
+      last = undefined;
       const ms = await act();
       const s = status(host.pid);
       overall = Math.max(overall, s.peak);
       steps.push({ what, ms, rss: s.rss, peak: peakFresh ? s.peak : undefined, goal });
+      const slowest = (last?.requests ?? [])
+        .map((r) => ({ kind: r.kind, ms: (r.replied ?? last.drawn) - r.sent }))
+        .sort((a, b) => b.ms - a.ms)
+        .slice(0, 3)
+        .map((r) => `${r.kind} ${fmt(r.ms)} ms`);
+      console.error(
+        `korvale: ${what}: ${fmt(ms)} ms, ${fmt(s.rss)} MiB, peak ${fmt(s.peak)} MiB${slowest.length ? `; longest requests: ${slowest.join(', ')}` : ''}`,
+      );
       peakFresh = resetPeak(host.pid);
     };
     const elapsed = (m) => m.drawn - m.input;
@@ -108,21 +121,21 @@ async function run(log) {
     const importButton = dialog.getByRole('button', { name: /^Import [\d,]+ contacts?$/ });
     await step('import: file read (the dry run, to its offer)', async () => {
       await chooseNext(host, log.file);
-      const m = await measure(page, 'shown', { all: [['dialog.import-dialog .modal-actions button.primary', '^Import [\\d,]+ contacts?$']] }, () =>
+      const m = await measured(page, 'shown', { all: [['dialog.import-dialog .modal-actions button.primary', '^Import [\\d,]+ contacts?$']] }, () =>
         page.getByRole('button', { name: 'Import ADIF / Cabrillo…' }).click(),
       );
       return elapsed(m);
     });
     let done;
     await step('import: to its "Done"', async () => {
-      done = await measure(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']] }, () => importButton.click());
+      done = await measured(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']] }, () => importButton.click());
       return elapsed(done);
     });
     const total = new Intl.NumberFormat('en-US').format(log.figures.contacts);
     await step(
       'log table shown, from "Done" shown',
       async () => {
-        const m = await measure(
+        const m = await measured(
           page,
           'shown',
           {
@@ -133,18 +146,23 @@ async function run(log) {
           },
           () => dialog.getByRole('button', { name: 'Done' }).click(),
         );
+        // The requests it waited on began as the import ended, before the click.
+        last.requests = await page.evaluate(
+          (t) => window.__probe.requests.filter((r) => r.sent >= t).map((r) => ({ kind: r.kind, sent: r.sent, replied: r.replied })),
+          done.seen,
+        );
         return m.drawn - done.seen;
       },
       GOALS.table,
     );
     await step(
       'map drawn',
-      async () => elapsed(await measure(page, 'mapDrawn', {}, () => page.getByRole('tab', { name: 'Map', exact: true }).click())),
+      async () => elapsed(await measured(page, 'mapDrawn', {}, () => page.getByRole('tab', { name: 'Map', exact: true }).click())),
       GOALS.map,
     );
     await step('statistics shown', async () =>
       elapsed(
-        await measure(
+        await measured(
           page,
           'shown',
           {
@@ -157,36 +175,28 @@ async function run(log) {
         ),
       ),
     );
-    await step('programs: the library with its score', async () =>
+    // The screen opens its first program's result by itself: the library's
+    // score and that result are shown together.
+    await step("programs: the library's score and DXCC Mixed's result", async () =>
       elapsed(
-        await measure(page, 'shown', { all: [['.programs-library .library-score > span:first-child', '^[^—]']] }, () =>
-          page.locator('nav.side-nav button[data-screen="programs"]').click(),
-        ),
-      ),
-    );
-    await step("program's result (DXCC Mixed)", async () =>
-      elapsed(
-        await measure(
+        await measured(
           page,
           'shown',
           {
             all: [
+              ['.programs-library .library-score > span:first-child', '^[^—]'],
               ['.program-detail h2, .program-detail h3', '^DXCC Mixed'],
               ['.program-detail .program-grid', ''],
             ],
           },
-          () =>
-            page
-              .locator('.programs-library')
-              .getByRole('button', { name: /DXCC Mixed/ })
-              .click(),
+          () => page.locator('nav.side-nav button[data-screen="programs"]').click(),
         ),
       ),
     );
     await page.locator('nav.side-nav button[data-screen="dziennik"]').click();
     await page.locator('table.log-table tbody tr').first().waitFor({ timeout: MINUTES });
     await step('confirmations dialog shown', async () => {
-      const m = await measure(page, 'shown', { all: [['dialog.confirmation-modal', '']] }, () =>
+      const m = await measured(page, 'shown', { all: [['dialog.confirmation-modal', '']] }, () =>
         page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click(),
       );
       await page.keyboard.press('Escape');
@@ -196,18 +206,23 @@ async function run(log) {
     await step('export package: the screen', async () => {
       await page.getByRole('button', { name: 'Export', exact: true }).click();
       return elapsed(
-        await measure(page, 'shown', { all: [['section.export-packages', '']] }, () =>
+        await measured(page, 'shown', { all: [['section.export-packages', '']] }, () =>
           page.getByRole('menuitem', { name: 'Package for a program…' }).click(),
         ),
       );
     });
-    await step('export package: checked', async () =>
-      elapsed(
-        await measure(page, 'shown', { all: [['section.export-packages', 'Left out of the package: [\\d,]+']] }, () =>
-          page.getByRole('button', { name: 'Check the package contents' }).click(),
-        ),
-      ),
-    );
+    // A package holds at most 10,000 contacts: the last half year's.
+    const from = new Date(Date.now() - EXPORT_DAYS * 86_400_000).toISOString().slice(0, 10);
+    await page.getByRole('textbox', { name: 'From · UTC' }).fill(from);
+    await step(`export package: checked (from ${from})`, async () => {
+      // Its preview, or the error that takes its place.
+      const m = await measured(page, 'shown', { all: [['section.export-packages .export-preview h3, section.export-packages p.error', '']] }, () =>
+        page.getByRole('button', { name: 'Check the package contents' }).click(),
+      );
+      const outcome = await page.locator('section.export-packages .export-preview h3, section.export-packages p.error').first().innerText();
+      console.error(`korvale: the package: ${outcome}`);
+      return elapsed(m);
+    });
     // What the host keeps once the screens are behind: the resident size
     // once it has stopped falling (freed pages go back a while after).
     await step('after the screens, at rest', async () => {
@@ -224,6 +239,18 @@ async function run(log) {
     steps.at(-2).rssGoal = GOALS.after;
     if (problems.length) console.log(`page errors:\n${problems.join('\n')}`);
     return steps;
+  } catch (e) {
+    // What the page showed, to tell a slow screen from a changed one.
+    const page = host?.context.pages().at(-1);
+    const shown = await page
+      ?.evaluate(() => ({
+        screen: document.querySelector('.app-shell')?.getAttribute('data-screen'),
+        text: document.querySelector('main, .app-shell')?.innerText.slice(0, 3000),
+        unanswered: window.__probe.requests.filter((r) => r.replied === undefined).map((r) => r.kind),
+      }))
+      .catch(() => undefined);
+    console.error(JSON.stringify({ steps, shown, problems }, null, 1));
+    throw e;
   } finally {
     await host?.stop();
   }

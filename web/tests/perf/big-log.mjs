@@ -8,7 +8,8 @@
 // KORVALE_PERF_TRACE names a file for Chromium's performance trace of the
 // whole run (open it in the browser's Performance panel); with
 // KORVALE_PERF_REQUESTS set, the requests sent while the log opens are
-// listed with their times.
+// listed with their times. KORVALE_PERF_LOG=FILE.adi makes the logbook of
+// that file's contacts instead of generated ones.
 //
 // Each number runs from the operator's last input (the keydown or click as
 // the page saw it) to the first frame drawn with the answer in it (a task
@@ -37,7 +38,8 @@ function record(what, samples, parts = []) {
 function makeLog(folder) {
   const tool = process.env.KORVALE_MAKE_LOG_BIN;
   if (!tool) throw new Error('KORVALE_MAKE_LOG_BIN names the korvale_make_log executable');
-  const made = spawnSync(tool, [folder, String(CONTACTS)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+  const own = process.env.KORVALE_PERF_LOG ? ['--log', process.env.KORVALE_PERF_LOG] : [];
+  const made = spawnSync(tool, [folder, String(CONTACTS), ...own], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
   if (made.status !== 0) throw new Error(`korvale_make_log ended with ${made.status}`);
   return JSON.parse(made.stdout.trim().split('\n').pop());
 }
