@@ -381,6 +381,10 @@ model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
 }
 
 std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+    if (!slot.current()) return nullptr;  // a whole read, under the loading lock
+    std::lock_guard refreshing(slot.refreshing());
+    // Taken once the lock is held: a refresh that ran meanwhile left its
+    // record, and only what changed after it is read here.
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
     model::UuidSet qrz_received;
@@ -420,6 +424,7 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
     }
     auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
                            std::move(files));
+    slot.count_refresh();
     slot.publish(fresh);
     return fresh;
 }
