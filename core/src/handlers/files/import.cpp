@@ -90,7 +90,9 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
         return report;
     }
     adif::AdifRead read = read_log(text, request.station_callsign);
-    text = {};  // a large file is held once, as contacts, from here on
+    // A large file is held once, as contacts, from here on; an empty text
+    // assigned would keep its buffer.
+    std::string().swap(text);
     if (!request.encoding.empty()) report.samples = adif::encoding_samples(read.contacts, kSampleLimit);
 
     store::Store store = open_joined_store(session);
