@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "adif/import_text.hpp"
-#include "adif/support/generated_contacts.hpp"
 #include "adif/tokenizer.hpp"
 #include "adif/writer.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ using korvale::model::Qso;
 namespace adif = korvale::adif;
 
 const std::vector<Qso>& log_of_100k() {
-    static const std::vector<Qso> log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(100'000);
+    static const std::vector<Qso> log = korvale::bench::operators_log(100'000);
     return log;
 }
 

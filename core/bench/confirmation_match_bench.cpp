@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "adif/support/generated_contacts.hpp"
 #include "base/time.hpp"
 #include "confirmation_match/match.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -25,7 +25,7 @@ const std::vector<match::MatchingContact>& contacts(std::size_t n) {
     static std::map<std::size_t, std::vector<match::MatchingContact>> made;
     auto [it, fresh] = made.try_emplace(n);
     if (fresh)
-        for (Qso& q : korvale::adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(n))
+        for (Qso& q : korvale::bench::operators_log(n))
             it->second.push_back({korvale::new_uuid_v4(), {std::string(64, 'a')}, std::move(q)});
     return it->second;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "adif/support/generated_contacts.hpp"
 #include "adif/writer.hpp"
 #include "export/prepare.hpp"
 #include "export/support.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace exports = korvale::exports;
 constexpr std::size_t kContacts = 100'000;
 
 const std::vector<Qso>& contacts() {
-    static const std::vector<Qso> log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kContacts);
+    static const std::vector<Qso> log = korvale::bench::operators_log(kContacts);
     return log;
 }
 

@@ -42,7 +42,6 @@ namespace {
 
 using namespace korvale;
 
-constexpr std::int64_t kNow = 1'797'336'000;  // 2026-12-15T12:00:00Z
 
 using bench::reset_peak;
 using bench::status_mib;
@@ -53,8 +52,7 @@ struct AdifFile {
     std::size_t contacts;
 
     explicit AdifFile(std::size_t n) : path((dir.path() / "log.adi").string()), contacts(n) {
-        std::ofstream(path, std::ios::binary)
-            << adif::write_adif(bench::RealLogGenerator(20261215, kNow).log(n), "20261215 120000");
+        std::ofstream(path, std::ios::binary) << adif::write_adif(bench::operators_log(n), "20261215 120000");
     }
 };
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "adif/support/generated_contacts.hpp"
 #include "adif/writer.hpp"
 #include "lotw/upload.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -24,8 +24,7 @@ constexpr std::size_t kContacts = 100'000;
 const std::vector<lotw::WaitingContact>& waiting() {
     static const std::vector<lotw::WaitingContact> all = [] {
         std::vector<lotw::WaitingContact> out;
-        for (korvale::model::Qso& q :
-             korvale::adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kContacts))
+        for (korvale::model::Qso& q : korvale::bench::operators_log(kContacts))
             out.push_back({korvale::new_uuid_v4(), {}, std::move(q)});
         return out;
     }();

@@ -10,12 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "adif/support/generated_contacts.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
 #include "json/write.hpp"
 #include "qrz/classify.hpp"
 #include "qrz/fingerprint.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kContacts = 100'000;
 
 const std::vector<Qso>& log_contacts() {
     static const std::vector<Qso> log = [] {
-        std::vector<Qso> out = korvale::adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kContacts);
+        std::vector<Qso> out = korvale::bench::operators_log(kContacts);
         for (Qso& q : out) q.station_callsign = "SP5AAA";
         return out;
     }();

@@ -62,15 +62,12 @@ constexpr std::size_t kContacts = 100'000;
 using bench::Logbook;
 using bench::output_of_child;
 
-Logbook& logbook_100k() {
-    static Logbook book(kContacts);
-    return book;
-}
-
 Logbook& operators_logbook_100k() {
     static Logbook book(kContacts, Logbook::operators);
     return book;
 }
+
+Logbook& logbook_100k() { return operators_logbook_100k(); }
 
 Logbook& operators_logbook_200k() {
     static Logbook book(2 * kContacts, Logbook::operators);
@@ -407,9 +404,9 @@ BENCHMARK_CAPTURE(BM_ContactHistory, never_worked, false)->Unit(benchmark::kMill
 // worked from a busy country.
 void BM_ContactContext(benchmark::State& state, bool busiest, Logbook& (*logbook)()) {
     Logbook& book = logbook();
-    bench::RealLogGenerator generator(20261215, Logbook::kNow);
+    const bench::LogFigures& log = bench::operators_log_figures(book.ids.size());
     requests::ContactHistory r;
-    r.call = busiest ? generator.stations().front().call : generator.unworked_call();
+    r.call = busiest ? log.busiest.first : log.unworked;
     r.band = "20m";
     r.mode = "CW";
     const json::Value first = dispatch::run_request(*book.session, r);
@@ -427,7 +424,7 @@ void BM_ReferenceMarksOfCall(benchmark::State& state) {
     Logbook& book = operators_logbook_100k();
     requests::ReferenceMarks r;
     r.draft = requests::MarkDraft{};
-    r.draft->call = bench::RealLogGenerator(20261215, Logbook::kNow).stations().front().call;
+    r.draft->call = bench::operators_log_figures(book.ids.size()).busiest.first;
     r.draft->band = "20m";
     r.draft->mode = "CW";
     dispatch::run_request(*book.session, r);
@@ -450,9 +447,8 @@ BENCHMARK(BM_ReferenceMarksFloor_ScanStarts)->Unit(benchmark::kMillisecond);
 
 // The busiest station's earlier contacts, found by a plain scan outside
 // the timing: the floor below has the positions at hand for nothing.
-std::vector<const model::Qso*> busiest_station(const contact_cache::ContactCache& cache) {
-    const std::string base =
-        model::base_callsign(bench::RealLogGenerator(20261215, Logbook::kNow).stations().front().call);
+std::vector<const model::Qso*> busiest_station(Logbook& book, const contact_cache::ContactCache& cache) {
+    const std::string base = model::base_callsign(bench::operators_log_figures(book.ids.size()).busiest.first);
     std::vector<const model::Qso*> station;
     for (const model::SharedView& v : *cache.contacts)
         if (const model::Qso* q = model::current_qso(*v); q && model::base_callsign(q->call) == base)
@@ -473,7 +469,7 @@ BENCHMARK(BM_OpenJoinedStore)->Unit(benchmark::kMicrosecond);
 // byte of each contact read once).
 void BM_ContactContextFloor(benchmark::State& state, Logbook& (*logbook)()) {
     const auto cache = logbook().cache();
-    const std::vector<const model::Qso*> station = busiest_station(*cache);
+    const std::vector<const model::Qso*> station = busiest_station(logbook(), *cache);
     for (auto _ : state) {
         std::string text;
         json::write_sorted_array(text, station, [](const model::Qso* q) -> const model::Qso& { return *q; });
@@ -488,7 +484,7 @@ BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_200k, operators_logbook_200k)-
 // them: the yardstick the context is compared with across runs.
 void BM_ContactContextAsValues(benchmark::State& state, Logbook& (*logbook)()) {
     const auto cache = logbook().cache();
-    const std::vector<const model::Qso*> station = busiest_station(*cache);
+    const std::vector<const model::Qso*> station = busiest_station(logbook(), *cache);
     for (auto _ : state) {
         json::Value contacts = json::Value::array();
         for (const model::Qso* q : station) contacts.push_back(json::to_value(*q));

@@ -37,6 +37,7 @@
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/real_log.hpp"
 #include "sync/answer.hpp"
 #include "sync/message.hpp"
 #include "sync/round.hpp"
@@ -137,10 +138,11 @@ void BM_SyncDelta_BundleWriteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncDelta_BundleWriteFloor)->Unit(benchmark::kMillisecond);
 
-// Two devices of one logbook: `a` holds 100,000 contacts, `b` joined and
-// holds nothing yet. b's empty folder is kept aside so that every first
+// Two devices of one logbook: `a` holds an operator's 100,000 contacts
+// (their events, confirmations among them, counted in `events`), `b` joined
+// and holds nothing yet. b's empty folder is kept aside so that every first
 // sync starts from it.
-constexpr std::size_t kLogEvents = 100'000;
+constexpr std::size_t kLogContacts = 100'000;
 
 struct Pair {
     store::testing::TempFolder dir;
@@ -148,6 +150,7 @@ struct Pair {
     std::optional<store::Store> a;
     Uuid a_device;
     std::filesystem::path empty_b;
+    std::size_t events = 0;
 
     Pair() {
         a.emplace(logbooks::init_store(dir / "a", "shack", true, storage.store));
@@ -158,7 +161,8 @@ struct Pair {
             logbooks::join_collection(b, store::require_context(*a), grants);
         }
         empty_b = dir / "empty-b";
-        const auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kLogEvents);
+        const auto log = bench::operators_log(kLogContacts);
+        for (const model::Qso& q : log) events += logbooks::creation_event_count(q);
         constexpr std::size_t kBatch = 10'000;
         for (std::size_t from = 0; from < log.size(); from += kBatch) {
             const std::size_t to = std::min(log.size(), from + kBatch);
@@ -199,7 +203,7 @@ void BM_Sync_FirstSync100k(benchmark::State& state) {
         p.round(b, *p.a, p.a_device);
         state.SetIterationTime(seconds_since(start));
     }
-    state.counters["events"] = static_cast<double>(kLogEvents);
+    state.counters["events"] = static_cast<double>(p.events);
 }
 BENCHMARK(BM_Sync_FirstSync100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -376,7 +380,7 @@ void BM_Sync_FirstSync100kLoopback(benchmark::State& state) {
         if (!error.empty()) throw Error(error);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error("the answering process failed");
     }
-    state.counters["events"] = static_cast<double>(kLogEvents);
+    state.counters["events"] = static_cast<double>(p.events);
     state.counters["floor_ms"] = 1000 * floor_seconds / static_cast<double>(state.iterations());
     state.counters["x_floor"] = round_seconds / floor_seconds;
 }

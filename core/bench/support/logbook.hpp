@@ -1,6 +1,7 @@
 #pragma once
-// A real logbook of generated contacts for the request benchmarks, written
-// once per process by a child process, with its session open.
+// A real logbook of an operator's contacts for the request benchmarks (the
+// generated log, or the file named with --log), written once per process
+// by a child process, with its session open.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,22 +66,15 @@ struct Logbook {
 
     using Contacts = std::function<std::vector<model::Qso>(std::size_t)>;
 
-    explicit Logbook(std::size_t contacts, const Contacts& make = generated) {
+    explicit Logbook(std::size_t contacts, const Contacts& make = operators) {
         const auto folder = dir.path() / "book";
         { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
         if (contacts > 0) ids = imported_elsewhere(folder, contacts, make);
         session = std::make_shared<handlers::HandledSession>(folder, storage.store);
     }
 
-    static std::vector<model::Qso> generated(std::size_t contacts) {
-        return adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(contacts);
-    }
-
     // An operator's log up to a fixed day, so that every run reads the same.
-    static constexpr std::int64_t kNow = 1'765'800'000;  // 2025-12-15 12:00 UTC
-    static std::vector<model::Qso> operators(std::size_t contacts) {
-        return bench::RealLogGenerator(20261215, kNow).log(contacts);
-    }
+    static std::vector<model::Qso> operators(std::size_t contacts) { return bench::operators_log(contacts); }
 
     // The generated log written by a child process, so that what writing
     // it took (and the heap it left in pieces) is not counted as the open
@@ -104,7 +98,8 @@ struct Logbook {
         });
         std::vector<Uuid> ids(bytes.size() / 16);
         for (std::size_t i = 0; i < ids.size(); ++i) std::memcpy(ids[i].bytes.data(), bytes.data() + 16 * i, 16);
-        if (ids.size() != contacts) throw std::runtime_error("writing the generated log failed");
+        // A named file may hold fewer contacts than asked for.
+        if (bytes.size() % 16 != 0 || (contacts > 0 && ids.empty())) throw std::runtime_error("writing the log failed");
         return ids;
     }
 

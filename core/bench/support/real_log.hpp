@@ -1,26 +1,37 @@
 #pragma once
 // A generated log that reads like one operator's years on the air: calls
 // from real prefixes (so the country table knows them) worked again and
-// again by a long-tailed law, the bands and modes of HF and VHF at their
-// usual frequencies, a denser log in the later years and a few contacts
-// today, contest weekends, a portable profile with park references, and
-// paper, LoTW and eQSL confirmations on the older contacts. Each station
-// keeps its name, town and square from contact to contact. The same seed
-// and "now" give the same log, in time order.
+// again by a long-tailed law, the busy ones near home and the tail spread
+// over the whole map, as FT8 fills a log; the bands and modes of HF and VHF
+// at their usual frequencies, a denser log in the later years and a few
+// contacts today, contest weekends, a portable profile with park
+// references, names and towns in their own letters, notes on a tenth of
+// the contacts, and dated paper, LoTW and eQSL confirmations on most older
+// contacts. Each station keeps its name, town and square from contact to
+// contact. The same seed and "now" give the same log, in time order.
+//
+// Or an operator's own log: benchmarks and korvale_make_log take
+// "--log FILE.adi" and then read that file's contacts instead.
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "adif/import_text.hpp"
+#include "adif/tokenizer.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "base/time.hpp"
 #include "cty/callsign_country.hpp"
+#include "logbooks/events.hpp"
 #include "model/qso.hpp"
 
 namespace korvale::bench {
@@ -41,7 +52,7 @@ public:
     RealLogGenerator(std::uint32_t seed, std::int64_t now, std::size_t stations = 30'000) : rng_(seed), now_(now) {
         std::set<std::string> seen;
         while (pool_.size() < stations) {
-            RealLogStation s = station();
+            RealLogStation s = station(static_cast<double>(pool_.size()) / static_cast<double>(stations));
             if (seen.insert(s.call).second) pool_.push_back(std::move(s));
         }
     }
@@ -52,7 +63,7 @@ public:
     // A call from the same prefixes that the pool does not hold.
     std::string unworked_call() {
         for (;;) {
-            std::string call = station().call;
+            std::string call = station(0).call;
             if (std::none_of(pool_.begin(), pool_.end(), [&](const RealLogStation& s) { return s.call == call; }))
                 return call;
         }
@@ -80,60 +91,100 @@ public:
 private:
     static constexpr std::int64_t kStart = 1'325'376'000;  // 2012-01-01
 
+    // Where a country's stations sit: a box of longitude and latitude in
+    // degrees, west to east and south to north.
+    struct Box {
+        double west, east, south, north;
+        double squares() const { return (east - west) / 2 * (north - south); }
+    };
     struct Country {
-        std::array<const char*, 4> prefixes;  // null-terminated list
+        std::array<const char*, 8> prefixes;  // null-terminated list
         int weight;
-        const char* squares;  // four-character squares, space-separated
+        Box box;
         std::array<const char*, 4> towns;
     };
     // Weights follow a European operator's log: home country and neighbours
-    // first, then the big DX countries.
+    // first, then the big DX countries. Their stations fill the busy end of
+    // the pool.
     static constexpr std::array<Country, 34> kCountries{{
-        {{"SP", "SQ", "SO", "3Z"},
-         220,
-         "KO02 JO82 KO11 JO90 KN09 KO20 JO91 KO13",
-         {"Warszawa", "Kraków", "Łódź", "Gdańsk"}},
-        {{"DL", "DK", "DJ", "DO"}, 160, "JO31 JO40 JO62 JN48 JN58 JO53", {"Berlin", "München", "Köln", "Hamburg"}},
-        {{"OK", "OL", nullptr, nullptr}, 50, "JO70 JN79 JN89 JO80", {"Praha", "Brno", "Ostrava", nullptr}},
-        {{"OM", nullptr, nullptr, nullptr}, 25, "JN88 JN98 KN08", {"Bratislava", "Košice", nullptr, nullptr}},
-        {{"HA", "HG", nullptr, nullptr}, 30, "JN97 JN86 KN07", {"Budapest", "Debrecen", nullptr, nullptr}},
-        {{"UA", "RA", "RW", "R"}, 80, "KO85 KO91 LO07 KO59", {"Moskva", "Sankt-Peterburg", nullptr, nullptr}},
-        {{"UR", "UT", "US", "UX"}, 55, "KO50 KN29 KN66 KO70", {"Kyiv", "Lviv", "Odesa", nullptr}},
-        {{"LY", nullptr, nullptr, nullptr}, 20, "KO24 KO14", {"Vilnius", "Kaunas", nullptr, nullptr}},
-        {{"YL", nullptr, nullptr, nullptr}, 12, "KO26 KO16", {"Riga", nullptr, nullptr, nullptr}},
-        {{"ES", nullptr, nullptr, nullptr}, 12, "KO29 KO38", {"Tallinn", "Tartu", nullptr, nullptr}},
-        {{"OH", nullptr, nullptr, nullptr}, 30, "KP20 KP11 KP32", {"Helsinki", "Tampere", nullptr, nullptr}},
-        {{"SM", "SA", nullptr, nullptr}, 35, "JO89 JO99 JP80", {"Stockholm", "Göteborg", nullptr, nullptr}},
-        {{"LA", nullptr, nullptr, nullptr}, 15, "JO59 JP53", {"Oslo", "Bergen", nullptr, nullptr}},
-        {{"OZ", nullptr, nullptr, nullptr}, 20, "JO55 JO65", {"København", "Aarhus", nullptr, nullptr}},
-        {{"PA", "PD", nullptr, nullptr}, 30, "JO22 JO32 JO21", {"Amsterdam", "Utrecht", nullptr, nullptr}},
-        {{"ON", nullptr, nullptr, nullptr}, 20, "JO20 JO10", {"Bruxelles", "Antwerpen", nullptr, nullptr}},
-        {{"F", nullptr, nullptr, nullptr}, 50, "JN18 JN03 IN97 JN25", {"Paris", "Lyon", "Toulouse", nullptr}},
-        {{"G", "M", "2E", nullptr}, 55, "IO91 IO83 IO92 IO70", {"London", "Manchester", "Bristol", nullptr}},
-        {{"EI", nullptr, nullptr, nullptr}, 8, "IO63 IO52", {"Dublin", nullptr, nullptr, nullptr}},
-        {{"I", "IZ", "IK", nullptr}, 55, "JN45 JN61 JN54 JM78", {"Roma", "Milano", "Napoli", nullptr}},
-        {{"EA", "EB", nullptr, nullptr}, 45, "IN80 JN11 IM76 IN73", {"Madrid", "Barcelona", "Sevilla", nullptr}},
-        {{"CT", nullptr, nullptr, nullptr}, 10, "IM58 IN51", {"Lisboa", "Porto", nullptr, nullptr}},
-        {{"HB9", nullptr, nullptr, nullptr}, 18, "JN47 JN37", {"Zürich", "Bern", nullptr, nullptr}},
-        {{"OE", nullptr, nullptr, nullptr}, 22, "JN88 JN77 JN67", {"Wien", "Graz", nullptr, nullptr}},
-        {{"S5", nullptr, nullptr, nullptr}, 12, "JN76 JN65", {"Ljubljana", nullptr, nullptr, nullptr}},
-        {{"9A", nullptr, nullptr, nullptr}, 15, "JN95 JN75", {"Zagreb", "Split", nullptr, nullptr}},
-        {{"YO", nullptr, nullptr, nullptr}, 20, "KN34 KN16", {"București", "Cluj", nullptr, nullptr}},
-        {{"LZ", nullptr, nullptr, nullptr}, 15, "KN22 KN32", {"Sofia", "Varna", nullptr, nullptr}},
-        {{"SV", nullptr, nullptr, nullptr}, 12, "KM18 KN10", {"Athina", nullptr, nullptr, nullptr}},
-        {{"K", "W", "N", "AA"}, 70, "FN31 EM12 DM79 CN87 FN20 EN52", {"Boston", "Dallas", "Denver", "Seattle"}},
-        {{"VE", "VA", nullptr, nullptr}, 15, "FN03 FN25 DO21", {"Toronto", "Montréal", nullptr, nullptr}},
-        {{"JA", "JH", "JR", "JF"}, 30, "PM95 PM74 QN02", {"Tokyo", "Osaka", "Sapporo", nullptr}},
-        {{"VK", nullptr, nullptr, nullptr}, 10, "QF56 QF22 PF95", {"Sydney", "Melbourne", nullptr, nullptr}},
-        {{"PY", "PU", nullptr, nullptr}, 15, "GG66 GG87", {"São Paulo", "Rio de Janeiro", nullptr, nullptr}},
+        {{"SP", "SQ", "SO", "3Z"}, 220, {14, 24, 49, 55}, {"Warszawa", "Kraków", "Łódź", "Gdańsk"}},
+        {{"DL", "DK", "DJ", "DO"}, 160, {6, 15, 47, 55}, {"Berlin", "München", "Köln", "Hamburg"}},
+        {{"OK", "OL"}, 50, {12, 19, 48.5, 51}, {"Praha", "Brno", "Ostrava", "České Budějovice"}},
+        {{"OM"}, 25, {17, 22.5, 47.7, 49.6}, {"Bratislava", "Košice", "Žilina"}},
+        {{"HA", "HG"}, 30, {16, 23, 45.7, 48.6}, {"Budapest", "Debrecen", "Győr"}},
+        {{"UA", "RA", "RW", "R"}, 80, {30, 60, 44, 68}, {"Moskva", "Sankt-Peterburg", "Воронеж"}},
+        {{"UR", "UT", "US", "UX"}, 55, {22, 40, 44.5, 52}, {"Kyiv", "Lviv", "Odesa", "Київ"}},
+        {{"LY"}, 20, {21, 27, 53.9, 56.4}, {"Vilnius", "Kaunas", "Šiauliai"}},
+        {{"YL"}, 12, {21, 28, 55.7, 58}, {"Rīga", "Liepāja"}},
+        {{"ES"}, 12, {22, 28, 57.5, 59.7}, {"Tallinn", "Tartu", "Pärnu"}},
+        {{"OH"}, 30, {20, 31, 60, 70}, {"Helsinki", "Tampere", "Jyväskylä"}},
+        {{"SM", "SA"}, 35, {11, 24, 55, 69}, {"Stockholm", "Göteborg", "Malmö"}},
+        {{"LA"}, 15, {5, 31, 58, 71}, {"Oslo", "Bergen", "Tromsø"}},
+        {{"OZ"}, 20, {8, 13, 54.5, 57.8}, {"København", "Aarhus", "Århus"}},
+        {{"PA", "PD"}, 30, {3.4, 7.2, 50.8, 53.5}, {"Amsterdam", "Utrecht"}},
+        {{"ON"}, 20, {2.5, 6.4, 49.5, 51.5}, {"Bruxelles", "Antwerpen", "Liège"}},
+        {{"F"}, 50, {-5, 8, 42.3, 51}, {"Paris", "Lyon", "Toulouse", "Besançon"}},
+        {{"G", "M", "2E"}, 55, {-6, 2, 50, 55.8}, {"London", "Manchester", "Bristol"}},
+        {{"EI"}, 8, {-10.5, -6, 51.4, 55.4}, {"Dublin", "Corcaigh"}},
+        {{"I", "IZ", "IK"}, 55, {6.6, 18.5, 37, 47}, {"Roma", "Milano", "Napoli", "Forlì"}},
+        {{"EA", "EB"}, 45, {-9.3, 3.3, 36, 43.8}, {"Madrid", "Barcelona", "Sevilla", "Málaga"}},
+        {{"CT"}, 10, {-9.5, -6.2, 37, 42}, {"Lisboa", "Porto", "Évora"}},
+        {{"HB9"}, 18, {6, 10.5, 45.8, 47.8}, {"Zürich", "Bern", "Genève"}},
+        {{"OE"}, 22, {9.5, 17, 46.4, 49}, {"Wien", "Graz", "Klagenfurt am Wörthersee"}},
+        {{"S5"}, 12, {13.4, 16.6, 45.4, 46.9}, {"Ljubljana", "Kranj"}},
+        {{"9A"}, 15, {13.5, 19.4, 42.4, 46.5}, {"Zagreb", "Split", "Šibenik"}},
+        {{"YO"}, 20, {20.3, 29.7, 43.6, 48.3}, {"București", "Cluj", "Timișoara"}},
+        {{"LZ"}, 15, {22.4, 28.6, 41.2, 44.2}, {"Sofia", "Varna", "Пловдив"}},
+        {{"SV"}, 12, {20, 28, 35, 41.7}, {"Athina", "Thessaloníki"}},
+        {{"K", "W", "N", "AA"}, 70, {-125, -67, 25, 49}, {"Boston", "Dallas", "Denver", "Seattle"}},
+        {{"VE", "VA"}, 15, {-140, -53, 42, 60}, {"Toronto", "Montréal", "Québec"}},
+        {{"JA", "JH", "JR", "JF"}, 30, {129, 146, 31, 45}, {"Tokyo", "Osaka", "Sapporo"}},
+        {{"VK"}, 10, {113, 154, -39, -11}, {"Sydney", "Melbourne"}},
+        {{"PY", "PU"}, 15, {-73, -35, -33, 4}, {"São Paulo", "Rio de Janeiro", "Florianópolis"}},
     }};
-    static constexpr std::array<const char*, 24> kNames{
-        "Jan",  "Piotr", "Marek",   "Krzysztof", "Andrzej", "Hans", "Klaus",  "Jürgen",
-        "Jiří", "Tomáš", "László",  "Sergey",    "Ivan",    "Mika", "Lars",   "Pierre",
-        "John", "Mike",  "Giorgio", "José",      "Taro",    "Bob",  "Wojtek", "Zbigniew"};
-    static constexpr std::array<const char*, 12> kComments{
-        "tnx QSO", "pozdrowienia z Łodzi", "QRP 5 W",     "big pileup",  "nice signal", "first QSO",
-        "QSB",     "via LoTW please",      "73 de Marek", "vy good 599", "QRM",         "antenna test"};
+    // The long tail of a log is DX heard once or twice from every corner of
+    // the world, in FT8 above all; so these regions are drawn by their area,
+    // and a station's square falls anywhere in its region.
+    static constexpr std::array<Country, 8> kRegions{{
+        {{"K", "W", "N", "VE", "XE", "KL7", "TI", "HP"},
+         0,
+         {-170, -52, 7, 75},
+         {"Anchorage", "Mérida", "San José", "Winnipeg"}},
+        {{"PY", "LU", "CE", "HK", "OA", "YV", "CX", "HC"},
+         0,
+         {-92, -30, -57, 13},
+         {"Bogotá", "Córdoba", "Asunción", "Valparaíso"}},
+        {{"ZS", "5N", "5Z", "CN", "SU", "7X", "9J", "TZ"},
+         0,
+         {-20, 55, -40, 37},
+         {"Dakar", "Nairobi", "Alger", "Lomé"}},
+        {{"UA9", "UA0", "RA9", "UN", "JT", "EX"},
+         0,
+         {40, 180, 37, 77},
+         {"Новосибирск", "Almaty", "Ulaanbaatar", "Omsk"}},
+        {{"VU", "BY", "HL", "HS", "9M2", "A6", "4X", "EP"},
+         0,
+         {34, 150, -10, 37},
+         {"Delhi", "Bangkok", "Tel Aviv", "Seoul"}},
+        {{"VK", "ZL", "YB", "DU", "P2", "FK"}, 0, {100, 180, -50, -10}, {"Auckland", "Nouméa", "Manila", "Perth"}},
+        {{"KH6", "FO", "E5", "5W", "A3", "3D2", "T2"},
+         0,
+         {-180, -130, -30, 25},
+         {"Honolulu", "Papeete", "Rarotonga", "Apia"}},
+        {{"KP4", "PJ2", "8P", "J3", "V2", "CU", "EA8", "D4"},
+         0,
+         {-70, -10, 10, 40},
+         {"San Juan", "Bridgetown", "Ponta Delgada", "Santa Cruz de Tenerife"}},
+    }};
+    static constexpr std::array<const char*, 36> kNames{
+        "Jan",     "Piotr",  "Marek",    "Krzysztof", "Andrzej", "Hans",     "Klaus",  "Jürgen",   "Jiří",
+        "Tomáš",   "László", "Sergey",   "Ivan",      "Mika",    "Lars",     "Pierre", "John",     "Mike",
+        "Giorgio", "José",   "Taro",     "Bob",       "Wojtek",  "Zbigniew", "Łukasz", "Grzegorz", "Zoltán",
+        "Søren",   "Björn",  "François", "Ömer",      "Дмитрий", "Андрій",   "João",   "Miloš",    "Rüdiger"};
+    static constexpr std::array<const char*, 14> kComments{
+        "tnx QSO",      "pozdrowienia z Łodzi", "QRP 5 W",     "big pileup",  "nice signal", "first QSO",
+        "QSB",          "via LoTW please",      "73 de Marek", "vy good 599", "QRM",         "antenna test",
+        "żółta antena", "spotkanie w Zakopanem"};
     static constexpr std::array<const char*, 5> kContests{"CQ-WW-CW", "CQ-WW-SSB", "SP-DX", "IARU-HF", "CQ-WPX-CW"};
 
     struct BandPlan {
@@ -179,8 +230,34 @@ private:
         return from[between(0, n - 1)];
     }
 
-    RealLogStation station() {
-        const Country& c = weighted(kCountries);
+    // A region drawn by its area, so that the tail spreads over the map.
+    const Country& by_area() {
+        double sum = 0;
+        for (const Country& r : kRegions) sum += r.box.squares();
+        double pick = unit() * sum;
+        for (const Country& r : kRegions)
+            if ((pick -= r.box.squares()) < 0) return r;
+        return kRegions.back();
+    }
+
+    // A six-character locator anywhere in the box.
+    std::string locator(const Box& box) {
+        const double lon = std::clamp(box.west + unit() * (box.east - box.west) + 180, 0.0, 359.999);
+        const double lat = std::clamp(box.south + unit() * (box.north - box.south) + 90, 0.0, 179.999);
+        std::string s;
+        s += static_cast<char>('A' + static_cast<int>(lon / 20));
+        s += static_cast<char>('A' + static_cast<int>(lat / 10));
+        s += static_cast<char>('0' + static_cast<int>(std::fmod(lon, 20) / 2));
+        s += static_cast<char>('0' + static_cast<int>(std::fmod(lat, 10)));
+        s += static_cast<char>('a' + static_cast<int>(std::fmod(lon, 2) * 12));
+        s += static_cast<char>('a' + static_cast<int>(std::fmod(lat, 1) * 24));
+        return s;
+    }
+
+    // rank: where the station falls in the pool, 0 for the busiest, 1 for
+    // the last of the tail.
+    RealLogStation station(double rank) {
+        const Country& c = chance(0.4 + 0.6 * rank) ? by_area() : weighted(kCountries);
         RealLogStation s;
         s.call = any(c.prefixes);
         if (s.call.size() < 3 || !std::isdigit(static_cast<unsigned char>(s.call.back())))
@@ -189,17 +266,16 @@ private:
         for (std::size_t i = 0; i < suffix; ++i) s.call += letter();
         if (chance(0.85)) s.name = kNames[between(0, kNames.size() - 1)];
         if (chance(0.7)) s.qth = any(c.towns);
-        if (chance(0.75)) {
-            const std::string_view squares = c.squares;
-            const std::size_t count = (squares.size() + 1) / 5;
-            s.square = std::string(squares.substr(between(0, count - 1) * 5, 4));
-            s.square += static_cast<char>('a' + between(0, 23));
-            s.square += static_cast<char>('a' + between(0, 23));
-        }
+        if (chance(0.9)) s.square = locator(c.box);
         return s;
     }
 
     static std::string utc(std::int64_t seconds) { return format_rfc3339_seconds_z(UtcTime{seconds, 0}); }
+    // YYYYMMDD, as ADIF dates its confirmations.
+    static std::string adif_date(std::int64_t seconds) {
+        const std::string t = utc(seconds);
+        return t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2);
+    }
 
     // A station by a power law over the pool: a few are worked hundreds of
     // times, most once or twice.
@@ -258,12 +334,15 @@ private:
         }
         q.frequency_hz = khz * 1000 + between(0, 9) * 100;
 
+        // FT8 and FT4 exchange the square; the other modes log it, the name
+        // and the town when the operator heard them.
+        const bool digital = q.mode == "FT8" || q.mode == "FT4";
+        if (digital || chance(0.7)) q.gridsquare = s.square;
         if (chance(0.7)) {
-            q.gridsquare = s.square;
             if (!s.name.empty()) q.fields["NAME"] = s.name;
             if (!s.qth.empty()) q.fields["QTH"] = s.qth;
         }
-        if (chance(0.15)) q.comment = kComments[between(0, kComments.size() - 1)];
+        if (chance(0.1)) q.comment = kComments[between(0, kComments.size() - 1)];
         if (contest) {
             q.fields["CONTEST_ID"] = kContests[between(0, kContests.size() - 1)];
             q.fields["STX"] = std::to_string(between(1, 1500));
@@ -276,15 +355,28 @@ private:
             q.references.push_back({"SOTA", "OE/TI-" + std::to_string(between(100, 999)), model::Side::remote});
         std::sort(q.references.begin(), q.references.end(), model::reference_less);
 
-        // Confirmations come weeks after the contact.
-        if (at < now_ - 30 * 86'400) {
-            if (chance(0.3)) q.fields["QSL_SENT"] = "Y";
-            if (chance(0.18)) q.fields["QSL_RCVD"] = "Y";
-            if (chance(0.6)) {
-                q.fields["LOTW_QSL_SENT"] = "Y";
-                if (chance(0.55)) q.fields["LOTW_QSL_RCVD"] = "Y";
+        // Confirmations come weeks after the contact, and most contacts
+        // older than a year have gone out to LoTW, many by card or eQSL.
+        if (const std::int64_t age = now_ - at; age > 30 * 86'400) {
+            const bool old = age > 365 * 86'400;
+            const auto dated = [&](const char* status, const char* date, std::int64_t after) {
+                q.fields[status] = "Y";
+                q.fields[date] = adif_date(std::min(now_, after + static_cast<std::int64_t>(between(1, 90)) * 86'400));
+            };
+            if (chance(old ? 0.74 : 0.6)) {
+                dated("LOTW_QSL_SENT", "LOTW_QSLSDATE", at);
+                if (chance(old ? 0.5 : 0.3)) dated("LOTW_QSL_RCVD", "LOTW_QSLRDATE", at + 30 * 86'400);
             }
-            if (chance(0.1)) q.fields["EQSL_QSL_RCVD"] = "Y";
+            if (chance(old ? 0.15 : 0.05)) {
+                dated("QSL_SENT", "QSLSDATE", at);
+                q.fields["QSL_SENT_VIA"] = chance(0.8) ? "B" : "D";
+            }
+            if (chance(old ? 0.12 : 0.03)) {
+                dated("QSL_RCVD", "QSLRDATE", at + 60 * 86'400);
+                q.fields["QSL_RCVD_VIA"] = chance(0.8) ? "B" : "D";
+            }
+            if (chance(old ? 0.09 : 0.05)) dated("EQSL_QSL_SENT", "EQSL_QSLSDATE", at);
+            if (chance(old ? 0.08 : 0.03)) dated("EQSL_QSL_RCVD", "EQSL_QSLRDATE", at + 7 * 86'400);
         }
         cty::cty_fill_fields(q);
         return q;
@@ -294,5 +386,108 @@ private:
     std::int64_t now_;
     std::vector<RealLogStation> pool_;
 };
+
+// The seed and "now" of the log every benchmark reads, so that each run
+// reads the same contacts.
+inline constexpr std::uint32_t kLogSeed = 20261215;
+inline constexpr std::int64_t kLogNow = 1'797'336'000;  // 2026-12-15 12:00 UTC
+
+// The ADIF file named with --log, empty for the generated log.
+inline std::string& named_log_file() {
+    static std::string path;
+    return path;
+}
+
+// Takes "--log FILE" or "--log=FILE" out of the arguments before anyone
+// else reads them (Google Benchmark refuses flags it does not know). False
+// when --log names no file.
+inline bool take_log_argument(int& argc, char** argv) {
+    int kept = 1;
+    bool ok = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--log") {
+            if (i + 1 < argc)
+                named_log_file() = argv[++i];
+            else
+                ok = false;
+        } else if (arg.starts_with("--log=")) {
+            named_log_file() = std::string(arg.substr(6));
+            ok = ok && !named_log_file().empty();
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return ok;
+}
+
+// The contacts of the named file, read once, in file order.
+inline const std::vector<model::Qso>& named_log() {
+    static const std::vector<model::Qso> contacts = [] {
+        adif::AdifRead read = adif::parse_adif_text(adif::read_import_text(named_log_file(), ""), "");
+        if (read.contacts.empty()) throw Error("the log " + named_log_file() + " holds no contact");
+        std::fprintf(stderr, "korvale: %zu contacts read from %s (%zu records skipped)\n", read.contacts.size(),
+                     named_log_file().c_str(), read.skipped.size());
+        return std::move(read.contacts);
+    }();
+    return contacts;
+}
+
+// n contacts of an operator's log: the named file's first n (all of them
+// when it holds fewer), else the generated log.
+inline std::vector<model::Qso> operators_log(std::size_t n) {
+    if (named_log_file().empty()) return RealLogGenerator(kLogSeed, kLogNow).log(n);
+    const std::vector<model::Qso>& all = named_log();
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size()))};
+}
+
+// What makes a log heavy to read, draw and sync: its distinct stations and
+// four-character squares, and the events its import writes; and calls to
+// ask about: the busiest station, one worked a few times (five, else the
+// fewest above), one never worked.
+struct LogFigures {
+    std::size_t contacts = 0, stations = 0, squares = 0, events = 0, commented = 0, non_ascii = 0;
+    std::pair<std::string, std::size_t> busiest, few;
+    std::string unworked;
+};
+
+inline LogFigures log_figures(const std::vector<model::Qso>& log) {
+    std::map<std::string, std::size_t> calls;
+    std::set<std::string> squares;
+    LogFigures f;
+    f.contacts = log.size();
+    const auto wide = [](std::string_view text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    for (const model::Qso& q : log) {
+        ++calls[q.call];
+        if (q.gridsquare.size() >= 4) squares.insert(text::ascii_upper(q.gridsquare.substr(0, 4)));
+        f.events += logbooks::creation_event_count(q);
+        if (!q.comment.empty()) ++f.commented;
+        const auto name = q.fields.find("NAME"), qth = q.fields.find("QTH");
+        if ((name != q.fields.end() && wide(name->second)) || (qth != q.fields.end() && wide(qth->second)))
+            ++f.non_ascii;
+    }
+    f.stations = calls.size();
+    f.squares = squares.size();
+    for (const auto& [call, n] : calls) {
+        if (n > f.busiest.second) f.busiest = {call, n};
+        if (n >= 5 && (f.few.second == 0 || n < f.few.second)) f.few = {call, n};
+    }
+    RealLogGenerator generator(kLogSeed, kLogNow, 1);
+    do f.unworked = generator.unworked_call();
+    while (calls.contains(f.unworked));
+    return f;
+}
+
+// The figures of operators_log(n), worked out once.
+inline const LogFigures& operators_log_figures(std::size_t n) {
+    static std::map<std::size_t, LogFigures> known;
+    auto found = known.find(n);
+    if (found == known.end()) found = known.emplace(n, log_figures(operators_log(n))).first;
+    return found->second;
+}
 
 }  // namespace korvale::bench

@@ -1,30 +1,43 @@
-// korvale_make_log <folder> <count>: founds a logbook in <folder> as the
-// welcome panel's init request does (its device key goes to the Secret
-// Service of the session bus, where the desktop looks for it), fills it with
-// <count> generated contacts of one operator's log, imported in batches,
-// and sets the station to the generator's owner on 20 m CW. The folder is
-// the data folder of the main logbook: start the desktop with KORVALE_DATA
-// naming it, under the same session bus.
+// korvale_make_log <folder> <count> [--log FILE.adi]: founds a logbook in
+// <folder> as the welcome panel's init request does (its device key goes to
+// the Secret Service of the session bus, where the desktop looks for it),
+// fills it with <count> generated contacts of one operator's log (or the
+// first <count> contacts of the named ADIF file), imported in batches, and
+// sets the station to the generator's owner on 20 m CW. The folder is the
+// data folder of the main logbook: start the desktop with KORVALE_DATA
+// naming it, under the same session bus. A count of 0 leaves the logbook
+// empty, for an import through the window.
 //
 // Prints one JSON line for the measurement script: the count, the seconds
-// it took, and calls to type: the busiest station, one worked a few
-// times, and one never worked.
+// it took, the log's figures (distinct stations and four-character squares,
+// events its import writes), and calls to type: the busiest station, one
+// worked a few times, and one never worked.
+//
+// korvale_make_log --adif FILE.adi <count>: writes the generated log as an
+// ADIF file instead, and prints the same line.
+//
+// korvale_make_log --figures <count> [--log FILE.adi]: prints the line alone.
 //
 // korvale_make_log <folder> --open: opens the logbook made so and reads
 // every contact into a fresh session's cache, three times, printing the
 // seconds each took (run it under a profiler to see where they go).
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "adif/writer.hpp"
 #include "base/error.hpp"
+#include "base/time.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
@@ -40,29 +53,37 @@ using namespace korvale;
 constexpr std::size_t kBatch = 5'000;
 
 int usage() {
-    std::cerr << "usage: korvale_make_log <folder> <count>\n       korvale_make_log <folder> --open\n";
+    std::cerr << "usage: korvale_make_log <folder> <count> [--log FILE.adi]\n"
+                 "       korvale_make_log --adif FILE.adi <count>\n"
+                 "       korvale_make_log --figures <count> [--log FILE.adi]\n"
+                 "       korvale_make_log <folder> --open\n";
     return 2;
-}
-
-// A station of the log worked exactly `times` times, else the nearest count above.
-std::pair<std::string, std::size_t> worked(const std::map<std::string, std::size_t>& counts, std::size_t times) {
-    std::pair<std::string, std::size_t> best{"", 0};
-    for (const auto& [call, n] : counts)
-        if (n >= times && (best.second == 0 || n < best.second)) best = {call, n};
-    return best;
 }
 
 std::string entry(const std::pair<std::string, std::size_t>& s) {
     return "{\"call\":\"" + s.first + "\",\"count\":" + std::to_string(s.second) + "}";
 }
 
+// The log to write: the generated one up to now (so that the last few
+// contacts are today's), or the named file's.
+std::vector<model::Qso> log_of(std::size_t count) {
+    if (!bench::named_log_file().empty()) return bench::operators_log(count);
+    return bench::RealLogGenerator(bench::kLogSeed, std::time(nullptr)).log(count);
+}
+
+void print_figures(const std::vector<model::Qso>& log, std::chrono::steady_clock::time_point started) {
+    const bench::LogFigures f = bench::log_figures(log);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "{\"contacts\":" << f.contacts << ",\"stations\":" << f.stations << ",\"squares\":" << f.squares
+              << ",\"events\":" << f.events << ",\"commented\":" << f.commented << ",\"non_ascii\":" << f.non_ascii
+              << ",\"seconds\":" << seconds << ",\"busiest\":" << entry(f.busiest) << ",\"few\":" << entry(f.few)
+              << ",\"unworked\":\"" << f.unworked << "\"}" << std::endl;
+}
+
 int run(const std::filesystem::path& folder, std::size_t count) {
     const auto started = std::chrono::steady_clock::now();
-    const std::int64_t now = std::time(nullptr);
-    bench::RealLogGenerator generator(20261215, now);
-    std::vector<model::Qso> log = generator.log(count);
-    std::map<std::string, std::size_t> counts;
-    for (const model::Qso& q : log) ++counts[q.call];
+    std::vector<model::Qso> log = log_of(count);
+    const std::vector<model::Qso> kept = log;
 
     auto session = std::make_shared<handlers::HandledSession>(folder, platform::system_identity_store());
     dispatch::run_request(*session, requests::Init{"Shack", false, "Personal", false});
@@ -82,15 +103,29 @@ int run(const std::filesystem::path& folder, std::size_t count) {
     operating.operating.mode = "CW";
     dispatch::run_request(*session, std::move(operating));
     session.reset();
-
-    std::pair<std::string, std::size_t> busiest{"", 0};
-    for (const auto& [call, n] : counts)
-        if (n > busiest.second) busiest = {call, n};
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << "{\"contacts\":" << log.size() << ",\"stations\":" << counts.size() << ",\"seconds\":" << seconds
-              << ",\"busiest\":" << entry(busiest) << ",\"few\":" << entry(worked(counts, 5)) << ",\"unworked\":\""
-              << generator.unworked_call() << "\"}" << std::endl;
+    print_figures(kept, started);
     return 0;
+}
+
+int write_file(const std::filesystem::path& file, std::size_t count) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<model::Qso> log = log_of(count);
+    const std::filesystem::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary);
+        out << adif::write_adif(log, adif::adif_created_text(system_clock().now()));
+        if (!out.flush()) throw Error("cannot write " + part.string());
+    }
+    std::filesystem::rename(part, file);
+    print_figures(log, started);
+    return 0;
+}
+
+std::optional<std::size_t> count_of(std::string_view text) {
+    std::size_t n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
 }
 
 }  // namespace
@@ -108,20 +143,20 @@ int open_log(const std::filesystem::path& folder) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) return usage();
-    if (std::string_view(argv[2]) == "--open") {
-        try {
-            return open_log(argv[1]);
-        } catch (const korvale::Error& e) {
-            std::cerr << "korvale: " << e.full_text() << "\n";
-        }
-        return 1;
-    }
-    char* end = nullptr;
-    const unsigned long long count = std::strtoull(argv[2], &end, 10);
-    if (end == argv[2] || *end != '\0') return usage();
+    if (!bench::take_log_argument(argc, argv) || argc < 3 || argc > 4) return usage();
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
     try {
-        return run(argv[1], count);
+        if (args.size() == 3 && args[0] == "--adif" && count_of(args[2]))
+            return write_file(argv[2], *count_of(args[2]));
+        if (args.size() != 2) return usage();
+        if (args[0] == "--figures" && count_of(args[1])) {
+            const auto started = std::chrono::steady_clock::now();
+            print_figures(log_of(*count_of(args[1])), started);
+            return 0;
+        }
+        if (args[1] == "--open") return open_log(argv[1]);
+        if (const auto count = count_of(args[1])) return run(argv[1], *count);
+        return usage();
     } catch (const korvale::Error& e) {
         std::cerr << "korvale: " << e.full_text() << "\n";
     } catch (const std::exception& e) {
