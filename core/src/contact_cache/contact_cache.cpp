@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/memory.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
@@ -185,7 +186,7 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
         positions.emplace_back(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
-    changes.views = {};  // the moved-from views, before the texts are made
+    free_storage(changes.views);  // the moved-from views, before the texts are made
     auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts, *labels);
     // Only now: the first requests wait for the texts, and the freeing and

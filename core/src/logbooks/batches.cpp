@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/error.hpp"
+#include "base/memory.hpp"
 #include "base/threads.hpp"
 #include "logbooks/events.hpp"
 #include "projection/confirmations.hpp"
@@ -115,6 +116,14 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
     // order is the import's.
     const std::size_t total = contacts.size();
     std::vector<Uuid> ids(total);
+    // In chunks of their own, each freed once signed: a large file's
+    // contacts then give their room back while the transaction's pages grow.
+    std::vector<std::vector<model::Qso>> chunks((total + chunk - 1) / chunk);
+    for (std::size_t from = 0; from < total; from += chunk)
+        chunks[from / chunk].assign(
+            std::make_move_iterator(contacts.begin() + static_cast<std::ptrdiff_t>(from)),
+            std::make_move_iterator(contacts.begin() + static_cast<std::ptrdiff_t>(std::min(total, from + chunk))));
+    free_storage(contacts);
     struct Handoff {
         std::mutex mutex;
         std::condition_variable changed;
@@ -128,9 +137,10 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
         try {
             for (std::size_t from = 0; from < total && !handoff.stop; from += chunk) {
                 const std::size_t to = std::min(total, from + chunk);
+                std::vector<model::Qso> own = std::move(chunks[from / chunk]);
                 for (std::size_t i = from; i < to && !handoff.stop; ++i) {
                     if (i % kProgressEvery == 0) report(progress, i, total);
-                    model::Qso& qso = contacts[i];
+                    model::Qso& qso = own[i - from];
                     if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
                     ids[i] = new_uuid_v4();
                     QsoEventPlan plan = plan_qso_events(connection, ids[i], qso, PlanMode::creation, std::nullopt);
@@ -138,6 +148,7 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
                                              {});
                     writer.push_confirmation_events(ids[i], std::move(plan.records));
                 }
+                free_storage(own);  // before the chunk waits its turn
                 std::vector<projection::BatchEvent> signed_events = writer.take_queue();
                 std::unique_lock lock(handoff.mutex);
                 handoff.changed.wait(lock, [&] { return handoff.ready.empty() || handoff.stop; });
@@ -172,7 +183,6 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
     }
     signer.join();
     if (handoff.failure) std::rethrow_exception(handoff.failure);
-    contacts = {};
     if (progress) progress("save", total, total);
     write.commit();
     return ids;

@@ -7,6 +7,7 @@
 #include "adif/import_text.hpp"
 #include "adif/record.hpp"
 #include "base/error.hpp"
+#include "base/memory.hpp"
 #include "cabrillo/reader.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "cty/callsign_country.hpp"
@@ -58,6 +59,7 @@ model::Preset find_work_profile(store::Store& store, const Uuid& id) {
 
 ImportPlan plan_import(std::vector<model::Qso> contacts, ContactKeys known, const model::Preset* profile) {
     ImportPlan plan;
+    plan.contacts.reserve(contacts.size());  // grown step by step, a large file's contacts would be moved twice over
     for (model::Qso& q : contacts) {
         if (!known.insert(model::qso_dedup_key(q)).second) {
             ++plan.duplicates;
@@ -90,9 +92,7 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
         return report;
     }
     adif::AdifRead read = read_log(text, request.station_callsign);
-    // A large file is held once, as contacts, from here on; an empty text
-    // assigned would keep its buffer.
-    std::string().swap(text);
+    free_storage(text);  // a large file is held once, as contacts, from here on
     if (!request.encoding.empty()) report.samples = adif::encoding_samples(read.contacts, kSampleLimit);
 
     store::Store store = open_joined_store(session);
