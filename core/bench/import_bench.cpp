@@ -10,6 +10,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "adif/writer.hpp"
@@ -166,6 +169,45 @@ void BM_ResidentAfterOperations(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResidentAfterOperations)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The log screen's first requests after an import, sent at once as the
+// page sends them (the table's rows, the snapshot, the contest sessions,
+// the LoTW sending view): the seconds until the table's rows come and until
+// all have answered, the process's peak resident memory while they run and
+// its resident memory after (goals: the table 1.5 s, the peak 400 MB).
+void BM_FirstRequestsAfterImport(benchmark::State& state) {
+    const AdifFile& file = file_of(100'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Book book;
+        dispatch::run_request(*book.session, import_request(file));
+        malloc_trim(0);
+        state.counters["before_MiB"] = status_mib("VmRSS:");
+        reset_peak();
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        std::atomic<double> table{0};
+        {
+            requests::Rows page;
+            page.sort = requests::RowsSort::time;
+            page.descending = true;
+            page.limit = 100;
+            std::vector<std::jthread> screen;
+            screen.emplace_back([&] {
+                dispatch::run_request(*book.session, page);
+                table = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            });
+            screen.emplace_back([&] { dispatch::run_request(*book.session, requests::Snapshot{}); });
+            screen.emplace_back([&] { dispatch::run_request(*book.session, requests::ContestSessions{}); });
+            screen.emplace_back([&] { dispatch::run_request(*book.session, requests::LotwSending{}); });
+        }
+        state.counters["table_s"] = table.load();
+        state.counters["all_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.counters["peak_MiB"] = status_mib("VmHWM:");
+        state.counters["after_MiB"] = status_mib("VmRSS:");
+    }
+}
+BENCHMARK(BM_FirstRequestsAfterImport)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The rows of every table the import writes, read back from a logbook the
 // import filled, and the canonical body of each event to sign again.

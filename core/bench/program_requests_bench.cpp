@@ -17,6 +17,12 @@
 //   hand.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,8 @@
 #include "contact_cache/contact_cache.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
+#include "dispatch/dispatch.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
 #include "rules/rule_pack_json.hpp"
@@ -94,6 +102,47 @@ void BM_EvaluateProgramRequest(benchmark::State& state) {
     state.counters["worked_score"] = static_cast<double>(score);
 }
 BENCHMARK(BM_EvaluateProgramRequest)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
+
+// The first evaluate_program of a fresh process, as the window sends it
+// when the operator opens a program's result before the log was shown
+// (goal 1.3 s at 100,000), beside the whole contact cache read alone in
+// another fresh process, which it cannot do without.
+void BM_EvaluateProgramFirst(benchmark::State& state) {
+    ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
+    const auto folder = log.book.dir.path() / "book";
+    const auto in_fresh_session = [&](const std::function<void(session::Session&)>& work) {
+        const std::string bytes = bench::output_of_child([&](int out) {
+            const auto start = std::chrono::steady_clock::now();
+            handlers::HandledSession session(folder, log.book.storage.store);
+            work(session);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return write(out, &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+        });
+        double seconds = 0;
+        std::memcpy(&seconds, bytes.data(), std::min(bytes.size(), sizeof seconds));
+        return seconds;
+    };
+    double first = 0, cache = 0;
+    for (auto _ : state) {
+        first = in_fresh_session([&](session::Session& session) {
+            dispatch::run_request(session,
+                                  requests::EvaluateProgram{log.digest, std::string(bench::RealLogGenerator::kOwner)});
+        });
+        cache = in_fresh_session([](session::Session& session) {
+            store::Store s = session::open_joined_store(session);
+            contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), s);
+        });
+        state.SetIterationTime(first);
+    }
+    state.counters["first_s"] = first;
+    state.counters["cache_s"] = cache;
+}
+BENCHMARK(BM_EvaluateProgramFirst)
+    ->Arg(kLogSize)
+    ->Arg(2 * kLogSize)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The same after one contact was edited and the shown log took the edit in:
 // the credit input is worked out again for the new cache record.

@@ -164,15 +164,20 @@ void collect_non_ascii_samples(const json::Value& value, std::vector<std::string
     walk(value, samples, limit);
 }
 
+void add_encoding_samples(const model::Qso& contact, std::vector<std::string>& samples, std::size_t limit) {
+    if (samples.size() >= limit) return;
+    // A contact without a JSON form gives no samples.
+    try {
+        collect_non_ascii_samples(json::to_value(contact), samples, limit);
+    } catch (const Error&) {
+    }
+}
+
 std::vector<std::string> encoding_samples(std::span<const model::Qso> contacts, std::size_t limit) {
     std::vector<std::string> samples;
     for (const model::Qso& q : contacts) {
         if (samples.size() >= limit) break;
-        // A contact without a JSON form gives no samples.
-        try {
-            collect_non_ascii_samples(json::to_value(q), samples, limit);
-        } catch (const Error&) {
-        }
+        add_encoding_samples(q, samples, limit);
     }
     return samples;
 }

@@ -59,5 +59,7 @@ void collect_non_ascii_samples(const json::Value& value, std::vector<std::string
 // Samples from the JSON forms of the contacts, in contact order, so that the
 // user can see how national letters read under the chosen encoding.
 std::vector<std::string> encoding_samples(std::span<const model::Qso> contacts, std::size_t limit);
+// The same one contact at a time, the next in contact order.
+void add_encoding_samples(const model::Qso& contact, std::vector<std::string>& samples, std::size_t limit);
 
 }  // namespace korvale::adif

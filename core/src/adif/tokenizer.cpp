@@ -184,6 +184,20 @@ void FieldNotes::add(std::size_t record, std::string field) {
 }
 
 AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign) {
+    std::vector<model::Qso> contacts;
+    std::vector<bool> four_digit_times;
+    AdifRead out =
+        tokenize_adif_each(text, station_callsign, require_station_callsign, [&](model::Qso&& qso, bool four_digits) {
+            contacts.push_back(std::move(qso));
+            four_digit_times.push_back(four_digits);
+        });
+    out.contacts = std::move(contacts);
+    out.four_digit_times = std::move(four_digit_times);
+    return out;
+}
+
+AdifRead tokenize_adif_each(std::string_view text, std::string_view station_callsign, bool require_station_callsign,
+                            const ContactFn& on_contact) {
     AdifRead out;
     const auto convert = [&](std::size_t n, std::span<const Field> fields) {
         Record record;
@@ -202,8 +216,7 @@ AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign,
         RecordNotes notes;
         auto qso = adif_record_to_qso(std::move(record), station_callsign, &notes);
         if (qso) {
-            out.contacts.push_back(std::move(*qso));
-            out.four_digit_times.push_back(four_digits);
+            on_contact(std::move(*qso), four_digits);
             if (notes.end_dated) ++out.ends_dated;
             for (std::string& name : notes.trimmed) out.trimmed.add(n, std::move(name));
             for (std::string& name : notes.left_out) out.left_out.add(n, std::move(name));

@@ -98,6 +98,14 @@ AdifFields read_adif_fields(std::string_view text, const FieldsFn& on_record);
 // cannot become a contact never does.
 AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign);
 
+// As tokenize_adif, each contact handed to on_contact, in record order,
+// with whether its TIME_ON had exactly four bytes, instead of kept: the
+// result's contacts and four_digit_times stay empty. A large file is then
+// never held whole as contacts.
+using ContactFn = std::function<void(model::Qso&&, bool four_digit_time)>;
+AdifRead tokenize_adif_each(std::string_view text, std::string_view station_callsign, bool require_station_callsign,
+                            const ContactFn& on_contact);
+
 // The import's reading: no explicit station callsign required.
 AdifRead parse_adif_text(std::string_view text, std::string_view station_callsign);
 

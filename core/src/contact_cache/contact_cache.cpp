@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/error.hpp"
+#include "base/memory.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
@@ -187,7 +188,7 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
         positions.emplace_back(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
-    changes.views = {};  // the moved-from views, before the texts are made
+    free_storage(changes.views);  // the moved-from views, before the texts are made
     auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts, *labels);
     // Only now: the first requests wait for the texts, and the freeing and
@@ -386,6 +387,10 @@ namespace {
 
 // refreshed_contacts without the damage hook, for the slot's own threads.
 std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store& store) {
+    if (!slot.current()) return nullptr;  // a whole read, under the loading lock
+    std::lock_guard refreshing(slot.refreshing());
+    // Taken once the lock is held: a refresh that ran meanwhile left its
+    // record, and only what changed after it is read here.
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
     model::UuidSet qrz_received;
@@ -426,6 +431,7 @@ std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store
     if (!changes.damaged.empty()) slot.damage_found();
     auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
                            std::move(files));
+    slot.count_refresh();
     slot.publish(fresh);
     return fresh;
 }

@@ -266,6 +266,14 @@ public:
     // Held while every view is read: the requests that arrive meanwhile
     // wait for that reading instead of each starting their own.
     std::mutex& loading() noexcept { return loading_; }
+    // Held while the record is brought up to date: the requests that
+    // arrive meanwhile wait for that refresh and then read only what
+    // changed after it, instead of each decoding every change at once.
+    std::mutex& refreshing() noexcept { return refreshing_; }
+    // How many records were made from changes read: the tests count the
+    // refreshes that concurrent requests shared.
+    std::uint64_t refreshes() const noexcept { return refreshes_; }
+    void count_refresh() noexcept { ++refreshes_; }
     // Builds, away from the caller, what the first requests on a freshly
     // read record ask for (its new-marks and context indexes, its row
     // columns), so that they find them made or in the making.
@@ -312,6 +320,8 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const ContactCache> cache_;
     std::mutex loading_;
+    std::mutex refreshing_;
+    std::atomic<std::uint64_t> refreshes_{0};
     std::mutex indexer_mutex_;
     std::thread indexer_;
     std::thread marker_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/error.hpp"
+#include "base/memory.hpp"
 #include "base/threads.hpp"
 #include "logbooks/events.hpp"
 #include "projection/confirmations.hpp"
@@ -97,23 +98,21 @@ std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entr
     return entries.size();
 }
 
-std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
-                                    const store::ProgressFn& progress, const Clock& clock, std::size_t chunk) {
+std::vector<Uuid> import_qsos_stream(store::Store& store, const ContactStream& stream,
+                                     const store::ProgressFn& progress, const Clock& clock, std::size_t chunk) {
     EventWrite write(store, clock);
     store::Connection& connection = write.connection();
     chunk = std::max<std::size_t>(chunk, 1);
     std::optional<store::PragmaWhile> cache;
-    if (contacts.size() > 2 * chunk) cache.emplace(connection, "cache_size", -kLargeCacheKib);
-    std::uint64_t events = 0;
-    for (const model::Qso& qso : contacts) events += creation_event_count(qso);
-    check_room(node_count(connection), events);
+    if (stream.contacts > 2 * chunk) cache.emplace(connection, "cache_size", -kLargeCacheKib);
+    check_room(node_count(connection), stream.events);
 
-    // A worker signs the contacts a chunk ahead of this thread, which owns
-    // the connection and hands each signed chunk to the projection, all in
-    // the one transaction: signing and storing overlap, and a large file
-    // never waits whole in memory as events. The first failure in contact
-    // order is the import's.
-    const std::size_t total = contacts.size();
+    // A worker reads and signs the contacts a chunk ahead of this thread,
+    // which owns the connection and hands each signed chunk to the
+    // projection, all in the one transaction: signing and storing overlap,
+    // and a large file never waits whole in memory as contacts or events.
+    // The first failure in contact order is the import's.
+    const std::size_t total = stream.contacts;
     std::vector<Uuid> ids(total);
     struct Handoff {
         std::mutex mutex;
@@ -123,28 +122,34 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
         bool done = false;
         std::atomic<bool> stop = false;
     } handoff;
+    struct Stopped {};  // the projection failed: the reading ends
     EventWriter& writer = write.writer();
     std::thread signer = spawn_named("korvale-import", [&] {
         try {
-            for (std::size_t from = 0; from < total && !handoff.stop; from += chunk) {
-                const std::size_t to = std::min(total, from + chunk);
-                for (std::size_t i = from; i < to && !handoff.stop; ++i) {
-                    if (i % kProgressEvery == 0) report(progress, i, total);
-                    model::Qso& qso = contacts[i];
-                    if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
-                    ids[i] = new_uuid_v4();
-                    QsoEventPlan plan = plan_qso_events(connection, ids[i], qso, PlanMode::creation, std::nullopt);
-                    writer.push_signed_event(ids[i], store::EventType::qso_created, model::put_change(std::move(qso)),
-                                             {});
-                    writer.push_confirmation_events(ids[i], std::move(plan.records));
-                }
+            const auto hand_off = [&] {
                 std::vector<projection::BatchEvent> signed_events = writer.take_queue();
                 std::unique_lock lock(handoff.mutex);
                 handoff.changed.wait(lock, [&] { return handoff.ready.empty() || handoff.stop; });
+                if (handoff.stop) throw Stopped{};
                 handoff.ready.push_back(std::move(signed_events));
                 handoff.changed.notify_all();
-            }
-            if (!handoff.stop) report(progress, total, total);
+            };
+            std::size_t i = 0;
+            stream.read([&](model::Qso&& qso) {
+                if (handoff.stop) throw Stopped{};
+                if (i >= total) throw Error("the import's contacts changed between its readings");
+                if (i % kProgressEvery == 0) report(progress, i, total);
+                if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+                ids[i] = new_uuid_v4();
+                QsoEventPlan plan = plan_qso_events(connection, ids[i], qso, PlanMode::creation, std::nullopt);
+                writer.push_signed_event(ids[i], store::EventType::qso_created, model::put_change(std::move(qso)), {});
+                writer.push_confirmation_events(ids[i], std::move(plan.records));
+                if (++i % chunk == 0) hand_off();
+            });
+            if (i != total) throw Error("the import's contacts changed between its readings");
+            if (i % chunk != 0) hand_off();
+            report(progress, total, total);
+        } catch (const Stopped&) {
         } catch (...) {
             std::lock_guard lock(handoff.mutex);
             handoff.failure = std::current_exception();
@@ -172,10 +177,34 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
     }
     signer.join();
     if (handoff.failure) std::rethrow_exception(handoff.failure);
-    contacts = {};
     if (progress) progress("save", total, total);
     write.commit();
     return ids;
+}
+
+std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
+                                    const store::ProgressFn& progress, const Clock& clock, std::size_t chunk) {
+    ContactStream stream;
+    stream.contacts = contacts.size();
+    for (const model::Qso& qso : contacts) stream.events += creation_event_count(qso);
+    // In chunks of their own, each freed once read: a large list's contacts
+    // then give their room back while the transaction's pages grow.
+    const std::size_t step = std::max<std::size_t>(chunk, 1);
+    std::vector<std::vector<model::Qso>> chunks((contacts.size() + step - 1) / step);
+    for (std::size_t from = 0; from < contacts.size(); from += step) {
+        const auto first = contacts.begin() + static_cast<std::ptrdiff_t>(from);
+        chunks[from / step].assign(
+            std::make_move_iterator(first),
+            std::make_move_iterator(first + static_cast<std::ptrdiff_t>(std::min(step, contacts.size() - from))));
+    }
+    free_storage(contacts);
+    stream.read = [&](const ContactSink& each) {
+        for (std::vector<model::Qso>& own : chunks) {
+            for (model::Qso& qso : own) each(std::move(qso));
+            free_storage(own);
+        }
+    };
+    return import_qsos_stream(store, stream, progress, clock, chunk);
 }
 
 std::size_t write_qso_changes_for_service(store::Store& store, std::vector<ServiceConfirmation> entries,

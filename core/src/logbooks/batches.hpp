@@ -2,6 +2,7 @@
 // Changes of many contacts at once: signed, projected and committed once,
 // all or nothing.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,24 @@ inline constexpr std::size_t kImportChunk = 2048;
 std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
                                     const store::ProgressFn& progress, const Clock& clock = system_clock(),
                                     std::size_t chunk = kImportChunk);
+
+// The contacts of an import as a reading hands them on, one after another
+// in input order to `each`: `contacts` of them, taking `events` events in
+// all (creation_event_count).
+using ContactSink = std::function<void(model::Qso&&)>;
+struct ContactStream {
+    std::size_t contacts = 0;
+    std::uint64_t events = 0;
+    std::function<void(const ContactSink& each)> read;
+};
+
+// As import_qsos_batch, the contacts read from the stream on the worker
+// that signs them, so that no more than a chunk of them is held at once.
+// A stream that hands on another number of contacts than it says fails the
+// import.
+std::vector<Uuid> import_qsos_stream(store::Store& store, const ContactStream& stream,
+                                     const store::ProgressFn& progress, const Clock& clock = system_clock(),
+                                     std::size_t chunk = kImportChunk);
 
 // Confirmations a service decided, one per contact; entries whose contact is
 // gone, trashed or in conflict, or that change nothing, are skipped. Returns

@@ -218,9 +218,16 @@ std::size_t creation_event_count(const model::Qso& qso) {
 }
 
 std::uint64_t contact_room(std::span<const model::Qso> contacts, std::uint64_t events_left) {
+    std::vector<std::size_t> events;
+    events.reserve(contacts.size());
+    for (const model::Qso& qso : contacts) events.push_back(creation_event_count(qso));
+    return contact_room_for_events(events, events_left);
+}
+
+std::uint64_t contact_room_for_events(std::span<const std::size_t> events, std::uint64_t events_left) {
     std::uint64_t used = 0, fitting = 0;
-    for (const model::Qso& qso : contacts) {
-        used += creation_event_count(qso);
+    for (const std::size_t n : events) {
+        used += n;
         if (used > events_left) return fitting;
         ++fitting;
     }

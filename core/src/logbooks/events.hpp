@@ -143,6 +143,8 @@ std::size_t creation_event_count(const model::Qso& qso);
 // events left when all of them fit, else how many of them fit in order
 // (fewer than the list holds).
 std::uint64_t contact_room(std::span<const model::Qso> contacts, std::uint64_t events_left);
+// The same from the contacts' event counts (creation_event_count).
+std::uint64_t contact_room_for_events(std::span<const std::size_t> events, std::uint64_t events_left);
 
 // Events a bundle delivered before their predecessors: at most
 // kPendingEventLimit of them, and at most kPendingJsonLimit bytes as one

@@ -104,6 +104,31 @@ TEST_F(Batches, AnImportInChunksIsStillAllOrNothing) {
     }
 }
 
+// A stream read on the signing worker, a chunk at a time, stores what it
+// hands on in order; one that hands on another number of contacts than it
+// said (a file changed between its readings) fails and stores nothing.
+TEST_F(Batches, AStreamedImportStoresWhatItHandsOnOrNothingWhenItsCountIsWrong) {
+    const auto stream_of = [](std::size_t said, std::size_t handed) {
+        ContactStream stream;
+        stream.contacts = said;
+        stream.events = said;
+        stream.read = [handed](const ContactSink& each) {
+            for (std::size_t i = 0; i < handed; ++i) each(sample_qso(static_cast<int>(i)));
+        };
+        return stream;
+    };
+    for (const auto& [said, handed] : {std::pair<std::size_t, std::size_t>{7, 6}, {7, 8}, {6, 7}}) {
+        EXPECT_EQ(full_error_of([&] { import_qsos_stream(s(), stream_of(said, handed), nullptr, system_clock(), 3); }),
+                  "the import's contacts changed between its readings")
+            << said << " " << handed;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+    }
+    const auto ids = import_qsos_stream(s(), stream_of(7, 7), nullptr, system_clock(), 3);
+    ASSERT_EQ(ids.size(), 7u);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(*model::current_qso(load_qso_view(s(), ids[i])), sample_qso(static_cast<int>(i))) << i;
+}
+
 TEST_F(Batches, EmptyBatchesCommitNothingAndAnEmptyServiceListNeedsNoAuthorization) {
     EXPECT_EQ(correct_qsos_batch(s(), {}, nullptr), 0u);
     EXPECT_TRUE(import_qsos_batch(s(), {}, nullptr).empty());

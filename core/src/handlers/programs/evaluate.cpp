@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/threads.hpp"
 #include "catalog/completion.hpp"
@@ -34,6 +35,13 @@ struct AwardRecord {
 struct AwardCache : Guarded<AwardRecord> {
     AwardCache() : Guarded(std::string("award cache unavailable")) {}
 };
+
+// The credit input digest kept for the record; empty when none is.
+std::string kept_credit_digest(session::Session& session,
+                               const std::shared_ptr<const contact_cache::ContactCache>& cache) {
+    return session.slot<AwardCache>().with(
+        [&](AwardRecord& r) { return r.contacts.lock() == cache ? r.credit_digest : std::string(); });
+}
 
 // The logbook's contacts as the session's cache holds them.
 struct HeldViews {
@@ -94,12 +102,44 @@ programs::Report evaluated(session::Session& session, store::Store& store, const
     return report;
 }
 
+// The same, the record's credit input digest worked out beside the engine
+// when none is kept for it yet (the first evaluation of a freshly read
+// log): the engine does not read it, the report only carries it.
+programs::Report evaluated_with_digest(session::Session& session, store::Store& store, const programs::Program& program,
+                                       HeldViews views,
+                                       std::shared_ptr<const std::optional<catalog::Completion>>* kept = nullptr) {
+    std::string known = kept_credit_digest(session, views.cache);
+    HeldContacts held{std::move(views), std::move(known)};
+    if (!held.credit_digest.empty()) return evaluated(session, store, program, held, kept);
+    std::string digest;
+    std::exception_ptr digest_failure, failure;
+    std::thread beside = spawn_named("korvale-credit", [&] {
+        try {
+            store::Store own = session::open_joined_store(session);
+            digest = credit_digest_of(session, own, held.cache);
+        } catch (...) {
+            digest_failure = std::current_exception();
+        }
+    });
+    programs::Report report;
+    try {
+        report = evaluated(session, store, program, held, kept);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    beside.join();
+    // The digest's error first, as when it was worked out before the engine.
+    if (digest_failure) std::rethrow_exception(digest_failure);
+    if (failure) std::rethrow_exception(failure);
+    report.log_digest = std::move(digest);
+    return report;
+}
+
 }  // namespace
 
 std::string credit_digest_of(session::Session& session, store::Store& store,
                              const std::shared_ptr<const contact_cache::ContactCache>& cache) {
-    std::string digest = session.slot<AwardCache>().with(
-        [&](AwardRecord& r) { return r.contacts.lock() == cache ? r.credit_digest : std::string(); });
+    std::string digest = kept_credit_digest(session, cache);
     if (!digest.empty()) return digest;
     digest = programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*cache));
     session.slot<AwardCache>().with([&](AwardRecord& r) {
@@ -117,15 +157,15 @@ json::Written<programs::Report> evaluate_program(session::Session& session, cons
     store::Store store = session::open_joined_store(session);
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
-    const HeldContacts held = held_contacts(session, store);
-    return json::Written<programs::Report>(programs::keep_report(store, evaluated(session, store, program, held)));
+    return json::Written<programs::Report>(
+        programs::keep_report(store, evaluated_with_digest(session, store, program, held_views(session, store))));
 }
 
 programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request) {
     store::Store store = session::open_joined_store(session);
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
-    const HeldContacts held = held_contacts(session, store);
+    HeldViews held = held_views(session, store);
     const std::string key = completion_key(store, program);
     auto completion = session.slot<AwardCache>().with(
         [&](AwardRecord& r) -> std::shared_ptr<const std::optional<catalog::Completion>> {
@@ -133,7 +173,7 @@ programs::CompletionPage completion_entries(session::Session& session, const req
             const auto kept = r.completions.find(key);
             return kept == r.completions.end() ? nullptr : kept->second;
         });
-    if (!completion) evaluated(session, store, program, held, &completion);
+    if (!completion) evaluated_with_digest(session, store, program, std::move(held), &completion);
     return programs::completion_page(*completion, request.missing, request.query, request.offset, request.limit);
 }
 

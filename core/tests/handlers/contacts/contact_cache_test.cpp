@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
 #include <map>
 #include <optional>
 #include <string>
@@ -293,6 +294,34 @@ TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneLoad) {
     for (const auto& c : got) {
         EXPECT_EQ(c, got.front());
         EXPECT_EQ(c->contacts->size(), 203u);
+    }
+}
+
+// Requests that arrive together after many changes, as the log screen's
+// first requests do after an import, share one refresh of the record: the
+// changes are decoded once, and each request gets the record it made,
+// whether it asks for the cache or only for a refresh (as the snapshot
+// does).
+TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneRefresh) {
+    const auto before = cache();
+    auto& slot = session().slot<contact_cache::ContactCacheSlot>();
+    const std::uint64_t refreshes = slot.refreshes();
+    for (int i = 0; i < 400; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
+    std::vector<std::shared_ptr<const contact_cache::ContactCache>> got(8);
+    std::latch start(static_cast<std::ptrdiff_t>(got.size()));
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        readers.emplace_back([&, i] {
+            store::Store s = open();
+            start.arrive_and_wait();
+            got[i] = i % 2 == 0 ? cached_contacts(slot, s) : refreshed_contacts(slot, s);
+        });
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(slot.refreshes() - refreshes, 1u);
+    for (const auto& c : got) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c, got.front());
+        EXPECT_EQ(c->contacts->size(), before->contacts->size() + 400);
     }
 }
 
