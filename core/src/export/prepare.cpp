@@ -122,16 +122,8 @@ struct Expansion {
     std::string_view adif;  // held by the preparation's records
 };
 
-// The first bytes of a start time, big-endian, so that comparing keys
-// orders starts as their bytes do; equal keys leave the order to the text.
-using StartKey = std::array<std::uint64_t, 3>;
-
-StartKey start_sort_key(std::string_view start) {
-    StartKey key{};
-    for (std::size_t i = 0; i < 8 * key.size(); ++i)
-        key[i / 8] = (key[i / 8] << 8) | (i < start.size() ? static_cast<unsigned char>(start[i]) : 0U);
-    return key;
-}
+using model::start_sort_key;
+using model::StartKey;
 
 // What one view comes to, worked out on its own so that views can be
 // treated side by side; the walk in id order then takes them in turn.

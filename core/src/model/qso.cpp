@@ -216,4 +216,11 @@ std::expected<UtcTime, Error> validate_qso_start(const Qso& qso) {
     return *start;
 }
 
+StartKey start_sort_key(std::string_view start) noexcept {
+    StartKey key{};
+    for (std::size_t i = 0; i < 8 * key.size(); ++i)
+        key[i / 8] = (key[i / 8] << 8) | (i < start.size() ? static_cast<unsigned char>(start[i]) : 0U);
+    return key;
+}
+
 }  // namespace korvale::model

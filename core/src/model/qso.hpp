@@ -1,6 +1,7 @@
 #pragma once
 // The contact record, its activity references, and the two passes every
 // contact goes through before it is stored, signed or exchanged.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -68,6 +69,12 @@ std::expected<UtcTime, Error> validate_qso_start(const Qso& qso);
 // lists' texts.
 enum class QsoPart : std::uint8_t { record, lists, texts };
 void prefetch_qso(const Qso& qso, QsoPart part) noexcept;
+
+// The first bytes of a start time, big-endian, so that comparing keys
+// orders starts as their texts do, without reaching the texts; equal keys
+// leave the order to the text.
+using StartKey = std::array<std::uint64_t, 3>;
+StartKey start_sort_key(std::string_view start) noexcept;
 
 // The contact's extra field of that name, or empty text when it has none.
 std::string_view extra_field(const Qso& qso, std::string_view name);

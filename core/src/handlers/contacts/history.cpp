@@ -68,23 +68,53 @@ const ConfirmationLabels& confirmation_labels_of(const contact_cache::ContactCac
 }
 
 
-// The channels the contact is confirmed through, in channel order.
-std::vector<std::string_view> received_channels(const model::Qso& qso, const std::vector<std::string>& labels) {
+// The contacts newest first, by keys made once so that the sort does not
+// reach into each contact's text at every comparison; starts alike in
+// their first bytes are left to the text, and equal ones keep cache order.
+void sort_newest_first(std::vector<Contact>& contacts) {
+    struct Keyed {
+        model::StartKey key;
+        Contact contact;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(contacts.size());
+    for (const Contact& c : contacts) keyed.push_back({model::start_sort_key(c.qso->start_utc), c});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key > b.key;
+        return a.contact.qso->start_utc > b.contact.qso->start_utc;
+    });
+    for (std::size_t i = 0; i < contacts.size(); ++i) contacts[i] = keyed[i].contact;
+}
+
+// One more text of a JSON array being written, for texts that need no
+// escaping (ids, channel names).
+void append_quoted(std::string& out, std::string_view text, bool first) {
+    if (!first) out += ',';
+    out += '"';
+    out.append(text);
+    out += '"';
+}
+
+// The channels the contact is confirmed through, in channel order, written
+// as the reply's array of their names; whether there is any.
+bool write_received_channels(std::string& out, const model::Qso& qso, const std::vector<std::string>& labels) {
     static_assert(std::is_sorted(model::kAllChannels.begin(), model::kAllChannels.end()));
-    std::vector<std::string_view> out;
-    for (const model::Channel c : model::kAllChannels)
-        if (model::qsl_field_received(c, qso, labels)) out.push_back(model::channel_name(c));
-    return out;
+    out += '[';
+    bool any = false;
+    for (const model::Channel c : model::kAllChannels) {
+        if (!model::qsl_field_received(c, qso, labels)) continue;
+        append_quoted(out, model::channel_name(c), !any);
+        any = true;
+    }
+    out += ']';
+    return any;
 }
 
 using SlotKey = std::pair<std::string, std::string>;  // band lower-cased, mode group
 
-SlotKey slot_key(const model::Qso& qso) {
-    return {text::ascii_lower(qso.band), std::string(model::mode_group_of(qso.mode))};
-}
-
+// A slot's contacts as places in the station's list, newest first.
 struct Slot {
-    std::vector<Uuid> ids;
+    std::vector<std::uint32_t> members;
     std::uint64_t confirmed = 0;
 };
 
@@ -198,18 +228,38 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     // indexes of a freshly read log are not waited for.
     constexpr auto meanwhile = contact_cache::WhileBuilding::read_without;
     std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base, meanwhile));
-    std::stable_sort(station.begin(), station.end(),
-                     [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
+    sort_newest_first(station);
     ConfirmationLabels station_read;
     const ConfirmationLabels& labels = confirmation_labels_of(*cache, store, station, station_read);
 
-    std::vector<std::vector<std::string_view>> channels;
+    // One pass over the station's contacts writes the ids and channels as
+    // the text the reply carries (neither needs escaping) and counts the
+    // slots under the band as written, folded into its lower-case slot
+    // once: a busy station's thousands of contacts make no text or list
+    // of their own.
+    std::vector<std::array<char, 36>> id_texts(station.size());
+    std::string ids_text = "[", channels_text = "[";
+    ids_text.reserve(station.size() * 39 + 2);
+    channels_text.reserve(station.size() * 4 + 2);
+    std::map<std::pair<std::string_view, std::string_view>, Slot> counted;
+    for (std::size_t i = 0; i < station.size(); ++i) {
+        const Contact& c = station[i];
+        id_texts[i] = c.id.text();
+        append_quoted(ids_text, std::string_view(id_texts[i].data(), id_texts[i].size()), i == 0);
+        if (i > 0) channels_text += ',';
+        const bool confirmed = write_received_channels(channels_text, *c.qso, labels_of(labels, c.id));
+        Slot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
+        slot.members.push_back(static_cast<std::uint32_t>(i));
+        if (confirmed) ++slot.confirmed;
+    }
+    ids_text += ']', channels_text += ']';
     std::map<SlotKey, Slot> slots;
-    for (const Contact& c : station) {
-        channels.push_back(received_channels(*c.qso, labels_of(labels, c.id)));
-        Slot& slot = slots[slot_key(*c.qso)];
-        slot.ids.push_back(c.id);
-        if (!channels.back().empty()) ++slot.confirmed;
+    for (auto& [key, slot] : counted) {
+        Slot& folded = slots[{text::ascii_lower(key.first), std::string(key.second)}];
+        const bool merged = !folded.members.empty();
+        folded.members.insert(folded.members.end(), slot.members.begin(), slot.members.end());
+        if (merged) std::sort(folded.members.begin(), folded.members.end());
+        folded.confirmed += slot.confirmed;
     }
 
     const std::string_view group = model::mode_group_of(request.mode);
@@ -254,32 +304,20 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     std::string contacts_text, last_text;
     json::write_sorted_array(contacts_text, station, [](const Contact& c) -> const model::Qso& { return *c.qso; });
     if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
-    // Ids and channel names need no escaping, so they are written as text too.
-    std::string ids_text = "[", channels_text = "[";
-    ids_text.reserve(station.size() * 39 + 2);
-    for (std::size_t i = 0; i < station.size(); ++i) {
-        const auto id = station[i].id.text();
-        if (i > 0) ids_text += ',', channels_text += ',';
-        ids_text += '"';
-        ids_text.append(id.data(), id.size());
-        ids_text += '"';
-        channels_text += '[';
-        for (std::size_t k = 0; k < channels[i].size(); ++k) {
-            if (k > 0) channels_text += ',';
-            channels_text += '"';
-            channels_text += channels[i][k];
-            channels_text += '"';
-        }
-        channels_text += ']';
-    }
-    ids_text += ']', channels_text += ']';
     std::vector<HistorySlot> slot_rows;
     slot_rows.reserve(slots.size());
     for (auto& [key, slot] : slots) {
         const auto same = country.find(key);
         const CountrySlot of_country = same == country.end() ? CountrySlot{} : same->second;
-        slot_rows.push_back(
-            {key.first, key.second, std::move(slot.ids), slot.confirmed, of_country.count, of_country.confirmed});
+        std::string slot_ids = "[";
+        slot_ids.reserve(slot.members.size() * 39 + 2);
+        for (std::size_t k = 0; k < slot.members.size(); ++k) {
+            const auto& id = id_texts[slot.members[k]];
+            append_quoted(slot_ids, std::string_view(id.data(), id.size()), k == 0);
+        }
+        slot_ids += ']';
+        slot_rows.push_back({key.first, key.second, json::Written<std::vector<Uuid>>::of_sorted(std::move(slot_ids)),
+                             slot.confirmed, of_country.count, of_country.confirmed});
     }
     std::vector<HistoryCountrySlot> country_rows;
     country_rows.reserve(country.size());

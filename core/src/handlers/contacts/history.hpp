@@ -50,7 +50,7 @@ struct LogStatsReply {
 struct HistorySlot {
     std::string band;
     std::string group;
-    std::vector<Uuid> ids;
+    json::Written<std::vector<Uuid>> ids;
     std::uint64_t confirmed = 0;
     std::uint64_t country = 0;
     std::uint64_t country_confirmed = 0;

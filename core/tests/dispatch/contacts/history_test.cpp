@@ -152,6 +152,34 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
     EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ/P", "", "", ""}).find("count")->as_u64(), 3u);
 }
 
+// A slot gathers the bands written in either case, its contacts still
+// newest first; starts alike in their first 24 bytes are told apart by the
+// rest of their text, and equal ones keep the order the log holds them in.
+TEST_F(History, SlotsFoldTheBandsCaseAndKeepTheContactsNewestFirst) {
+    const auto ids = add({
+        qso("SP9XYZ", "20M", "CW", "2024-05-01T10:00:00Z"),
+        qso("SP9XYZ", "20m", "CW", "2024-05-02T10:00:00.0000001Z"),
+        qso("SP9XYZ", "20m", "CW", "2024-05-03T10:00:00Z"),
+        qso("SP9XYZ", "20m", "CW", "2024-05-02T10:00:00.0000002Z"),
+        qso("SP9XYZ", "40M", "CW", "2024-05-04T10:00:00Z", {{"LOTW_QSL_RCVD", "Y"}}),
+    });
+    const json::Value v = run_request(session(), ContactHistory{"SP9XYZ", "20m", "CW", ""});
+    EXPECT_EQ(texts(*v.find("ids")),
+              (std::vector<std::string>{ids[4].to_string(), ids[2].to_string(), ids[3].to_string(), ids[1].to_string(),
+                                        ids[0].to_string()}));
+    EXPECT_EQ(compact(v.find("channels")), R"([["lotw"],[],[],[],[]])");
+    EXPECT_EQ(v.find("b4")->as_u64(), 4u);
+    const json::Value& slots = *v.find("slots");
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots.items()[0].find("band")->as_string(), "20m");
+    EXPECT_EQ(texts(*slots.items()[0].find("ids")), (std::vector<std::string>{ids[2].to_string(), ids[3].to_string(),
+                                                                              ids[1].to_string(), ids[0].to_string()}));
+    EXPECT_EQ(slots.items()[0].find("confirmed")->as_u64(), 0u);
+    EXPECT_EQ(slots.items()[1].find("band")->as_string(), "40m");
+    EXPECT_EQ(texts(*slots.items()[1].find("ids")), (std::vector<std::string>{ids[4].to_string()}));
+    EXPECT_EQ(slots.items()[1].find("confirmed")->as_u64(), 1u);
+}
+
 TEST_F(History, TheContactsAreWrittenAsTheirValuesWouldBe) {
     model::Qso rich = qso("SP9XYZ", "20m", "SSB", "2024-05-02T10:00:00Z",
                           {{"QTH", "Kraków \"Rynek\" \\ 日本"}, {"IOTA", "EU-005"}, {"NAME", "Jan"}});
