@@ -241,8 +241,7 @@ CallsignContext field_callsign_history(Connection& connection, std::string_view 
             if (qso == nullptr) continue;
             if (!logbooks::same_call_and_mode_group(*qso, call, operating.band, operating.mode)) continue;
             ++out.b4;
-            if (logbooks::same_call_mode_day_and_activity(*qso, call, operating.band, operating.mode, today, activity))
-                ++out.today;
+            if (logbooks::on_day_and_activity(*qso, today, activity)) ++out.today;
         }
         return out;
     });

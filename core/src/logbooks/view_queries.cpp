@@ -416,22 +416,32 @@ std::int64_t count_activity_contacts_on_day(store::Connection& connection, std::
     return s.integer(0);
 }
 
+bool same_trimmed_call_and_group(const model::Qso& qso, std::string_view qso_group, std::string_view call,
+                                 std::string_view band, std::string_view group) {
+    if (band.empty() || group.empty()) return false;
+    return text::ascii_iequals(text::trim(qso.call), call) && text::ascii_iequals(text::trim(qso.band), band) &&
+           qso_group == group;
+}
+
 bool same_call_and_mode_group(const model::Qso& qso, std::string_view call, std::string_view band,
                               std::string_view mode) {
     const std::string_view group = model::mode_group_of(mode);
     if (text::trim(band).empty() || group.empty()) return false;
-    return text::ascii_iequals(text::trim(qso.call), text::trim(call)) &&
-           text::ascii_iequals(text::trim(qso.band), text::trim(band)) && model::mode_group_of(qso.mode) == group;
+    return same_trimmed_call_and_group(qso, model::mode_group_of(qso.mode), text::trim(call), text::trim(band), group);
+}
+
+bool on_day_and_activity(const model::Qso& qso, std::string_view day_prefix,
+                         const std::optional<std::string>& activity) {
+    if (!std::string_view(qso.start_utc).starts_with(day_prefix)) return false;
+    if (!activity) return true;
+    const auto it = qso.fields.find("APP_KORVALE_ACTIVITY_ID");
+    return it != qso.fields.end() && it->second == *activity;
 }
 
 bool same_call_mode_day_and_activity(const model::Qso& qso, std::string_view call, std::string_view band,
                                      std::string_view mode, std::string_view day_prefix,
                                      const std::optional<std::string>& activity) {
-    if (!same_call_and_mode_group(qso, call, band, mode)) return false;
-    if (!std::string_view(qso.start_utc).starts_with(day_prefix)) return false;
-    if (!activity) return true;
-    const auto it = qso.fields.find("APP_KORVALE_ACTIVITY_ID");
-    return it != qso.fields.end() && it->second == *activity;
+    return same_call_and_mode_group(qso, call, band, mode) && on_day_and_activity(qso, day_prefix, activity);
 }
 
 }  // namespace korvale::logbooks

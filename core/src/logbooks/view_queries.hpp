@@ -111,6 +111,15 @@ std::int64_t count_activity_contacts_on_day(store::Connection& connection, std::
 // and bands are equal ignoring ASCII case and the mode groups agree.
 bool same_call_and_mode_group(const model::Qso& qso, std::string_view call, std::string_view band,
                               std::string_view mode);
+// What same_call_and_mode_group asks of one contact, for passes over many
+// contacts that trim the typed call and band and work out both mode groups
+// once: `call` and `band` trimmed, `qso_group` the contact's.
+bool same_trimmed_call_and_group(const model::Qso& qso, std::string_view qso_group, std::string_view call,
+                                 std::string_view band, std::string_view group);
+// The start begins with day_prefix, and with an activity given, the
+// contact's APP_KORVALE_ACTIVITY_ID is exactly that.
+bool on_day_and_activity(const model::Qso& qso, std::string_view day_prefix,
+                         const std::optional<std::string>& activity);
 // The same, and the start begins with day_prefix, and with an activity
 // given, the contact's APP_KORVALE_ACTIVITY_ID is exactly that.
 bool same_call_mode_day_and_activity(const model::Qso& qso, std::string_view call, std::string_view band,

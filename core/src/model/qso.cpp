@@ -217,9 +217,14 @@ std::expected<UtcTime, Error> validate_qso_start(const Qso& qso) {
 }
 
 StartKey start_sort_key(std::string_view start) noexcept {
+    std::array<unsigned char, sizeof(StartKey)> bytes{};
+    std::memcpy(bytes.data(), start.data(), std::min(start.size(), bytes.size()));
     StartKey key{};
-    for (std::size_t i = 0; i < 8 * key.size(); ++i)
-        key[i / 8] = (key[i / 8] << 8) | (i < start.size() ? static_cast<unsigned char>(start[i]) : 0U);
+    for (std::size_t k = 0; k < key.size(); ++k) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | bytes[8 * k + i];
+        key[k] = word;
+    }
     return key;
 }
 

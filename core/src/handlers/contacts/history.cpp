@@ -74,16 +74,21 @@ const ConfirmationLabels& confirmation_labels_of(const contact_cache::ContactCac
 void sort_newest_first(std::vector<Contact>& contacts) {
     struct Keyed {
         model::StartKey key;
-        Contact contact;
+        std::uint32_t at;  // in cache order
     };
     std::vector<Keyed> keyed;
     keyed.reserve(contacts.size());
-    for (const Contact& c : contacts) keyed.push_back({model::start_sort_key(c.qso->start_utc), c});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    for (std::size_t i = 0; i < contacts.size(); ++i)
+        keyed.push_back({model::start_sort_key(contacts[i].qso->start_utc), static_cast<std::uint32_t>(i)});
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key > b.key;
-        return a.contact.qso->start_utc > b.contact.qso->start_utc;
+        if (const int c = contacts[a.at].qso->start_utc.compare(contacts[b.at].qso->start_utc); c != 0) return c > 0;
+        return a.at < b.at;
     });
-    for (std::size_t i = 0; i < contacts.size(); ++i) contacts[i] = keyed[i].contact;
+    std::vector<Contact> sorted;
+    sorted.reserve(contacts.size());
+    for (const Keyed& k : keyed) sorted.push_back(contacts[k.at]);
+    contacts = std::move(sorted);
 }
 
 // One more text of a JSON array being written, for texts that need no
@@ -183,12 +188,11 @@ std::optional<std::string> active_activity(store::Store& store) {
 }
 
 bool contest_duplicate(const model::Qso& qso, std::string_view call, std::string_view band, std::string_view group,
-                       std::string_view contest, const Window& window) {
+                       std::string_view qso_group, std::string_view contest, const Window& window) {
     const auto contest_id = qso.fields.find("CONTEST_ID");
-    return text::ascii_iequals(qso.call, call) && text::ascii_iequals(qso.band, band) &&
-           model::mode_group_of(qso.mode) == group && contest_id != qso.fields.end() &&
-           text::ascii_iequals(contest_id->second, contest) && qso.start_utc >= window.from &&
-           qso.start_utc < window.until;
+    return text::ascii_iequals(qso.call, call) && text::ascii_iequals(qso.band, band) && qso_group == group &&
+           contest_id != qso.fields.end() && text::ascii_iequals(contest_id->second, contest) &&
+           qso.start_utc >= window.from && qso.start_utc < window.until;
 }
 
 template <class Row>
@@ -242,13 +246,15 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     ids_text.reserve(station.size() * 39 + 2);
     channels_text.reserve(station.size() * 4 + 2);
     std::map<std::pair<std::string_view, std::string_view>, Slot> counted;
+    std::vector<std::string_view> groups(station.size());  // each contact's mode group, worked out once
     for (std::size_t i = 0; i < station.size(); ++i) {
         const Contact& c = station[i];
+        groups[i] = model::mode_group_of(c.qso->mode);
         id_texts[i] = c.id.text();
         append_quoted(ids_text, std::string_view(id_texts[i].data(), id_texts[i].size()), i == 0);
         if (i > 0) channels_text += ',';
         const bool confirmed = write_received_channels(channels_text, *c.qso, labels_of(labels, c.id));
-        Slot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
+        Slot& slot = counted[{c.qso->band, groups[i]}];
         slot.members.push_back(static_cast<std::uint32_t>(i));
         if (confirmed) ++slot.confirmed;
     }
@@ -272,16 +278,16 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     const std::string_view band = text::trim(request.band);
     std::uint64_t b4 = 0, on_today = 0;
     if (!band.empty() && !group.empty())
-        for (const Contact& c : station) {
+        for (std::size_t i = 0; i < station.size(); ++i) {
+            const model::Qso& qso = *station[i].qso;
             if (window) {
-                if (contest_duplicate(*c.qso, call, band, group, contest, *window)) ++b4;
+                if (contest_duplicate(qso, call, band, group, groups[i], contest, *window)) ++b4;
                 continue;
             }
             // A contact of the same day and activity is first one of the same call, band and mode group.
-            if (!logbooks::same_call_and_mode_group(*c.qso, call, band, request.mode)) continue;
+            if (!logbooks::same_trimmed_call_and_group(qso, groups[i], call, band, group)) continue;
             ++b4;
-            if (logbooks::same_call_mode_day_and_activity(*c.qso, call, request.band, request.mode, today, activity))
-                ++on_today;
+            if (logbooks::on_day_and_activity(qso, today, activity)) ++on_today;
         }
 
     const auto entity = cty::cty_entity_for_call(call);
