@@ -184,7 +184,14 @@ std::string lotw_upload_file(const std::vector<WaitingContact>& contacts) {
         size += kRecordRoom + q.call.size() + q.band.size() + q.mode.size() + q.submode.size();
     }
     out.reserve(size);
-    for (const WaitingContact& c : contacts) write_record(out, c.qso);
+    // Each contact's start and extra fields lie apart from it in memory:
+    // they are asked for a few contacts ahead, so that their reading
+    // overlaps the writing of the records before.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (i + kAhead < contacts.size()) model::prefetch_qso(contacts[i + kAhead].qso, model::QsoPart::lists);
+        write_record(out, contacts[i].qso);
+    }
     return out;
 }
 
