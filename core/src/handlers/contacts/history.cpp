@@ -247,7 +247,12 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     channels_text.reserve(station.size() * 4 + 2);
     std::map<std::pair<std::string_view, std::string_view>, Slot> counted;
     std::vector<std::string_view> groups(station.size());  // each contact's mode group, worked out once
+    // The contacts lie apart in memory: the record and then the fields of
+    // those a few places ahead are asked for early.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < station.size(); ++i) {
+        if (i + 2 * kAhead < station.size()) model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::record);
+        if (i + kAhead < station.size()) model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::lists);
         const Contact& c = station[i];
         groups[i] = model::mode_group_of(c.qso->mode);
         id_texts[i] = c.id.text();
