@@ -450,13 +450,13 @@ void ContactCacheSlot::on_damage_found(std::function<void()> hook) {
 }
 
 void ContactCacheSlot::tell_damage_found() {
-    if (!damage_untold_.exchange(false)) return;
     std::function<void()> hook;
     {
         std::lock_guard lock(hook_mutex_);
         hook = damage_hook_;
     }
-    if (!hook) return;
+    // Damage found before anyone listens stays untold until someone does.
+    if (!hook || !damage_untold_.exchange(false)) return;
     try {
         hook();
     } catch (...) {

@@ -39,15 +39,7 @@ std::string_view read_string_bytes(Reader& reader) {
 std::string from_latin1(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
+    for (const char c : bytes) text::append_utf8(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -58,17 +50,18 @@ LoggedAdif read_logged_adif(std::string id, Reader& reader) {
 }
 
 // The time the contact ended, as Qt writes a date and time: the Julian day,
-// the milliseconds of the day, the time spec, and for spec 2 (an offset
-// from UTC) the offset in seconds. Spec 3 (a time zone) cannot be skipped.
+// the milliseconds of the day, the kind of time, and for kind 2 (an
+// offset from UTC) the offset in seconds. Kind 3 (a time zone) cannot be
+// skipped.
 bool skip_date_time(Reader& reader) {
     if (reader.bytes.size() - reader.at < 13) return false;
-    const std::uint8_t spec = reader.bytes[reader.at + 12];
+    const std::uint8_t kind = reader.bytes[reader.at + 12];
     reader.at += 13;
-    if (spec == 2) {
+    if (kind == 2) {
         if (reader.bytes.size() - reader.at < 4) return false;
         reader.at += 4;
     }
-    return spec <= 2;
+    return kind <= 2;
 }
 
 // As far as the fields read: the end time, the call, the grid, the

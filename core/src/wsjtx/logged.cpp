@@ -64,12 +64,8 @@ std::unordered_set<std::string> keys_of(const Views& views) {
 std::string latin1_form(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string_view one = utf8.substr(i, length);
-        // Two bytes lead by C2 or C3 are U+0080 to U+00FF.
-        out += length == 1 || (length == 2 && lead <= 0xC3) ? std::string(one) : std::string("?");
-        i += length;
+        const char32_t c = text::next_code_point(utf8, i);
+        text::append_utf8(out, c <= 0xFF ? c : U'?');
     }
     return out;
 }

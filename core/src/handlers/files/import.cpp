@@ -171,24 +171,30 @@ ImportReport import_adif_text(session::Session& session, const requests::ImportA
             if (fresh[i++]) each(std::move(q));
         });
     };
-    if (profile)
-        each_new([&](model::Qso&& q) {
-            if (complete_contact(q, profile)) ++report.completed;
-        });
-
-    if (!request.dry_run && report.added > 0) {
-        logbooks::ContactStream stream;
-        stream.contacts = report.added;
-        for (const std::size_t n : events) stream.events += n;
-        stream.read = [&](const logbooks::ContactSink& store_it) {
+    if (report.added == 0) return report;
+    // A dry run reads the new contacts once more only to count what the
+    // profile completes; an import counts it while it stores them.
+    if (request.dry_run) {
+        if (profile)
             each_new([&](model::Qso&& q) {
-                complete_contact(q, profile);
-                store_it(std::move(q));
+                if (complete_contact(q, profile)) ++report.completed;
             });
-        };
-        session::ProgressThrottle reporter = session.progress_reporter();
-        logbooks::import_qsos_stream(side.store, stream, session::progress_fn(reporter));
+        return report;
     }
+    logbooks::ContactStream stream;
+    stream.contacts = report.added;
+    for (const std::size_t n : events) stream.events += n;
+    std::uint64_t completed = 0;
+    stream.read = [&](const logbooks::ContactSink& store_it) {
+        completed = 0;
+        each_new([&](model::Qso&& q) {
+            if (complete_contact(q, profile)) ++completed;
+            store_it(std::move(q));
+        });
+    };
+    session::ProgressThrottle reporter = session.progress_reporter();
+    logbooks::import_qsos_stream(side.store, stream, session::progress_fn(reporter));
+    report.completed = completed;
     return report;
 }
 

@@ -47,7 +47,7 @@ public:
         return d;
     }
     // QSO Logged (type 5): the end time as Qt writes it (Julian day,
-    // milliseconds, time spec 1 for UTC), the call, the grid, the frequency
+    // milliseconds, time kind 1 for UTC), the call, the grid, the frequency
     // (64 bits), mode, reports, power, comment and name, then the start time
     // and the rest the programs send.
     static Datagram qso_logged(std::string_view call, std::string_view id = "JTDX", std::string_view comment = "",
