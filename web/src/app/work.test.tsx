@@ -134,6 +134,30 @@ describe('submission', () => {
     expect(localStorage.getItem(PENDING)).toBeNull();
   });
 
+  it('Enter again while the stored contact is checked sends nothing new, and the line stays locked on it', async () => {
+    requests.log_entry = () => {
+      throw 'the command was interrupted';
+    };
+    await start();
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    let answer: ((v: unknown) => void) | null = null;
+    requests.log_entry = (r) => new Promise((resolve) => (answer = () => resolve({ id: r.id })));
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(0);
+    expect(call().disabled).toBe(true);
+    fireEvent.submit(form());
+    fireEvent.submit(form());
+    await settle(0);
+    answer!(null);
+    await settle(50);
+    const records = sent('log_entry');
+    expect(records).toHaveLength(2);
+    expect(records[1]).toEqual(records[0]);
+    expect(call().value).toBe('');
+  });
+
   it('a settled refusal unlocks the same entry; the next try has a new id', async () => {
     requests.log_entry = () => {
       throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };

@@ -68,7 +68,9 @@ export function WorkScreen(props: WorkScreenProps) {
   const { callWanted, callAsked, focusCall } = useCallFocus();
   const ready = !!stationCall && !!band.trim() && !!mode.trim();
   const hint = readinessHint(operating, belt.belt, vocabulary.bands);
-  const locked = othersBusy || s.unsettled || !stationCall || !!props.revoked;
+  // While the stored contact shown in the line is checked again, the line
+  // stays locked on it.
+  const locked = othersBusy || s.unsettled || (s.submitting && s.showsPending.current) || !stationCall || !!props.revoked;
 
   const work = useWorkEntry(props, s, {
     mode,

@@ -213,8 +213,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
 
   const changed = entryChanged(entry, mode);
   useEffect(
-    () => props.onDirty(changed || pending !== null || held.length > 0 || needs.dialogOpen),
-    [changed, pending, held.length, needs.dialogOpen, props],
+    () => props.onDirty(changed || pending !== null || held.length > 0 || s.submitting || needs.dialogOpen),
+    [changed, pending, held.length, s.submitting, needs.dialogOpen, props],
   );
 
   // Draft keeping: the line's own entry, what was set aside and what waits
@@ -281,9 +281,10 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       for (;;) {
         let record = pendingRef.current;
         if (!record) {
-          const next = queueRef.current.shift();
+          // The contact leaves the queue, and so the draft, only once it is
+          // stored for sending: a page that dies in between keeps it.
+          const next = queueRef.current[0];
           if (!next) break;
-          s.queueChanged();
           // Two stages: the station is applied and the record stored before
           // it is sent, so a lost answer is sent again as the same contact.
           try {
@@ -291,10 +292,14 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
             record = { id: randomId(), entry: next, expected_operating: expected };
             storePending(p.collection, p.device, record);
           } catch (e) {
+            queueRef.current.shift();
+            s.queueChanged();
             bringBack(next);
             setError(errorText(e));
             continue;
           }
+          queueRef.current.shift();
+          s.queueChanged();
           pendingRef.current = record;
           setPending(record);
         }
@@ -364,6 +369,15 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   // the focus in Call before the next key arrives.
   const submit = useCallback(() => {
     if (props.revoked) return;
+    // The line shows the stored contact: Enter checks it again, and never
+    // hands it over a second time as a new contact.
+    if (showsPending.current) {
+      if (!sendingRef.current) {
+        setError('');
+        void drain();
+      }
+      return;
+    }
     if (pendingRef.current && !sendingRef.current) {
       setError('');
       return void drain();
@@ -397,6 +411,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     void drain();
   }, [
     props.revoked,
+    showsPending,
     pendingRef,
     sendingRef,
     drain,
