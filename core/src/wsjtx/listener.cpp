@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "adif/tokenizer.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
@@ -32,6 +33,25 @@ constexpr int kReadTimeoutMs = 500;
 constexpr std::int64_t kAdifWaitSeconds = 3;
 // Contacts awaited at once; a sender that announces more drops the oldest.
 constexpr std::size_t kAwaitedMost = 16;
+
+// The calls of a Logged ADIF text's records, to pair the text with the
+// fields announced for the same contact; none when the text cannot be read.
+std::vector<std::string> adif_calls(std::string_view adif) {
+    std::vector<std::string> calls;
+    try {
+        adif::read_adif_fields(adif, [&](std::size_t, std::span<const adif::Field> fields) {
+            for (const adif::Field& field : fields)
+                if (field.name == "CALL") calls.emplace_back(text::trim(field.value));
+        });
+    } catch (const Error&) {
+        calls.clear();
+    }
+    return calls;
+}
+
+bool names_call(const std::vector<std::string>& calls, std::string_view call) {
+    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return text::ascii_iequals(c, call); });
+}
 
 Error system_error(int code) { return os_error(code); }
 
@@ -96,8 +116,14 @@ struct Thread {
         std::int64_t since;
     };
     std::vector<Awaited> awaited;
-    // Programs whose ADIF text came before its fields, and when.
-    std::vector<std::pair<std::string, std::int64_t>> adif_first;
+    // ADIF texts that came before their fields: the program, the text's
+    // calls, and when.
+    struct AdifFirst {
+        std::string id;
+        std::vector<std::string> calls;
+        std::int64_t since;
+    };
+    std::vector<AdifFirst> adif_first;
 
     // A poisoned status skips the update.
     template <class F>
@@ -132,8 +158,9 @@ struct Thread {
             s.client = fields.id;
             s.heard_at = now;
         });
-        const auto first = std::find_if(adif_first.begin(), adif_first.end(), [&](const auto& a) {
-            return a.first == fields.id && now - a.second <= kAdifWaitSeconds;
+        const auto first = std::find_if(adif_first.begin(), adif_first.end(), [&](const AdifFirst& a) {
+            return a.id == fields.id && now - a.since <= kAdifWaitSeconds &&
+                   (a.calls.empty() || names_call(a.calls, fields.call));
         });
         if (first != adif_first.end()) {
             adif_first.erase(first);
@@ -144,9 +171,13 @@ struct Thread {
     }
 
     void heard(const LoggedAdif& logged, std::int64_t now) {
-        const auto fields =
-            std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& a) { return a.fields.id == logged.id; });
-        std::erase_if(adif_first, [&](const auto& a) { return now - a.second > kAdifWaitSeconds; });
+        // The fields of the same contact: the same program and call. A text
+        // whose calls cannot be read takes the program's oldest.
+        std::vector<std::string> calls = adif_calls(logged.adif);
+        const auto fields = std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& a) {
+            return a.fields.id == logged.id && (calls.empty() || names_call(calls, a.fields.call));
+        });
+        std::erase_if(adif_first, [&](const AdifFirst& a) { return now - a.since > kAdifWaitSeconds; });
         // The fields carry in UTF-8 the letters an ISO-8859-1 text lost.
         std::optional<Spelling> spelling;
         if (fields != awaited.end()) {
@@ -154,7 +185,7 @@ struct Thread {
             awaited.erase(fields);
         } else {
             if (adif_first.size() == kAwaitedMost) adif_first.erase(adif_first.begin());
-            adif_first.emplace_back(logged.id, now);
+            adif_first.push_back({logged.id, std::move(calls), now});
         }
 
         LoggedContacts done;

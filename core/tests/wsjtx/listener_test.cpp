@@ -244,6 +244,28 @@ TEST_F(WsjtxListener, AContactAnnouncedWithoutItsAdifIsReported) {
     set_message_language(1);
 }
 
+// A contact whose ADIF never came stays awaited under its own call: a later
+// contact's text is paired with that contact's fields, whichever order they
+// come in, and the status names the one that is missing.
+TEST_F(WsjtxListener, AnAdifTextIsPairedWithTheFieldsOfItsOwnCall) {
+    ListenerHandle listener = start();
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9OLD").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9NEW").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9NEW"), "JTDX").bytes, listener.port));
+    // The text first, and the fields of another call before its own.
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9TXT", "101600"), "JTDX").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9LAG").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9TXT").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
+    clock_.advance_seconds(3);
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(
+        status().error,
+        "JTDX reported the contact with SP9LAG as logged but sent no ADIF data of it, so it is not in the log. In "
+        "JTDX, tick “Send logged QSO ADIF data” (Settings → Reporting).");
+    EXPECT_EQ(stored(), 2u);
+}
+
 // The text WSJT-X 2.6.1 sent in ISO-8859-1 keeps its letters in the log,
 // and those it lost come back from the fields sent just before it.
 TEST_F(WsjtxListener, ALatin1AdifTextKeepsItsLetters) {
