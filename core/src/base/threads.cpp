@@ -91,12 +91,22 @@ void spawn_joined_at_exit(std::string name, std::function<void()> body) {
 
 void join_at_exit(std::thread thread) noexcept {
     if (!thread.joinable()) return;
+    // A thread of the ledger joins it, so that it counts as ended once it
+    // has, is joined as soon as it ends, and keeps the exit to its deadline
+    // should it never end.
+    auto handed = std::make_shared<std::thread>(std::move(thread));
+    try {
+        spawn_joined_at_exit("join", [handed] { handed->join(); });
+        return;
+    } catch (...) {
+    }
+    if (!handed->joinable()) return;  // the joiner started and took it
     Ledger& l = ledger();
     try {
         std::lock_guard lock(l.mutex);
-        l.threads.push_back(LedgerEntry{std::move(thread), nullptr});
+        l.threads.push_back(LedgerEntry{std::move(*handed), nullptr});
     } catch (...) {
-        thread.detach();  // no memory for its entry: nothing better is left
+        handed->detach();  // no memory for its entry: nothing better is left
     }
 }
 

@@ -47,9 +47,9 @@ TEST(SpawnNamed, ReportsWhatTheBodyThrows) {
 }
 
 // The ledger joins what its threads start while it joins, and threads
-// handed to it; a thread still running past the patience makes the join
-// answer false, and a later join takes it once it has ended. What a body
-// holds is gone before its thread counts as ended.
+// handed to it; a thread, started or handed, still running past the
+// patience makes the join answer false, and a later join takes it once it
+// has ended. What a body holds is gone before its thread counts as ended.
 TEST(ThreadLedger, JoinsEveryThreadStartedAndSaysWhenOneStillRuns) {
     std::atomic<bool> release{false};
     std::atomic<int> ran{0};
@@ -62,12 +62,18 @@ TEST(ThreadLedger, JoinsEveryThreadStartedAndSaysWhenOneStillRuns) {
             ++ran;
         });
     });
-    join_at_exit(std::thread([&] { ++ran; }));
+    join_at_exit(std::thread([&] {
+        ++ran;
+        while (!release.load()) std::this_thread::yield();
+        ++ran;
+    }));
     while (ran.load() < 2) std::this_thread::yield();
-    EXPECT_FALSE(join_started_threads(std::chrono::milliseconds(0)));  // the inner one still runs
+    // The inner one and the handed one still run: the join keeps to its
+    // deadline rather than waiting on the handed one.
+    EXPECT_FALSE(join_started_threads(std::chrono::milliseconds(0)));
     release = true;
     EXPECT_TRUE(join_started_threads(std::chrono::minutes(1)));
-    EXPECT_EQ(ran.load(), 3);
+    EXPECT_EQ(ran.load(), 4);
     EXPECT_TRUE(watched.expired());
     EXPECT_TRUE(join_started_threads(std::chrono::milliseconds(0)));  // nothing left
 }
