@@ -188,6 +188,16 @@ describe('submission', () => {
     expect(sent('log_entry')).toEqual([{ command: 'log_entry', ...record }]);
   });
 
+  it('after a reload with a stored contact, only entries with something in them are set aside', async () => {
+    const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
+    localStorage.setItem(PENDING, JSON.stringify(record));
+    const queued = [{ ...newEntry('CW'), call: 'G4AAA' }];
+    localStorage.setItem(DRAFT, JSON.stringify({ entry: newEntry('CW'), time: null, details: false, held: [], queued }));
+    await start();
+    expect(call().value).toBe('OK1XYZ');
+    expect(screen.getByText('Set aside: G4AAA. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+  });
+
   it('a draft survives a reload; emptying the entry removes it', async () => {
     const view = await start();
     await type(call(), 'DL1AB');
@@ -417,6 +427,10 @@ describe('typing on across Enter', () => {
     expect(call().value).toBe('OK1XYZ');
     expect(call().disabled).toBe(true);
     expect(JSON.parse(localStorage.getItem(DRAFT)!).entry.call).toBe('G4NEXT');
+    // Escape neither arms a clear nor clears while the line is locked on it.
+    for (let i = 0; i < 3; i++) fireEvent.keyDown(screen.getByRole('button', { name: 'More fields' }), { key: 'Escape' });
+    expect(call().value).toBe('OK1XYZ');
+    expect(screen.queryByRole('button', { name: 'Clear? Click again' })).toBeNull();
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
     await settle(50);

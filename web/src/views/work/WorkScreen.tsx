@@ -104,7 +104,8 @@ export function WorkScreen(props: WorkScreenProps) {
 
   useEntryFocus(props.visible && !locked, callAsked, { callWanted, callRef, areaRef, lastInput });
 
-  const onKeyDown = escapeKey(profiles, othersBusy, { clearArmed, setClearArmed, changed, clearEntry });
+  // A locked line (on the stored contact, say) has nothing Escape may clear.
+  const onKeyDown = escapeKey(profiles, locked, { clearArmed, setClearArmed, changed, clearEntry });
 
   const programs = props.programs ?? [];
   const ownReferences = useMemo(() => (operating?.references ?? []).filter((r) => r.side === 'local'), [operating?.references]);
@@ -241,14 +242,14 @@ function useEntryMarks(
 // line arms the clear, takes the armed clear back or clears an unchanged entry.
 function escapeKey(
   profiles: ReturnType<typeof useProfileState>,
-  busy: boolean,
+  locked: boolean,
   entry: { clearArmed: boolean; setClearArmed: (armed: boolean) => void; changed: boolean; clearEntry: () => void },
 ) {
   return (e: ReactKeyboardEvent) => {
     if (e.key !== 'Escape' || e.defaultPrevented) return;
     if (profiles.switchTo) {
       profiles.setSwitchTo(null);
-    } else if (!busy && (e.target as HTMLElement).closest('form.entry-line')) {
+    } else if (!locked && (e.target as HTMLElement).closest('form.entry-line')) {
       if (entry.clearArmed) entry.setClearArmed(false);
       else if (entry.changed) entry.setClearArmed(true);
       else entry.clearEntry();

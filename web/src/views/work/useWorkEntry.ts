@@ -81,7 +81,8 @@ function startState(props: WorkScreenProps): Start {
   const held = [...queued, ...storedHeld(draft?.held, mode)];
   // What was typed while the stored contact was under way waits for it to settle.
   if (pending) {
-    const waiting = [...queued, ...(draftEntry ? [draftEntry] : []), ...storedHeld(draft?.held, mode)];
+    const typed = draftEntry && entryChanged(draftEntry, mode) ? [draftEntry] : [];
+    const waiting = [...queued, ...typed, ...storedHeld(draft?.held, mode)];
     return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting };
   }
   if (draft && draftEntry) {
