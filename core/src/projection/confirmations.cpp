@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/error.hpp"
+#include "base/memory.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "json/json.hpp"
@@ -107,7 +108,7 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
                     Record record{std::string(r.at(0)), *qso,
                                   std::string(r.at(2)), instant_of(r.at(2)),
                                   std::string(r.at(3)), std::move(confirmation)};
-                    r.bytes = {};  // given back on the worker
+                    free_storage(r.bytes);  // given back on the worker
                     return {std::move(record), nullptr};
                 } catch (...) {
                     return {{}, store::job_failure()};

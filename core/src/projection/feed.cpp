@@ -5,6 +5,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/memory.hpp"
 #include "base/text.hpp"
 #include "json/json.hpp"
 #include "model/view_json.hpp"
@@ -69,7 +70,7 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
             [](RawRow& row) {
                 Read read{read_view_row(checked_text(row.at(1)), checked_text(row.at(2))), {}};
                 if (!read.view) read.damaged = checked_text(row.at(0));
-                row.bytes = {};  // given back on the worker
+                free_storage(row.bytes);  // given back on the worker
                 return read;
             },
             [&](RawRow&, Read& read) {
