@@ -39,6 +39,11 @@ struct Host {
     }
 };
 
+// A window closed as it opens stops the host before its server listens.
+TEST(BrowserHost, StopsRightAfterItStarts) {
+    for (int i = 0; i < 50; ++i) Host h;  // stops in its destructor
+}
+
 TEST(BrowserHost, ServesThePageWithTheHostScriptFirst) {
     Host h;
     EXPECT_EQ(h.url, h.origin() + "/" + h.host.secret() + "/");

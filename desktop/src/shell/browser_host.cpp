@@ -120,7 +120,10 @@ std::string BrowserHost::start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw Error("cannot bind the loopback host");
     routes();
-    thread_ = spawn_named("korvale-host", [this] { server_->listen_after_bind(); });
+    thread_ = spawn_named("korvale-host", [this] {
+        server_->listen_after_bind();
+        listen_ended_ = true;
+    });
     return fmt::format("http://127.0.0.1:{}/{}/", port_, secret_);
 }
 
@@ -130,7 +133,13 @@ void BrowserHost::stop() {
         stopping_ = true;
     }
     streams_cv_.notify_all();
-    if (server_) server_->stop();
+    if (server_ && thread_.joinable()) {
+        // The server ignores a stop that comes before it listens, and would
+        // then listen on for ever: a host stopped at once (its window closed
+        // as it opened) waits for it to begin or to fail.
+        while (!server_->is_running() && !listen_ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_->stop();
+    }
     if (thread_.joinable()) thread_.join();
 }
 

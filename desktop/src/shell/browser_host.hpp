@@ -5,6 +5,7 @@
 // this host in Host (and Origin, where the browser sends one), so neither
 // another local process nor a web page elsewhere in the browser can drive
 // the commands.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -67,6 +68,7 @@ private:
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::atomic<bool> listen_ended_{false};
     CommandTable* table_ = nullptr;
     std::shared_ptr<ScriptedChooser> chooser_ = std::make_shared<ScriptedChooser>();
     std::string secret_;
