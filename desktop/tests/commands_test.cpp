@@ -324,7 +324,7 @@ TEST(CommandTable, WindowThemeFollowsThePage) {
 }
 
 // This process's resident memory in KiB.
-std::size_t resident_kib() {
+[[maybe_unused]] std::size_t resident_kib() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));

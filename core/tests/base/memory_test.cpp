@@ -14,7 +14,7 @@ namespace korvale {
 namespace {
 
 // The heaps (arenas) glibc has made so far, counted in malloc_info's report.
-std::size_t arena_count() {
+[[maybe_unused]] std::size_t arena_count() {
     char* text = nullptr;
     std::size_t size = 0;
     FILE* out = open_memstream(&text, &size);
