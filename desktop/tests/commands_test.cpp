@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support.hpp"
 
@@ -317,6 +321,30 @@ TEST(CommandTable, WindowThemeFollowsThePage) {
     EXPECT_TRUE(shell.call("plugin:window|set_theme", R"({"value":"light"})").ok);
     EXPECT_FALSE(shell.call("plugin:window|set_theme", R"({"label":"main","value":"blue"})").ok);
     EXPECT_EQ(shell.themes, (std::vector<std::optional<std::string>>{"dark", std::nullopt, "light"}));
+}
+
+// This process's resident memory in KiB.
+[[maybe_unused]] std::size_t resident_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));
+    return 0;
+}
+
+TEST(Reply, AWrittenLargeReplyGivesTheFreedHeapBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine";
+#else
+    // What a large request leaves behind: 48 MiB of small blocks, freed
+    // below one that is still held, so the heap cannot simply shrink.
+    auto blocks = std::make_unique<std::vector<std::unique_ptr<char[]>>>();
+    for (int i = 0; i < 196'608; ++i) blocks->push_back(std::make_unique<char[]>(256));
+    const auto held = std::make_unique<char[]>(256);
+    blocks.reset();
+    const std::size_t freed = resident_kib();
+    free_written_reply(new std::string(std::size_t{2} << 20, 'x'));
+    EXPECT_LT(resident_kib() + 32 * 1024, freed);
+#endif
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "json/json.hpp"
 #include "shell/assets.hpp"
 #include "shell/commands.hpp"
+#include "shell/reply.hpp"
 
 namespace korvale::app {
 
@@ -69,7 +70,7 @@ public:
         g_bytes_unref(bytes);
     }
 
-    static void free_text(gpointer text) noexcept { delete static_cast<std::string*>(text); }
+    static void free_text(gpointer text) noexcept { shell::free_written_reply(static_cast<std::string*>(text)); }
 
     void not_found() { fail(G_IO_ERROR_NOT_FOUND, "not found"); }
 

@@ -45,7 +45,7 @@ void send_plain(httplib::Response& res, std::string body, const std::string& typ
         res.set_content(body, type);
         return;
     }
-    auto held = std::make_shared<const std::string>(std::move(body));
+    std::shared_ptr<const std::string> held(new std::string(std::move(body)), free_written_reply);
     send_sized(res, *held, type, held);
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "base/memory.hpp"
 #include "base/text.hpp"
 
 namespace korvale::shell {
@@ -18,6 +19,21 @@ std::string Reply::body() const {
 std::string page_json_text(std::string compact) {
     if (text::is_valid_utf8(compact)) return compact;
     return text::from_utf8_lossy(compact);
+}
+
+namespace {
+
+// From this size on a written reply gives the heap back: a page of a
+// thousand rows is about half of it, the map's and the export's replies
+// many times more.
+constexpr std::size_t kLargeReply = std::size_t{1} << 20;
+
+}  // namespace
+
+void free_written_reply(const std::string* text) noexcept {
+    const bool large = text->size() >= kLargeReply;
+    delete text;
+    if (large) give_back_free_memory();
 }
 
 std::string server_timing(std::chrono::steady_clock::time_point began, std::chrono::steady_clock::time_point answered,

@@ -36,6 +36,12 @@ std::string page_json(const T& v) {
     return page_json_text(json::to_compact(v));
 }
 
+// Frees the text of a reply once it has been written. A large one (with
+// the value it was written from) leaves many pages free in the heap, and
+// the next request, which gives them back otherwise, may be long in coming:
+// they go back to the system now.
+void free_written_reply(const std::string* text) noexcept;
+
 // The Server-Timing value of a command reply, so the page can tell the back
 // end's share of a request from the rest: "answer" from the request to the
 // command's reply, "write" for writing its text, in milliseconds.

@@ -13,6 +13,7 @@
 // KORVALE_PERF_CORES names (2,3; empty for all of them). Run it with
 // `make bench-import-browser`; by hand it needs KORVALE_DESKTOP_BIN,
 // KORVALE_MAKE_LOG_BIN and a Secret Service (scripts/with-secret-service).
+// KORVALE_PERF_HEAP_DUMP keeps where the host's memory lies (dumpHeap).
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
@@ -27,6 +28,7 @@ const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 3);
 const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 const CORES = process.env.KORVALE_PERF_CORES ?? '2,3';
 const OWN_LOG = process.env.KORVALE_PERF_LOG;
+const HEAP_DUMP = process.env.KORVALE_PERF_HEAP_DUMP;
 const MINUTES = 600_000;
 const EXPORT_DAYS = 180;
 const rulesFixtures = join(dirname(fileURLToPath(import.meta.url)), '../../../core/tests/rules/fixtures');
@@ -55,6 +57,33 @@ function resetPeak(pid) {
   } catch {
     return false;
   }
+}
+
+// Where the host's memory lies once the screens are behind, for
+// KORVALE_PERF_HEAP_DUMP=PREFIX: its mappings (PREFIX-PID.smaps), their
+// sums (.rollup), and, through gdb, each heap arena's size and free room
+// (malloc_info, .xml) and SQLite's share (.gdb). Nothing of it is printed.
+function dumpHeap(pid, out) {
+  writeFileSync(`${out}.smaps`, readFileSync(`/proc/${pid}/smaps`, 'utf8'));
+  writeFileSync(`${out}.rollup`, readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+  const gdb = spawnSync(
+    'gdb',
+    [
+      '-p',
+      String(pid),
+      '-batch',
+      '-ex',
+      `call (void*)fopen("${out}.xml","w")`,
+      '-ex',
+      'call (int)malloc_info(0,$1)',
+      '-ex',
+      'call (int)fclose($1)',
+      '-ex',
+      'print (long long)sqlite3_memory_used()',
+    ],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] },
+  );
+  writeFileSync(`${out}.gdb`, gdb.stdout ?? '');
 }
 
 // The log as an ADIF file in `folder`, with its figures.
@@ -235,6 +264,7 @@ async function run(log) {
       }
       return undefined;
     });
+    if (HEAP_DUMP) dumpHeap(host.pid, `${HEAP_DUMP}-${host.pid}`);
     steps.push({ what: 'peak over the run', ms: undefined, rss: undefined, peak: overall, goal: undefined, peakGoal: GOALS.peak });
     steps.at(-2).rssGoal = GOALS.after;
     if (problems.length) console.log(`page errors:\n${problems.join('\n')}`);
