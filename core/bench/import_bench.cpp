@@ -180,6 +180,12 @@ void BM_FirstRequestsAfterImport(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Book book;
+        requests::Rows page;
+        page.sort = requests::RowsSort::time;
+        page.descending = true;
+        page.limit = 100;
+        // The log screen is open on the empty log while the import runs.
+        dispatch::run_request(*book.session, page);
         dispatch::run_request(*book.session, import_request(file));
         malloc_trim(0);
         state.counters["before_MiB"] = status_mib("VmRSS:");
@@ -188,10 +194,6 @@ void BM_FirstRequestsAfterImport(benchmark::State& state) {
         const auto started = std::chrono::steady_clock::now();
         std::atomic<double> table{0};
         {
-            requests::Rows page;
-            page.sort = requests::RowsSort::time;
-            page.descending = true;
-            page.limit = 100;
             std::vector<std::jthread> screen;
             screen.emplace_back([&] {
                 dispatch::run_request(*book.session, page);
@@ -205,6 +207,14 @@ void BM_FirstRequestsAfterImport(benchmark::State& state) {
         state.counters["all_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.counters["peak_MiB"] = status_mib("VmHWM:");
         state.counters["after_MiB"] = status_mib("VmRSS:");
+        // The floor: the same log read whole by a fresh session, and its rows.
+        state.PauseTiming();
+        const auto fresh = std::make_shared<handlers::HandledSession>(book.folder, book.storage.store);
+        const auto read = std::chrono::steady_clock::now();
+        dispatch::run_request(*fresh, page);
+        state.counters["whole_read_rows_s"] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstRequestsAfterImport)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

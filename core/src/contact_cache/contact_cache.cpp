@@ -385,7 +385,27 @@ model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
 
 namespace {
 
+// Below this many changed views a refresh is always cheaper than reading
+// the log whole.
+constexpr std::int64_t kMinWholeReadChanges = 4096;
+
+// Whether more views changed since `current` was read than a refresh can
+// take in for less than a whole read: one that takes in most of the log
+// (an import into a small one) decodes them and reads every confirmation
+// record on one connection, then builds the texts and, on the first
+// request, every index on one thread, where the whole read spreads all of
+// that over the cores.
+bool whole_read_cheaper(store::Store& store, const ContactCache& current) {
+    store::Statement count(store.connection, "SELECT count(*) FROM views WHERE changed > ?");
+    count.bind(1, current.changed);
+    if (!count.step()) return false;
+    const std::int64_t changed = count.integer(0);
+    return changed >= kMinWholeReadChanges && 2 * changed > static_cast<std::int64_t>(current.contacts->size());
+}
+
 // refreshed_contacts without the damage hook, for the slot's own threads.
+// None when the log is read whole instead: when nothing is held yet, or
+// when so much changed that a whole read costs less.
 std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store& store) {
     if (!slot.current()) return nullptr;  // a whole read, under the loading lock
     std::lock_guard refreshing(slot.refreshing());
@@ -393,6 +413,7 @@ std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store
     // record, and only what changed after it is read here.
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
+    if (whole_read_cheaper(store, *current)) return nullptr;
     model::UuidSet qrz_received;
     auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
     if (!changes.version || changes.version != current->views_version) return nullptr;
