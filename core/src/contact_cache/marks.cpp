@@ -166,6 +166,39 @@ bool keeps_what_it_holds(const WorkedSoFar& worked, const model::Qso& before, co
     return kept;
 }
 
+// marks_before and then note_inputs with `holder`, in one lookup per key:
+// a key the noting adds is one not worked before.
+std::vector<std::string> noted_marks(WorkedSoFar& worked, const MarkInputs& in, Holder holder) {
+    const auto added = [&](auto& map, auto key) { return map.try_emplace(std::move(key), holder).second; };
+    std::vector<std::string> marks;
+    for (const KeyPair& key : in.references)
+        if (added(worked.references, key) && std::find(marks.begin(), marks.end(), key.first) == marks.end())
+            marks.push_back(key.first);
+    if (in.dxcc) {
+        const bool entity = added(worked.dxcc, *in.dxcc);
+        const bool band = added(worked.dxcc_bands, KeyPair{*in.dxcc, in.band});
+        const bool mode = added(worked.dxcc_modes, KeyPair{*in.dxcc, in.mode});
+        if (entity) {
+            marks.emplace_back(kMarkDxcc);
+        } else {
+            if (!in.band.empty() && band) marks.emplace_back(kMarkBand);
+            if (!in.mode.empty() && mode) marks.emplace_back(kMarkMode);
+        }
+    }
+    if (in.grid) {
+        const bool grid = added(worked.grids, *in.grid);
+        const bool grid_band = added(worked.grid_bands, KeyPair{*in.grid, in.band});
+        if (grid) {
+            marks.emplace_back(kMarkGrid);
+        } else if (model::is_vhf_band(in.band) && grid_band) {
+            marks.emplace_back(kMarkGridBand);
+        }
+    }
+    if (in.zone && added(worked.cq_zones, *in.zone)) marks.emplace_back(kMarkZone);
+    if (in.state && added(worked.us_states, *in.state)) marks.emplace_back(kMarkState);
+    return marks;
+}
+
 bool earlier(const model::Qso& a, const Uuid& a_id, const model::Qso& b, const Uuid& b_id) {
     if (const int c = a.start_utc.compare(b.start_utc); c != 0) return c < 0;
     return a_id < b_id;
@@ -195,9 +228,8 @@ MarkIndex band_mark_table(std::span<const SharedView> contacts) {
     for (std::size_t i = 0; i < current.size(); ++i) {
         const Holder at = current[i].first;
         const MarkInputs& in = inputs[i];
-        auto marks = marks_before(index.worked, in);
+        auto marks = noted_marks(index.worked, in, at);
         if (!marks.empty()) index.marks.insert_or_assign(contacts[at]->id, std::move(marks));
-        note_inputs(index.worked, in, at);
     }
     return index;
 }
