@@ -174,6 +174,9 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
         const store::SmallPageCache small(store.connection);
         return logbooks::all_qso_views(store, &qrz_received, &spent);
     }();
+    // Freed beside the texts rather than after them: alive together, they
+    // are the peak of the read.
+    slot.drop(std::move(spent));
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
     auto labels = std::make_shared<model::ConfirmationLabels>();
@@ -191,9 +194,8 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     free_storage(changes.views);  // the moved-from views, before the texts are made
     auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts, *labels);
-    // Only now: the first requests wait for the texts, and the freeing and
-    // the new-marks index would take the cores from them.
-    slot.drop(std::move(spent));
+    // Only now: the first requests wait for the texts, and the new-marks
+    // index would take the cores from them.
     auto marks = std::make_shared<MarkIndexCell>();
     slot.prepare_marks(marks, contacts);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
