@@ -217,8 +217,24 @@ TEST(BandMarkTable, EachContactEarnsWhatADraftEarnsAgainstThoseBefore) {
         EXPECT_EQ(kept == index.marks.end() ? Marks{} : kept->second, draft);
         note_worked(before, made[i]);
     }
-    EXPECT_EQ(index.worked.grid_bands.size(), before.grid_bands.size());
-    EXPECT_EQ(index.worked.references.size(), before.references.size());
+    // The same keys worked, each held by its first contact.
+    WorkedSoFar first;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        WorkedSoFar own;
+        note_worked(own, made[i]);
+        const auto take = [&](auto member) {
+            for (const auto& entry : own.*member) (first.*member).try_emplace(entry.first, static_cast<Holder>(i));
+        };
+        take(&WorkedSoFar::references);
+        take(&WorkedSoFar::dxcc);
+        take(&WorkedSoFar::dxcc_bands);
+        take(&WorkedSoFar::dxcc_modes);
+        take(&WorkedSoFar::grids);
+        take(&WorkedSoFar::grid_bands);
+        take(&WorkedSoFar::cq_zones);
+        take(&WorkedSoFar::us_states);
+    }
+    EXPECT_EQ(index.worked, first);
 }
 
 TEST(BandMarkTable, ContactsWithTheSameStartAreTakenInIdOrder) {
