@@ -351,7 +351,13 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
 void ContactCacheSlot::drop_held(std::shared_ptr<void> held) {
     std::lock_guard lock(indexer_mutex_);
     if (dropper_.joinable()) dropper_.join();
-    dropper_ = spawn_named("korvale-drop", [held = std::move(held)]() mutable { held.reset(); });
+    dropper_ = spawn_named("korvale-drop", [held = std::move(held)]() mutable {
+        held.reset();
+        // The freed pages go back now: the indexes that follow allocate on
+        // threads of their own, whose heaps would not reuse them, and the
+        // process's peak would hold both.
+        give_back_free_memory();
+    });
 }
 
 void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,
