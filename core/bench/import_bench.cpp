@@ -170,41 +170,59 @@ void BM_ResidentAfterOperations(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentAfterOperations)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// The log screen's first requests after an import, sent at once as the
-// page sends them (the table's rows, the snapshot, the contest sessions,
-// the LoTW sending view): the seconds until the table's rows come and until
-// all have answered, the process's peak resident memory while they run and
-// its resident memory after (goals: the table 1.5 s, the peak 400 MB).
+// The log screen's first requests, sent at once as the page sends them
+// (the table's rows, asked again while the reply is an early page, the
+// snapshot, the contest sessions, the LoTW sending view): the seconds until
+// the table's rows come.
+double first_requests(session::Session& session, const requests::Rows& page) {
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<double> table{0};
+    std::vector<std::jthread> screen;
+    screen.emplace_back([&] {
+        for (;;) {
+            const json::Value reply = dispatch::run_request(session, page);
+            const json::Value* pending = reply.find("pending");
+            if (!pending || !pending->as_bool()) break;
+        }
+        table = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    });
+    screen.emplace_back([&] { dispatch::run_request(session, requests::Snapshot{}); });
+    screen.emplace_back([&] { dispatch::run_request(session, requests::ContestSessions{}); });
+    screen.emplace_back([&] { dispatch::run_request(session, requests::LotwSending{}); });
+    screen.clear();
+    return table.load();
+}
+
+// Those requests after an import into the log that the screen showed
+// empty: the seconds until the table's rows come and until all have
+// answered, the process's peak resident memory while they run and its
+// resident memory after (goals: the table 1.5 s, the peak 400 MB). The
+// floor: the same requests in a fresh session of the imported log, which
+// reads it whole.
 void BM_FirstRequestsAfterImport(benchmark::State& state) {
     const AdifFile& file = file_of(100'000);
     for (auto _ : state) {
         state.PauseTiming();
         Book book;
+        requests::Rows page;
+        page.sort = requests::RowsSort::time;
+        page.descending = true;
+        page.limit = 100;
+        dispatch::run_request(*book.session, page);
         dispatch::run_request(*book.session, import_request(file));
         malloc_trim(0);
         state.counters["before_MiB"] = status_mib("VmRSS:");
         reset_peak();
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
-        std::atomic<double> table{0};
-        {
-            requests::Rows page;
-            page.sort = requests::RowsSort::time;
-            page.descending = true;
-            page.limit = 100;
-            std::vector<std::jthread> screen;
-            screen.emplace_back([&] {
-                dispatch::run_request(*book.session, page);
-                table = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            });
-            screen.emplace_back([&] { dispatch::run_request(*book.session, requests::Snapshot{}); });
-            screen.emplace_back([&] { dispatch::run_request(*book.session, requests::ContestSessions{}); });
-            screen.emplace_back([&] { dispatch::run_request(*book.session, requests::LotwSending{}); });
-        }
-        state.counters["table_s"] = table.load();
+        state.counters["table_s"] = first_requests(*book.session, page);
         state.counters["all_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.counters["peak_MiB"] = status_mib("VmHWM:");
         state.counters["after_MiB"] = status_mib("VmRSS:");
+        state.PauseTiming();
+        const auto fresh = std::make_shared<handlers::HandledSession>(book.folder, book.storage.store);
+        state.counters["fresh_session_table_s"] = first_requests(*fresh, page);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstRequestsAfterImport)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

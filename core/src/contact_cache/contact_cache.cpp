@@ -174,6 +174,9 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
         const store::SmallPageCache small(store.connection);
         return logbooks::all_qso_views(store, &qrz_received, &spent);
     }();
+    // Freed beside the texts rather than after them: alive together, they
+    // are the peak of the read.
+    slot.drop(std::move(spent));
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
     auto labels = std::make_shared<model::ConfirmationLabels>();
@@ -191,9 +194,8 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     free_storage(changes.views);  // the moved-from views, before the texts are made
     auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts, *labels);
-    // Only now: the first requests wait for the texts, and the freeing and
-    // the new-marks index would take the cores from them.
-    slot.drop(std::move(spent));
+    // Only now: the first requests wait for the texts, and the new-marks
+    // index would take the cores from them.
     auto marks = std::make_shared<MarkIndexCell>();
     slot.prepare_marks(marks, contacts);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
@@ -349,7 +351,13 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
 void ContactCacheSlot::drop_held(std::shared_ptr<void> held) {
     std::lock_guard lock(indexer_mutex_);
     if (dropper_.joinable()) dropper_.join();
-    dropper_ = spawn_named("korvale-drop", [held = std::move(held)]() mutable { held.reset(); });
+    dropper_ = spawn_named("korvale-drop", [held = std::move(held)]() mutable {
+        held.reset();
+        // The freed pages go back now: the indexes that follow allocate on
+        // threads of their own, whose heaps would not reuse them, and the
+        // process's peak would hold both.
+        give_back_free_memory();
+    });
 }
 
 void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,
@@ -385,7 +393,27 @@ model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
 
 namespace {
 
+// Below this many changed views a refresh is always cheaper than reading
+// the log whole.
+constexpr std::int64_t kMinWholeReadChanges = 4096;
+
+// Whether more views changed since `current` was read than a refresh can
+// take in for less than a whole read: one that takes in most of the log
+// (an import into a small one) decodes them and reads every confirmation
+// record on one connection, then builds the texts and, on the first
+// request, every index on one thread, where the whole read spreads all of
+// that over the cores.
+bool whole_read_cheaper(store::Store& store, const ContactCache& current) {
+    store::Statement count(store.connection, "SELECT count(*) FROM views WHERE changed > ?");
+    count.bind(1, current.changed);
+    if (!count.step()) return false;
+    const std::int64_t changed = count.integer(0);
+    return changed >= kMinWholeReadChanges && 2 * changed > static_cast<std::int64_t>(current.contacts->size());
+}
+
 // refreshed_contacts without the damage hook, for the slot's own threads.
+// None when the log is read whole instead: when nothing is held yet, or
+// when so much changed that a whole read costs less.
 std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store& store) {
     if (!slot.current()) return nullptr;  // a whole read, under the loading lock
     std::lock_guard refreshing(slot.refreshing());
@@ -393,6 +421,7 @@ std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store
     // record, and only what changed after it is read here.
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
+    if (whole_read_cheaper(store, *current)) return nullptr;
     model::UuidSet qrz_received;
     auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
     if (!changes.version || changes.version != current->views_version) return nullptr;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "base/text.hpp"
 #include "model/bands.hpp"
@@ -166,6 +168,41 @@ bool keeps_what_it_holds(const WorkedSoFar& worked, const model::Qso& before, co
     return kept;
 }
 
+// marks_before and then note_inputs with `holder`, in one lookup per key:
+// a key the noting adds is one not worked before. `Worked` is WorkedSoFar
+// or HashedWorked.
+template <class Worked>
+std::vector<std::string> noted_marks(Worked& worked, const MarkInputs& in, Holder holder) {
+    const auto added = [&](auto& map, auto key) { return map.try_emplace(std::move(key), holder).second; };
+    std::vector<std::string> marks;
+    for (const KeyPair& key : in.references)
+        if (added(worked.references, key) && std::find(marks.begin(), marks.end(), key.first) == marks.end())
+            marks.push_back(key.first);
+    if (in.dxcc) {
+        const bool entity = added(worked.dxcc, *in.dxcc);
+        const bool band = added(worked.dxcc_bands, KeyPair{*in.dxcc, in.band});
+        const bool mode = added(worked.dxcc_modes, KeyPair{*in.dxcc, in.mode});
+        if (entity) {
+            marks.emplace_back(kMarkDxcc);
+        } else {
+            if (!in.band.empty() && band) marks.emplace_back(kMarkBand);
+            if (!in.mode.empty() && mode) marks.emplace_back(kMarkMode);
+        }
+    }
+    if (in.grid) {
+        const bool grid = added(worked.grids, *in.grid);
+        const bool grid_band = added(worked.grid_bands, KeyPair{*in.grid, in.band});
+        if (grid) {
+            marks.emplace_back(kMarkGrid);
+        } else if (model::is_vhf_band(in.band) && grid_band) {
+            marks.emplace_back(kMarkGridBand);
+        }
+    }
+    if (in.zone && added(worked.cq_zones, *in.zone)) marks.emplace_back(kMarkZone);
+    if (in.state && added(worked.us_states, *in.state)) marks.emplace_back(kMarkState);
+    return marks;
+}
+
 bool earlier(const model::Qso& a, const Uuid& a_id, const model::Qso& b, const Uuid& b_id) {
     if (const int c = a.start_utc.compare(b.start_utc); c != 0) return c < 0;
     return a_id < b_id;
@@ -179,6 +216,52 @@ std::vector<std::string> reference_band_marks(const WorkedSoFar& worked, const m
     return marks_before(worked, mark_inputs(qso));
 }
 
+namespace {
+
+struct KeyHash {
+    std::size_t operator()(const std::string& key) const noexcept { return std::hash<std::string>{}(key); }
+    std::size_t operator()(const KeyPair& key) const noexcept {
+        return (*this)(key.first) * 0x9E3779B97F4A7C15ULL ^ (*this)(key.second);
+    }
+};
+template <class Key>
+using HashedKeys = std::unordered_map<Key, Holder, KeyHash>;
+
+// The members of WorkedSoFar while a whole log is taken in: a pass over
+// every contact looks up each of its keys, and a hash finds a key in one
+// step where the ordered map compares texts down its depth.
+struct HashedWorked {
+    HashedKeys<KeyPair> references;
+    HashedKeys<std::string> dxcc;
+    HashedKeys<KeyPair> dxcc_bands, dxcc_modes;
+    HashedKeys<std::string> grids;
+    HashedKeys<KeyPair> grid_bands;
+    HashedKeys<std::string> cq_zones, us_states;
+};
+
+template <class Key>
+std::map<Key, Holder> ordered(HashedKeys<Key>&& keys) {
+    std::vector<std::pair<Key, Holder>> sorted;
+    sorted.reserve(keys.size());
+    while (!keys.empty()) {
+        auto node = keys.extract(keys.begin());
+        sorted.emplace_back(std::move(node.key()), node.mapped());
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::map<Key, Holder> out;
+    for (auto& [key, holder] : sorted) out.emplace_hint(out.end(), std::move(key), holder);
+    return out;
+}
+
+WorkedSoFar ordered(HashedWorked&& worked) {
+    return {ordered(std::move(worked.references)), ordered(std::move(worked.dxcc)),
+            ordered(std::move(worked.dxcc_bands)), ordered(std::move(worked.dxcc_modes)),
+            ordered(std::move(worked.grids)),      ordered(std::move(worked.grid_bands)),
+            ordered(std::move(worked.cq_zones)),   ordered(std::move(worked.us_states))};
+}
+
+}  // namespace
+
 MarkIndex band_mark_table(std::span<const SharedView> contacts) {
     std::vector<std::pair<Holder, const model::Qso*>> current;
     current.reserve(contacts.size());
@@ -191,13 +274,22 @@ MarkIndex band_mark_table(std::span<const SharedView> contacts) {
     // work; only the pass in time order that follows has to be one thread.
     const std::vector<MarkInputs> inputs = store::parallel_chunks<std::pair<Holder, const model::Qso*>, MarkInputs>(
         current, [](const auto& c) { return mark_inputs(*c.second); }, nullptr, store::Parallelism{});
-    MarkIndex index;
+    HashedWorked worked;
+    std::vector<std::pair<Uuid, std::vector<std::string>>> earned;
     for (std::size_t i = 0; i < current.size(); ++i) {
         const Holder at = current[i].first;
-        const MarkInputs& in = inputs[i];
-        auto marks = marks_before(index.worked, in);
-        if (!marks.empty()) index.marks.insert_or_assign(contacts[at]->id, std::move(marks));
-        note_inputs(index.worked, in, at);
+        auto marks = noted_marks(worked, inputs[i], at);
+        if (!marks.empty()) earned.emplace_back(contacts[at]->id, std::move(marks));
+    }
+    MarkIndex index;
+    index.worked = ordered(std::move(worked));
+    // In id order; of one id listed twice, the later in time order stands.
+    std::stable_sort(earned.begin(), earned.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, marks] : earned) {
+        if (!index.marks.empty() && std::prev(index.marks.end())->first == id)
+            std::prev(index.marks.end())->second = std::move(marks);
+        else
+            index.marks.emplace_hint(index.marks.end(), id, std::move(marks));
     }
     return index;
 }

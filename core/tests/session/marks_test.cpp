@@ -172,6 +172,71 @@ TEST(BandMarkTable, MarksWhatWasNewWhenEachContactWasMadeInTimeOrder) {
     EXPECT_EQ(index.worked.dxcc, (std::map<std::string, Holder>{{"230", 1}}));  // held by the earliest
 }
 
+// Each contact of the table carries the marks a draft of it earns against
+// the contacts made before it, whatever keys it shares with them.
+TEST(BandMarkTable, EachContactEarnsWhatADraftEarnsAgainstThoseBefore) {
+    const auto with = [](model::Qso q, const std::function<void(model::Qso&)>& more) {
+        more(q);
+        return q;
+    };
+    const auto remote = [](std::string program, std::string code) {
+        return model::Reference{std::move(program), std::move(code), model::Side::remote};
+    };
+    const std::vector<model::Qso> made = {
+        contact("20m", "CW", "230", "JO62"),
+        contact("20m", "CW", "230", "JO62"),
+        contact("40m", "SSB", "230", "jo62qq"),
+        contact("", "", "230"),
+        contact("2m", "FM", "291", "FN31pr"),
+        with(contact("70CM", "fm", "291", "FN31"), [](model::Qso& q) { q.fields["STATE"] = "ct"; }),
+        with(contact("6m", "FT8", "291", "FN32"), [](model::Qso& q) { q.fields["STATE"] = "CT"; }),
+        with(contact("20m", "CW", "503"), [](model::Qso& q) { q.fields["CQZ"] = "15"; }),
+        with(contact("20m", "FT8", "503"), [](model::Qso& q) { q.fields["CQZ"] = "+15"; }),
+        with(contact("2m", "FM", "", "JO91"),
+             [&](model::Qso& q) {
+                 q.references = {remote("POTA", "US-0002"),
+                                 remote("pota", "US-0003"),
+                                 remote("POTA", "us-0002"),
+                                 {"SOTA", "W7/AA-001", model::Side::local}};
+             }),
+        with(contact("2m", "SSB", "", "JO91"),
+             [&](model::Qso& q) {
+                 q.references = {remote("POTA", "US-0002"), remote("SOTA", "W7/AA-001")};
+             }),
+        with(contact("15m", "CW", "230"), [&](model::Qso& q) { q.references = {remote("WWFF", "DLFF-0001")}; }),
+    };
+    std::vector<SharedView> views;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        views.push_back(view_of(made[i], "2024-05-" + std::to_string(10 + i) + "T10:00:00Z"));
+    const MarkIndex index = band_mark_table(views);
+    WorkedSoFar before;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Marks draft = reference_band_marks(before, made[i]);
+        const auto kept = index.marks.find(views[i]->id);
+        EXPECT_EQ(kept == index.marks.end() ? Marks{} : kept->second, draft);
+        note_worked(before, made[i]);
+    }
+    // The same keys worked, each held by its first contact.
+    WorkedSoFar first;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        WorkedSoFar own;
+        note_worked(own, made[i]);
+        const auto take = [&](auto member) {
+            for (const auto& entry : own.*member) (first.*member).try_emplace(entry.first, static_cast<Holder>(i));
+        };
+        take(&WorkedSoFar::references);
+        take(&WorkedSoFar::dxcc);
+        take(&WorkedSoFar::dxcc_bands);
+        take(&WorkedSoFar::dxcc_modes);
+        take(&WorkedSoFar::grids);
+        take(&WorkedSoFar::grid_bands);
+        take(&WorkedSoFar::cq_zones);
+        take(&WorkedSoFar::us_states);
+    }
+    EXPECT_EQ(index.worked, first);
+}
+
 TEST(BandMarkTable, ContactsWithTheSameStartAreTakenInIdOrder) {
     SharedView a = view_of(contact("20m", "CW", "230"), "2024-05-01T10:00:00Z");
     SharedView b = view_of(contact("20m", "CW", "230"), "2024-05-01T10:00:00Z");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "contact_cache/marks.hpp"
@@ -322,6 +323,69 @@ TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneRefresh) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c, got.front());
         EXPECT_EQ(c->contacts->size(), before->contacts->size() + 400);
+    }
+}
+
+// An import that brings most of the log at once is taken in by reading the
+// log whole, not as a refresh: the record holds what a fresh session reads
+// (the same views, texts, labels and marks), and the rows it gives are the
+// same.
+TEST_F(ContactCacheTest, AnImportOfMostOfTheLogIsReadAsAFreshSessionReadsIt) {
+    const auto before = cache();
+    auto& slot = session().slot<contact_cache::ContactCacheSlot>();
+    const std::uint64_t refreshes = slot.refreshes();
+    std::vector<Qso> many;
+    for (int i = 0; i < 4200; ++i) {
+        const std::string day = std::to_string(10 + i % 20), hour = std::to_string(10 + i / 20 % 10),
+                          minute = std::to_string(10 + i / 200);
+        Qso q = contact("SP" + std::to_string(i % 700) + "X", i % 3 == 0 ? "2m" : "20m",
+                        "2024-08-" + day + "T" + hour + ":" + minute + ":00Z", std::to_string(200 + i % 9));
+        q.gridsquare = "JO" + std::to_string(10 + i % 80);
+        if (i % 5 == 0) q.fields["LOTW_QSL_RCVD"] = "Y";
+        many.push_back(std::move(q));
+    }
+    {
+        store::Store s = open();
+        logbooks::import_qsos_batch(s, std::move(many), nullptr);
+    }
+    write(a_, model::put_change(contact("DL1AA", "15m", "2024-05-01T10:00:00Z", "230")));
+    const auto imported = cache();
+    EXPECT_EQ(slot.refreshes(), refreshes);
+    ASSERT_EQ(imported->contacts->size(), before->contacts->size() + 4200);
+
+    handlers::HandledSession fresh(folder(), identities_.store);
+    store::Store s = open_joined_store(fresh);
+    const auto whole = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
+    ASSERT_EQ(whole->contacts->size(), imported->contacts->size());
+    for (std::size_t i = 0; i < imported->contacts->size(); ++i) {
+        const model::QsoView& view = *(*imported->contacts)[i];
+        const std::size_t there = at(*whole, view.id);
+        EXPECT_EQ(view, *(*whole->contacts)[there]);
+        const contact_cache::ViewText* text = view_text_at(*imported, i);
+        const contact_cache::ViewText* read = view_text_at(*whole, there);
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::tie(text->searched, text->entity, text->base, text->confirmed),
+                  std::tie(read->searched, read->entity, read->base, read->confirmed));
+    }
+    EXPECT_EQ(confirmation_labels(*imported), confirmation_labels(*whole));
+    EXPECT_EQ(mark_index_of(*imported)->marks, mark_index_of(*whole)->marks);
+
+    std::vector<requests::Rows> asked(3);
+    asked[0].sort = requests::RowsSort::time;
+    asked[0].descending = true;
+    asked[0].limit = 50;
+    asked[1].sort = requests::RowsSort::call;
+    asked[1].offset = 100;
+    asked[1].limit = 50;
+    asked[2].only_new = true;
+    asked[2].confirmed = true;
+    asked[2].limit = 50;
+    for (const requests::Rows& r : asked) {
+        store::Store own = open();
+        const RowsReply mine = handle_rows(session(), own, r);
+        EXPECT_EQ(mine, handle_rows(fresh, s, r));
+        EXPECT_FALSE(mine.rows.empty());
     }
 }
 

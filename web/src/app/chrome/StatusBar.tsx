@@ -156,21 +156,29 @@ interface Queue {
 
 type Reply = Record<string, unknown> | unknown[] | null;
 
+// A service's queue is asked for only once it has an account: without one
+// the chip leaves it out, and reading a large log's queue would take the
+// cores from the screen the operator is looking at.
 export async function loadConfirmationQueues(): Promise<Queue[]> {
-  const kinds = ['lotw_accounts', 'lotw_sending', 'eqsl_accounts', 'eqsl_waiting', 'qrz_accounts', 'qrz_waiting'] as const;
-  const [lotwAccounts, lotwSending, eqslAccounts, eqslWaiting, qrzAccounts, qrzWaiting] = (await Promise.all(
-    kinds.map((command) => desktopRequest({ command }).catch(() => null)),
-  )) as Reply[];
+  const ask = (command: 'lotw_accounts' | 'lotw_sending' | 'eqsl_accounts' | 'eqsl_waiting' | 'qrz_accounts' | 'qrz_waiting') =>
+    desktopRequest({ command }).catch(() => null) as Promise<Reply>;
   const hasAccounts = (r: Reply) => Array.isArray(r) && r.length > 0;
   const waitingOf = (r: Reply) => (r && !Array.isArray(r) && typeof r.waiting === 'number' ? r.waiting : 0);
-  const queues: Queue[] = [];
-  if (hasAccounts(lotwAccounts)) {
-    const calls = lotwSending && !Array.isArray(lotwSending) && Array.isArray(lotwSending.calls) ? lotwSending.calls : [];
-    queues.push({ service: 'LoTW', waiting: calls.reduce((n: number, c: { waiting?: number }) => n + (c?.waiting ?? 0), 0) });
-  }
-  if (hasAccounts(eqslAccounts)) queues.push({ service: 'eQSL', waiting: waitingOf(eqslWaiting) });
-  if (hasAccounts(qrzAccounts)) queues.push({ service: 'QRZ', waiting: waitingOf(qrzWaiting) });
-  return queues;
+  const lotwWaiting = (r: Reply) => {
+    const calls = r && !Array.isArray(r) && Array.isArray(r.calls) ? r.calls : [];
+    return calls.reduce((n: number, c: { waiting?: number }) => n + (c?.waiting ?? 0), 0);
+  };
+  const services = [
+    { service: 'LoTW', accounts: ask('lotw_accounts'), queue: () => ask('lotw_sending'), waiting: lotwWaiting },
+    { service: 'eQSL', accounts: ask('eqsl_accounts'), queue: () => ask('eqsl_waiting'), waiting: waitingOf },
+    { service: 'QRZ', accounts: ask('qrz_accounts'), queue: () => ask('qrz_waiting'), waiting: waitingOf },
+  ];
+  const queues = await Promise.all(
+    services.map(async ({ service, accounts, queue, waiting }) =>
+      hasAccounts(await accounts) ? { service, waiting: waiting(await queue()) } : null,
+    ),
+  );
+  return queues.filter((q): q is Queue => q !== null);
 }
 
 function ConfirmationsChip(props: { version: number; onOpen: () => void }) {
