@@ -755,6 +755,26 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
         if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
 }
 
+// A log is mostly kept in time order, and its views lie in memory as they
+// were read, so a file's members come nearly in order: only contacts that
+// share a start second may stand out of it. Those are moved back into place
+// one by one, until that has cost as much as a sort would.
+template <class Less>
+void sort_nearly_sorted(std::vector<Member>& members, Less less) {
+    std::size_t budget = members.size();
+    for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!less(members[i], members[i - 1])) continue;
+        const Member item = members[i];
+        std::size_t j = i;
+        for (; j > 0 && budget > 0 && less(item, members[j - 1]); --j, --budget) members[j] = members[j - 1];
+        members[j] = item;
+        if (budget == 0) {
+            std::sort(members.begin(), members.end(), less);
+            return;
+        }
+    }
+}
+
 // The file's text, head and records in member order, of size bytes in
 // all, and its digest. A long file is hashed on a second thread a batch
 // behind the copying, so that neither waits for the other to finish.
@@ -855,10 +875,7 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
             if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
         };
-        // A log is mostly kept in time order, and its views lie in memory as
-        // they were read, so the members often come in order already.
-        if (!std::is_sorted(members.begin(), members.end(), by_start))
-            std::sort(members.begin(), members.end(), by_start);
+        sort_nearly_sorted(members, by_start);
         std::size_t size = head.size();
         files[g].source_ids.reserve(members.size());
         for (const Member& member : members) {

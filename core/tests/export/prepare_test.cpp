@@ -133,7 +133,7 @@ TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
         EXPECT_EQ(p.manifest.input_digest, json::digest_of(p.manifest.sources));
     }
     // The views' order in memory changes nothing, whether it is none, the
-    // reverse of the start order or the start order itself.
+    // reverse of the start order, the start order itself or nearly that.
     const std::vector<model::QsoView> reversed(views.rbegin(), views.rend());
     const std::vector<model::QsoView> by_start = [&] {
         std::vector<model::QsoView> sorted = views;
@@ -142,8 +142,14 @@ TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
         });
         return sorted;
     }();
+    const std::vector<model::QsoView> nearly = [&] {
+        std::vector<model::QsoView> swapped = by_start;
+        for (std::size_t i = 0; i + 1 < swapped.size(); i += 97) std::swap(swapped[i], swapped[i + 1]);
+        std::swap(swapped[10], swapped[40]);
+        return swapped;
+    }();
     const PreparedExport a = prepare(views);
-    for (const auto* order : {&reversed, &by_start}) {
+    for (const auto* order : {&reversed, &by_start, &nearly}) {
         const PreparedExport b = prepare(*order);
         EXPECT_EQ(a.contents, b.contents);
         EXPECT_EQ(a.manifest.files, b.manifest.files);
