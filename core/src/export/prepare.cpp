@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,11 +13,15 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "adif/writer.hpp"
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/inline_vector.hpp"
+#include "base/memory.hpp"
 #include "base/threads.hpp"
 #include "base/uuid_words.hpp"
 #include "export/messages.hpp"
@@ -775,12 +780,29 @@ void sort_nearly_sorted(std::vector<Member>& members, Less less) {
     }
 }
 
+// Maps the pages that lie wholly between from and to, ready to be written:
+// one call for a stretch of a new file costs far less than the fault of
+// every page the copy would meet. Where the system cannot, the pages come
+// as they are met.
+void map_for_writing(char* from, char* to) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 // The file's text, head and records in member order, of size bytes in
 // all, and its digest. A long file is hashed on a second thread a batch
 // behind the copying, so that neither waits for the other to finish.
 Digest copy_and_hash(std::string& text, std::string_view head, const std::vector<Member>& members, std::size_t size) {
     constexpr std::size_t kBatch = 65536;
     constexpr std::size_t kHashApartFrom = 16 * kBatch;
+    constexpr std::size_t kMapAhead = 16 * kBatch;
     Sha256 hash;
     std::atomic<std::size_t> copied{0};
     std::exception_ptr hash_failure;
@@ -812,10 +834,15 @@ Digest copy_and_hash(std::string& text, std::string_view head, const std::vector
             }
         }
         std::memcpy(out, head.data(), head.size());
-        std::size_t at = head.size(), published = 0;
+        std::size_t at = head.size(), published = 0, mapped = size < kHashApartFrom ? size : 0;
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
             const std::string_view record = members[i].adif;
+            if (at + record.size() > mapped) {
+                const std::size_t to = std::min(size, at + record.size() + kMapAhead);
+                map_for_writing(out + mapped, out + to);
+                mapped = to;
+            }
             std::memcpy(out + at, record.data(), record.size());
             at += record.size();
             if (hasher.joinable() && at - published >= kBatch) {
@@ -980,7 +1007,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
 
     write_files(out, walk.groups(), rule, records, created, std::max(1U, workers.threads));
     m.sources = sources.take(m.input_digest);
-    store::free_on_workers(work, workers);
+    // With the sources taken, a view's work keeps next to nothing on the
+    // heap: going over it once here costs less than starting workers for it.
+    free_storage(work);
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
 }
