@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,11 +13,15 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "adif/writer.hpp"
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/inline_vector.hpp"
+#include "base/memory.hpp"
 #include "base/threads.hpp"
 #include "base/uuid_words.hpp"
 #include "export/messages.hpp"
@@ -313,11 +318,26 @@ std::vector<std::string> local_reference_codes(const model::Qso& qso, const std:
     return {codes.begin(), codes.end()};
 }
 
-std::vector<std::string> missing_required_fields(const std::vector<std::string>& required, const model::Qso& qso) {
+namespace {
+
+std::vector<RequiredField> read_required(const std::vector<std::string>& required) {
+    std::vector<RequiredField> out;
+    out.reserve(required.size());
+    for (const auto& field : required) out.emplace_back(field);
+    return out;
+}
+
+std::vector<std::string> missing_fields(const std::vector<RequiredField>& required, const model::Qso& qso) {
     std::vector<std::string> missing;
-    for (const auto& field : required)
-        if (required_field_missing(qso, field)) missing.push_back(field);
+    for (const RequiredField& field : required)
+        if (field.missing(qso)) missing.push_back(field.name());
     return missing;
+}
+
+}  // namespace
+
+std::vector<std::string> missing_required_fields(const std::vector<std::string>& required, const model::Qso& qso) {
+    return missing_fields(read_required(required), qso);
 }
 
 std::string manifest_time(UtcTime moment) {
@@ -437,6 +457,7 @@ struct ViewChecks {
     bool by_reference = false;
     bool by_activity = false;
     RecordBlocks& records;
+    std::vector<RequiredField> required = read_required(rule.required_fields);
 
     // Views outside qso_ids never get here.
     bool in_scope_at(const model::Qso& qso, UtcTime at) const {
@@ -544,7 +565,7 @@ void work_on_view(const ViewChecks& checks, const model::QsoView& view, ViewWork
             w.kind = ViewWork::Kind::outside;
             return;
         }
-        std::vector<std::string> missing = missing_required_fields(checks.rule.required_fields, *qso);
+        std::vector<std::string> missing = missing_fields(checks.required, *qso);
         const std::vector<std::string> codes = local_reference_codes(*qso, checks.pack.reference_program);
         if (checks.by_reference && codes.empty()) missing.emplace_back("local_reference");
         if (checks.by_activity && !activity_field(*qso)) missing.emplace_back("activity");
@@ -658,13 +679,13 @@ Walk walk_in_id_order(model::Manifest& m, std::size_t view_limit, const std::vec
 }
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the walk and the files: it copies each record
-// the workers made, writing nothing the walk reads, and writes its text
-// into one buffer to hash it. Stopped and joined when the preparation ends
+// thread of its own beside the walk and the files: it takes each record
+// the workers made, which nothing else reads, and writes its text into one
+// buffer to hash it. Stopped and joined when the preparation ends
 // early.
 class Sources {
 public:
-    Sources(const std::vector<std::uint32_t>& order, const std::vector<ViewWork>& work)
+    Sources(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &work] {
               try {
                   digest(order, work);
@@ -689,8 +710,8 @@ public:
     }
 
 private:
-    void digest(const std::vector<std::uint32_t>& order, const std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> const ViewWork& { return work[order[i]]; };
+    void digest(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> ViewWork& { return work[order[i]]; };
         records_.reserve(static_cast<std::size_t>(std::count_if(
             work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
         Sha256 hash;
@@ -706,11 +727,11 @@ private:
                 prefetch(&at(i + kAhead).source);
             }
             if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).source.heads.data());
-            const ViewWork& w = at(i);
+            ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
             if (!records_.empty()) text += ',';
             text += writer.write(w.source);
-            records_.push_back(w.source);
+            records_.push_back(std::move(w.source));
             if (text.size() >= 65536) {
                 hash.update(text);
                 text.clear();
@@ -737,6 +758,110 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
     for (const auto* v : views) seen.insert(v->id);
     for (const auto& id : *selection.qso_ids)
         if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
+}
+
+// A log is mostly kept in time order, and its views lie in memory as they
+// were read, so a file's members come nearly in order: only contacts that
+// share a start second may stand out of it. Those are moved back into place
+// one by one, until that has cost as much as a sort would.
+template <class Less>
+void sort_nearly_sorted(std::vector<Member>& members, Less less) {
+    std::size_t budget = members.size();
+    for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!less(members[i], members[i - 1])) continue;
+        const Member item = members[i];
+        std::size_t j = i;
+        for (; j > 0 && budget > 0 && less(item, members[j - 1]); --j, --budget) members[j] = members[j - 1];
+        members[j] = item;
+        if (budget == 0) {
+            std::sort(members.begin(), members.end(), less);
+            return;
+        }
+    }
+}
+
+// Maps the pages that lie wholly between from and to, ready to be written:
+// one call for a stretch of a new file costs far less than the fault of
+// every page the copy would meet. Where the system cannot, the pages come
+// as they are met.
+void map_for_writing(char* from, char* to) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+// The file's text, head and records in member order, of size bytes in
+// all, and its digest. A long file is hashed on a second thread a batch
+// behind the copying, so that neither waits for the other to finish.
+Digest copy_and_hash(std::string& text, std::string_view head, const std::vector<Member>& members, std::size_t size) {
+    constexpr std::size_t kBatch = 65536;
+    constexpr std::size_t kHashApartFrom = 16 * kBatch;
+    constexpr std::size_t kMapAhead = 16 * kBatch;
+    Sha256 hash;
+    std::atomic<std::size_t> copied{0};
+    std::exception_ptr hash_failure;
+    const auto hash_behind = [&](const char* out) {
+        try {
+            std::size_t hashed = 0;
+            while (hashed < size) {
+                std::size_t ready = copied.load(std::memory_order_acquire);
+                while (ready - hashed < kBatch && ready < size) {
+                    copied.wait(ready, std::memory_order_acquire);
+                    ready = copied.load(std::memory_order_acquire);
+                }
+                hash.update(std::string_view(out + hashed, ready - hashed));
+                hashed = ready;
+            }
+        } catch (...) {
+            hash_failure = std::current_exception();
+        }
+    };
+    text.resize_and_overwrite(size, [&](char* out, std::size_t) {
+        // Nothing may throw out of here: without a second thread the
+        // copy is hashed once it is whole.
+        std::thread hasher;
+        if (size >= kHashApartFrom) {
+            try {
+                hasher = spawn_named("export-hash", [&] { hash_behind(out); });
+            } catch (...) {
+                hasher = std::thread();
+            }
+        }
+        std::memcpy(out, head.data(), head.size());
+        std::size_t at = head.size(), published = 0, mapped = size < kHashApartFrom ? size : 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
+            const std::string_view record = members[i].adif;
+            if (at + record.size() > mapped) {
+                const std::size_t to = std::min(size, at + record.size() + kMapAhead);
+                map_for_writing(out + mapped, out + to);
+                mapped = to;
+            }
+            std::memcpy(out + at, record.data(), record.size());
+            at += record.size();
+            if (hasher.joinable() && at - published >= kBatch) {
+                published = at;
+                copied.store(at, std::memory_order_release);
+                copied.notify_one();
+            }
+        }
+        copied.store(at, std::memory_order_release);
+        if (hasher.joinable()) {
+            copied.notify_one();
+            hasher.join();
+        } else {
+            hash_behind(out);
+        }
+        return size;
+    });
+    if (hash_failure) std::rethrow_exception(hash_failure);
+    return hash.finish();
 }
 
 // One ADIF file per group, in key order, its members by start, sorted and
@@ -770,35 +895,21 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     const auto write_file = [&](std::size_t at) {
         const std::size_t g = largest_first[at];
         std::vector<Member>& members = groups[g].members;
-        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        const auto by_start = [](const Member& a, const Member& b) {
             // Word by word: the arrays' own comparison calls memcmp.
             for (std::size_t k = 0; k < a.start_key.size(); ++k)
                 if (a.start_key[k] != b.start_key[k]) return a.start_key[k] < b.start_key[k];
             if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
-        });
+        };
+        sort_nearly_sorted(members, by_start);
         std::size_t size = head.size();
         files[g].source_ids.reserve(members.size());
         for (const Member& member : members) {
             size += member.adif.size();
             files[g].source_ids.push_back(member.id);
         }
-        // Hashed batch by batch while its bytes are in cache.
-        std::string& text = texts[g];
-        text.reserve(size);
-        text.append(head);
-        Sha256 hash;
-        std::size_t hashed = 0;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
-            text.append(members[i].adif);
-            if (text.size() - hashed >= 65536) {
-                hash.update(std::string_view(text).substr(hashed));
-                hashed = text.size();
-            }
-        }
-        hash.update(std::string_view(text).substr(hashed));
-        const Digest digest = hash.finish();
+        const Digest digest = copy_and_hash(texts[g], head, members, size);
         files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
     };
     store::for_each_index(groups.size(), write_file, {.threads = workers, .min_items = 2, .min_chunk = 1});
@@ -896,7 +1007,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
 
     write_files(out, walk.groups(), rule, records, created, std::max(1U, workers.threads));
     m.sources = sources.take(m.input_digest);
-    store::free_on_workers(work, workers);
+    // With the sources taken, a view's work keeps next to nothing on the
+    // heap: going over it once here costs less than starting workers for it.
+    free_storage(work);
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
 }

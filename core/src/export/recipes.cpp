@@ -1,7 +1,7 @@
 #include "export/recipes.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <utility>
 
 #include "base/text.hpp"
 
@@ -19,33 +19,56 @@ std::string upper_ascii(std::string_view s) {
     return out;
 }
 
-// The record's own members, by the field names they are written as.
-std::optional<bool> own_member_missing(const model::Qso& q, std::string_view f) {
-    if (f == "CALL") return q.call.empty();
-    if (f == "STATION_CALLSIGN") return q.station_callsign.empty();
-    if (f == "OPERATOR") return q.operator_.empty();
-    if (f == "BAND") return q.band.empty();
-    if (f == "MODE") return q.mode.empty();
-    if (f == "SUBMODE") return q.submode.empty();
-    if (f == "FREQ") return !q.frequency_hz.has_value();
-    if (f == "QSO_DATE" || f == "TIME_ON") return q.start_utc.empty();
-    if (f == "QSO_DATE_OFF" || f == "TIME_OFF") return !q.end_utc.has_value();
-    if (f == "RST_SENT") return q.rst_sent.empty();
-    if (f == "RST_RCVD") return q.rst_rcvd.empty();
-    if (f == "GRIDSQUARE") return q.gridsquare.empty();
-    if (f == "MY_GRIDSQUARE") return q.my_gridsquare.empty();
-    if (f == "COMMENT") return q.comment.empty();
-    return std::nullopt;
-}
-
 }  // namespace
 
-bool required_field_missing(const model::Qso& qso, std::string_view field) {
-    if (const auto own = own_member_missing(qso, field)) return *own;
-    if (const auto it = qso.fields.find(std::string(field)); it != qso.fields.end() && !blank(it->second)) return false;
-    for (const auto& ref : qso.references) {
+bool required_field_missing(const model::Qso& qso, std::string_view field) { return RequiredField(field).missing(qso); }
+
+RequiredField::RequiredField(std::string_view field) : name_(field) {
+    // The record's own members, by the field names they are written as.
+    static constexpr std::pair<std::string_view, Own> kOwn[] = {
+        {"CALL", Own::call},
+        {"STATION_CALLSIGN", Own::station_callsign},
+        {"OPERATOR", Own::operator_},
+        {"BAND", Own::band},
+        {"MODE", Own::mode},
+        {"SUBMODE", Own::submode},
+        {"FREQ", Own::frequency},
+        {"QSO_DATE", Own::start},
+        {"TIME_ON", Own::start},
+        {"QSO_DATE_OFF", Own::end},
+        {"TIME_OFF", Own::end},
+        {"RST_SENT", Own::rst_sent},
+        {"RST_RCVD", Own::rst_rcvd},
+        {"GRIDSQUARE", Own::gridsquare},
+        {"MY_GRIDSQUARE", Own::my_gridsquare},
+        {"COMMENT", Own::comment},
+    };
+    for (const auto& [name, own] : kOwn)
+        if (name == field) own_ = own;
+}
+
+bool RequiredField::missing(const model::Qso& q) const {
+    switch (own_) {
+        case Own::call: return q.call.empty();
+        case Own::station_callsign: return q.station_callsign.empty();
+        case Own::operator_: return q.operator_.empty();
+        case Own::band: return q.band.empty();
+        case Own::mode: return q.mode.empty();
+        case Own::submode: return q.submode.empty();
+        case Own::frequency: return !q.frequency_hz.has_value();
+        case Own::start: return q.start_utc.empty();
+        case Own::end: return !q.end_utc.has_value();
+        case Own::rst_sent: return q.rst_sent.empty();
+        case Own::rst_rcvd: return q.rst_rcvd.empty();
+        case Own::gridsquare: return q.gridsquare.empty();
+        case Own::my_gridsquare: return q.my_gridsquare.empty();
+        case Own::comment: return q.comment.empty();
+        case Own::none: break;
+    }
+    if (const auto it = q.fields.find(name_); it != q.fields.end() && !blank(it->second)) return false;
+    for (const auto& ref : q.references) {
         const std::string name = (ref.side == model::Side::local ? "MY_" : "") + upper_ascii(ref.program) + "_REF";
-        if (name == field && !blank(ref.code)) return false;
+        if (name == name_ && !blank(ref.code)) return false;
     }
     return true;
 }

@@ -97,9 +97,11 @@ TEST(PrepareExport, SmallPackageKeepsItsBytes) {
 // Files long enough to be written in several pieces, their contacts given
 // out of start order and the stations taking turns: each file is what the
 // ADIF writer makes of its contacts in start order, whole. One station
-// holds four contacts in five, so that two or more workers cut its file.
+// holds four contacts in five, several MiB of them, so that its file is
+// hashed while it is still being copied; the other's is short.
 TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
     constexpr unsigned kCount = 5000;
+    const std::string remark(600, 'r');
     std::vector<model::QsoView> views;
     std::vector<std::vector<model::Qso>> by_station(2);
     for (unsigned i = 0; i < kCount; ++i) {
@@ -109,6 +111,7 @@ TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
                       minute % 60);
         const bool second = minute % 5 == 0;
         model::Qso q = contact(second ? "SP5ABC" : "N0CALL", "DL" + std::to_string(i) + "AA", start);
+        if (!second) q.comment = remark + std::to_string(i);
         views.push_back(live_view(id_no(i + 1), q));
         by_station[second].push_back(std::move(q));
     }
@@ -129,12 +132,29 @@ TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
         }
         EXPECT_EQ(p.manifest.input_digest, json::digest_of(p.manifest.sources));
     }
-    // The views' order in memory changes nothing.
+    // The views' order in memory changes nothing, whether it is none, the
+    // reverse of the start order, the start order itself or nearly that.
     const std::vector<model::QsoView> reversed(views.rbegin(), views.rend());
-    const PreparedExport a = prepare(views), b = prepare(reversed);
-    EXPECT_EQ(a.contents, b.contents);
-    EXPECT_EQ(a.manifest.files, b.manifest.files);
-    EXPECT_EQ(a.manifest.sources, b.manifest.sources);
+    const std::vector<model::QsoView> by_start = [&] {
+        std::vector<model::QsoView> sorted = views;
+        std::sort(sorted.begin(), sorted.end(), [](const model::QsoView& x, const model::QsoView& y) {
+            return x.variants.front().change.contact()->start_utc < y.variants.front().change.contact()->start_utc;
+        });
+        return sorted;
+    }();
+    const std::vector<model::QsoView> nearly = [&] {
+        std::vector<model::QsoView> swapped = by_start;
+        for (std::size_t i = 0; i + 1 < swapped.size(); i += 97) std::swap(swapped[i], swapped[i + 1]);
+        std::swap(swapped[10], swapped[40]);
+        return swapped;
+    }();
+    const PreparedExport a = prepare(views);
+    for (const auto* order : {&reversed, &by_start, &nearly}) {
+        const PreparedExport b = prepare(*order);
+        EXPECT_EQ(a.contents, b.contents);
+        EXPECT_EQ(a.manifest.files, b.manifest.files);
+        EXPECT_EQ(a.manifest.sources, b.manifest.sources);
+    }
 }
 
 TEST(PrepareExport, SameInputsGiveTheSamePackageUnderANewId) {
