@@ -336,10 +336,6 @@ std::vector<std::string> missing_fields(const std::vector<RequiredField>& requir
 
 }  // namespace
 
-std::vector<std::string> missing_required_fields(const std::vector<std::string>& required, const model::Qso& qso) {
-    return missing_fields(read_required(required), qso);
-}
-
 std::string manifest_time(UtcTime moment) {
     int digits = 0;
     if (moment.nanos % 1000000000 != 0) digits = moment.nanos % 1000000 == 0 ? 3 : moment.nanos % 1000 == 0 ? 6 : 9;
@@ -761,9 +757,10 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
 }
 
 // A log is mostly kept in time order, and its views lie in memory as they
-// were read, so a file's members come nearly in order: only contacts that
-// share a start second may stand out of it. Those are moved back into place
-// one by one, until that has cost as much as a sort would.
+// were read, so a file's members come nearly in order: a few (contacts that
+// share a start second, contacts edited or added late) stand out of it.
+// Those are moved back into place one by one, until the moves reach one per
+// member; past that a sort does the rest.
 template <class Less>
 void sort_nearly_sorted(std::vector<Member>& members, Less less) {
     std::size_t budget = members.size();
@@ -830,7 +827,7 @@ Digest copy_and_hash(std::string& text, std::string_view head, const std::vector
             try {
                 hasher = spawn_named("export-hash", [&] { hash_behind(out); });
             } catch (...) {
-                hasher = std::thread();
+                // No thread: the copy is hashed once it is whole, below.
             }
         }
         std::memcpy(out, head.data(), head.size());

@@ -70,8 +70,6 @@ std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, 
 // The codes of the contact's local references in the program, sorted and
 // without repeats; none without a program.
 std::vector<std::string> local_reference_codes(const model::Qso& qso, const std::optional<std::string>& program);
-// The recipe's required fields that the contact lacks, in recipe order.
-std::vector<std::string> missing_required_fields(const std::vector<std::string>& required, const model::Qso& qso);
 
 // The moment as a manifest writes it: UTC, "+00:00", and 0, 3, 6 or 9
 // fraction digits, as few as hold it.
