@@ -34,12 +34,6 @@ void check_room(std::uint64_t nodes, std::size_t more) {
         throw Error("the log cannot hold that many events");
 }
 
-// An import of more than two chunks keeps more of the store's pages in
-// memory while its one transaction grows, so that its index inserts do not
-// spill pages to the log and read them back; the connection's own size
-// returns after it.
-constexpr std::int64_t kLargeCacheKib = 128 * 1024;
-
 void report(const store::ProgressFn& progress, std::size_t done, std::size_t total) {
     if (progress) progress("sign", done, total);
 }
@@ -103,8 +97,10 @@ std::vector<Uuid> import_qsos_stream(store::Store& store, const ContactStream& s
     EventWrite write(store, clock);
     store::Connection& connection = write.connection();
     chunk = std::max<std::size_t>(chunk, 1);
-    std::optional<store::PragmaWhile> cache;
-    if (stream.contacts > 2 * chunk) cache.emplace(connection, "cache_size", -kLargeCacheKib);
+    // More than two chunks grow one transaction past the connection's own
+    // page cache.
+    std::optional<store::LargePageCache> cache;
+    if (stream.contacts > 2 * chunk) cache.emplace(connection);
     check_room(node_count(connection), stream.events);
 
     // A worker reads and signs the contacts a chunk ahead of this thread,

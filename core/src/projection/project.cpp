@@ -238,39 +238,40 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
     return outcome;
 }
 
+PreparedEvent prepare_event(const store::SignedEvent& e, const store::ReadyKeys* keys) {
+    PreparedEvent p;
+    // One canonical writing of the body serves the signature and the
+    // stored text.
+    std::string message;
+    store::write_signed_message(message, e.body);
+    const store::ReadyKey* author = nullptr;
+    if (keys)
+        if (const auto it = keys->find(e.body.device_id); it != keys->end()) author = &it->second;
+    if (author && author->ready) {
+        try {
+            crypto::check_signed_message(author->ready->check_texts(e.signer, e.signature), message);
+            p.checked_key = author->key;
+        } catch (const Error&) {
+        }
+    }
+    p.text = store::frame_signed_message(message, e);
+    p.digest = sha256_hex(p.text);
+    return p;
+}
+
+BatchEvent batch_event(store::SignedEvent event, PreparedEvent prepared) {
+    return BatchEvent{std::move(event), std::move(prepared.digest), std::move(prepared.text),
+                      std::move(prepared.checked_key)};
+}
+
 std::vector<BatchEvent> prepare_events(std::vector<store::SignedEvent> events, const store::ReadyKeys* keys,
                                        const store::ChunkProgress& progress, const store::Parallelism& parallelism) {
-    struct Prepared {
-        std::string digest, text, checked_key;
-    };
-    auto prepared = run_in_item_order<Prepared>(
-        events,
-        [keys](const store::SignedEvent& e) {
-            Prepared p;
-            // One canonical writing of the body serves the signature and
-            // the stored text.
-            std::string message;
-            store::write_signed_message(message, e.body);
-            const store::ReadyKey* author = nullptr;
-            if (keys)
-                if (const auto it = keys->find(e.body.device_id); it != keys->end()) author = &it->second;
-            if (author && author->ready) {
-                try {
-                    crypto::check_signed_message(author->ready->check_texts(e.signer, e.signature), message);
-                    p.checked_key = author->key;
-                } catch (const Error&) {
-                }
-            }
-            p.text = store::frame_signed_message(message, e);
-            p.digest = sha256_hex(p.text);
-            return p;
-        },
-        progress, parallelism);
+    auto prepared = run_in_item_order<PreparedEvent>(
+        events, [keys](const store::SignedEvent& e) { return prepare_event(e, keys); }, progress, parallelism);
     std::vector<BatchEvent> batch;
     batch.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i)
-        batch.push_back(BatchEvent{std::move(events[i]), std::move(prepared[i].digest), std::move(prepared[i].text),
-                                   std::move(prepared[i].checked_key)});
+        batch.push_back(batch_event(std::move(events[i]), std::move(prepared[i])));
     return batch;
 }
 

@@ -3,6 +3,7 @@
 // envelope checks, causal ordering, then incremental admission or a full
 // rebuild, then the logbook's event limit.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "projection/nodes.hpp"
@@ -37,6 +38,16 @@ ProjectionOutcome project_events_chunked(store::Connection& connection, const st
 
 // The signing keys of the devices that hold a grant in the store.
 store::ReadyKeys granted_keys(store::Connection& connection);
+
+// One event written canonically and digested; with keys, its signature
+// checked against its author's key, kept as checked_key when it holds (a
+// failure is left for project_events to report in its order). Needs no
+// store, and one event's work is independent of any other's.
+struct PreparedEvent {
+    std::string digest, text, checked_key;
+};
+PreparedEvent prepare_event(const store::SignedEvent& event, const store::ReadyKeys* keys);
+BatchEvent batch_event(store::SignedEvent event, PreparedEvent prepared);
 
 // Each event written canonically and digested on workers; with keys, its
 // signature also checked there against its author's key, and the key kept

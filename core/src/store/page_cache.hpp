@@ -46,6 +46,15 @@ public:
     explicit SmallPageCache(Connection& connection) : PragmaWhile(connection, "cache_size", -1024) {}
 };
 
+// Long writes that fill index pages with random keys (a large import, a
+// first sync) keep more of the store's pages in memory meanwhile, so that
+// their inserts do not spill pages to the log and read them back; the
+// connection's own size returns after them.
+class LargePageCache : PragmaWhile {
+public:
+    explicit LargePageCache(Connection& connection) : PragmaWhile(connection, "cache_size", -128 * 1024) {}
+};
+
 // Reads that jump between many pages of a large table (the rows of many
 // state buckets, looked up through the id index) cost a system call per
 // page read through the file; while this lives, the connection reads the

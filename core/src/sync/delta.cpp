@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "projection/chain_heads.hpp"
 #include "projection/project.hpp"
 #include "store/messages.hpp"
+#include "store/page_cache.hpp"
 #include "store/replicated.hpp"
 #include "sync/section_checks.hpp"
 #include "sync/session_messages.hpp"
@@ -218,6 +220,59 @@ store::Parallelism reader_workers() {
     return workers;
 }
 
+// The events of one delta, prepared for the projection a chunk at a time
+// by whichever thread takes the next chunk. A failure stays at its event,
+// to be thrown in event order once all are done.
+class Preparation {
+public:
+    Preparation(std::vector<store::SignedEvent> events, const store::ReadyKeys& keys)
+        : events_(std::move(events)),
+          batch_(events_.size()),
+          failures_(events_.size()),
+          keys_(keys),
+          chunks_((events_.size() + kChunk - 1) / kChunk) {}
+
+    // These three under the reader's lock.
+    bool claimable() const { return next_ < chunks_; }
+    std::size_t claim() { return next_++; }
+    bool complete() const { return done_ == chunks_; }
+    void finished() { ++done_; }
+
+    // Outside the lock, on a chunk this thread claimed.
+    void prepare(std::size_t chunk) noexcept {
+        const std::size_t end = std::min(events_.size(), (chunk + 1) * kChunk);
+        for (std::size_t i = chunk * kChunk; i < end; ++i) {
+            try {
+                projection::PreparedEvent prepared = projection::prepare_event(events_[i], &keys_);
+                batch_[i] = projection::batch_event(std::move(events_[i]), std::move(prepared));
+            } catch (...) {
+                failures_[i] = store::job_failure();
+            }
+        }
+    }
+
+    // Once complete, by the one thread that took it off the queue: the
+    // events are already in their batch, so that the store's writer spends
+    // nothing on them here.
+    std::vector<projection::BatchEvent> take() {
+        for (const std::exception_ptr& failure : failures_)
+            if (failure) std::rethrow_exception(failure);
+        return std::move(batch_);
+    }
+
+private:
+    // About a few dozen milliseconds of signature checks: short enough that
+    // the writer, which helps while it would wait, is soon back to storing.
+    static constexpr std::size_t kChunk = 256;
+
+    std::vector<store::SignedEvent> events_;  // each moved to its batch entry once prepared
+    std::vector<projection::BatchEvent> batch_;
+    std::vector<std::exception_ptr> failures_;
+    const store::ReadyKeys& keys_;
+    const std::size_t chunks_;
+    std::size_t next_ = 0, done_ = 0;
+};
+
 // A message read, and the events of a delta prepared for the projection.
 struct ReadDelta {
     Message message;
@@ -226,41 +281,53 @@ struct ReadDelta {
 
 // The peer's messages read and parsed on a thread of their own, up to the
 // delta with `more` false or the first failure, while the store applies the
-// ones before; each delta's events are digested and their signatures checked
-// there too, under the keys the store granted when the reading began, so
-// that this work overlaps the store's writing. The session is the reader's
-// alone until it is joined.
+// ones before. Each delta's events are digested and their signatures
+// checked under the keys the store granted when the reading began, a chunk
+// at a time, by the reading thread, by helpers on the other cores but one,
+// and by the store's writer whenever it would otherwise wait for the next
+// delta: the checks overlap the writing and no core stands idle between
+// them. The session is the reading thread's alone until it is joined.
 class DeltaReader {
 public:
-    DeltaReader(network::NoiseSession& session, store::ReadyKeys keys)
-        : keys_(std::move(keys)), thread_(spawn_named("sync-read", [this, &session] { run(session); })) {}
-    ~DeltaReader() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
+    DeltaReader(network::NoiseSession& session, store::ReadyKeys keys) : keys_(std::move(keys)) {
+        try {
+            threads_.push_back(spawn_named("sync-read", [this, &session] { run(&session); }));
+            for (unsigned i = 1; i < reader_workers().threads; ++i)
+                threads_.push_back(spawn_named("sync-check", [this] { run(nullptr); }));
+        } catch (...) {
+            stop();
+            throw;
         }
-        changed_.notify_all();
-        thread_.join();
     }
+    ~DeltaReader() { stop(); }
     DeltaReader(const DeltaReader&) = delete;
     DeltaReader& operator=(const DeltaReader&) = delete;
 
-    // Whether next() would return at once, waiting up to `patience` for it.
+    // Whether next() would return at once, helping with the next delta's
+    // checks for up to about `patience` meanwhile.
     bool ready(std::chrono::milliseconds patience) {
+        const auto until = std::chrono::steady_clock::now() + patience;
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, patience, [&] { return !queue_.empty(); });
+        for (;;) {
+            if (front_ready()) return true;
+            if (!help_front(lock) && changed_.wait_until(lock, until) == std::cv_status::timeout) return front_ready();
+            if (std::chrono::steady_clock::now() >= until) return front_ready();
+        }
     }
     // The next message; the reader's failure once the messages read before
     // it are taken.
     ReadDelta next() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !queue_.empty(); });
-        auto item = std::move(queue_.front());
+        while (!front_ready())
+            if (!help_front(lock)) changed_.wait(lock);
+        Entry entry = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         changed_.notify_all();
-        if (auto* failure = std::get_if<std::exception_ptr>(&item)) std::rethrow_exception(*failure);
-        return std::move(std::get<ReadDelta>(item));
+        if (entry.failure) std::rethrow_exception(entry.failure);
+        ReadDelta read{std::move(entry.message), {}};
+        if (entry.events) read.events = entry.events->take();
+        return read;
     }
 
     // Reads and drops the peer's deltas up to its last, so that its writes
@@ -278,44 +345,98 @@ public:
     }
 
 private:
-    // Two parsed deltas ahead at most: enough to keep the store busy.
+    // Two deltas read ahead at most: enough to keep the store busy.
     static constexpr std::size_t kAhead = 2;
 
-    void run(network::NoiseSession& session) {
+    struct Entry {
+        Message message;
+        std::unique_ptr<Preparation> events;  // a delta's
+        std::exception_ptr failure;
+    };
+
+    void stop() noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    bool front_ready() const {
+        return !queue_.empty() && (!queue_.front().events || queue_.front().events->complete());
+    }
+
+    // Prepares one chunk of `preparation` outside the lock; false when it
+    // has none left to take.
+    bool help(std::unique_lock<std::mutex>& lock, Preparation& preparation) {
+        if (!preparation.claimable()) return false;
+        const std::size_t chunk = preparation.claim();
+        lock.unlock();
+        preparation.prepare(chunk);
+        lock.lock();
+        preparation.finished();
+        if (preparation.complete()) changed_.notify_all();
+        return true;
+    }
+    bool help_front(std::unique_lock<std::mutex>& lock) {
+        return !queue_.empty() && queue_.front().events && help(lock, *queue_.front().events);
+    }
+    // A chunk of the oldest delta that still has one.
+    bool help_any(std::unique_lock<std::mutex>& lock) {
+        for (Entry& entry : queue_)
+            if (entry.events && help(lock, *entry.events)) return true;
+        return false;
+    }
+
+    // The reading thread (with the session) reads whenever there is room
+    // ahead and checks otherwise; the helpers only check. Each ends once
+    // the last message is read and no chunk is left to take.
+    void run(network::NoiseSession* session) {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            std::variant<ReadDelta, std::exception_ptr> item;
-            bool last = true;
-            try {
-                ReadDelta read{read_message(session), {}};
-                network::extend_session_deadline(session);
-                auto* delta = std::get_if<Delta>(&read.message);
-                last = !delta || !delta->more;
-                if (delta) {
-                    read.events =
-                        projection::prepare_events(std::move(delta->bundle.events), &keys_, nullptr, workers_);
-                    delta->bundle.events.clear();
-                }
-                item = std::move(read);
-            } catch (...) {
-                item = std::current_exception();
-            }
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || queue_.size() < kAhead; });
             if (stop_) return;
-            queue_.push_back(std::move(item));
-            lock.unlock();
-            changed_.notify_all();
-            if (last) return;
+            if (session && !read_all_ && queue_.size() < kAhead) {
+                lock.unlock();
+                auto [entry, last] = read(*session);
+                lock.lock();
+                queue_.push_back(std::move(entry));
+                read_all_ = last;
+                changed_.notify_all();
+                continue;
+            }
+            if (help_any(lock)) continue;
+            if (read_all_) return;
+            changed_.wait(lock);
         }
     }
 
+    // The next message, and whether it is the last to read: the last
+    // delta, anything that is not a delta, a failure.
+    std::pair<Entry, bool> read(network::NoiseSession& session) {
+        Entry entry;
+        bool last = true;
+        try {
+            entry.message = read_message(session);
+            network::extend_session_deadline(session);
+            if (auto* delta = std::get_if<Delta>(&entry.message)) {
+                last = !delta->more;
+                entry.events = std::make_unique<Preparation>(std::move(delta->bundle.events), keys_);
+                delta->bundle.events.clear();
+            }
+        } catch (...) {
+            entry.failure = std::current_exception();
+        }
+        return {std::move(entry), last};
+    }
+
     const store::ReadyKeys keys_;
-    const store::Parallelism workers_ = reader_workers();
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::variant<ReadDelta, std::exception_ptr>> queue_;
+    std::deque<Entry> queue_;
+    bool read_all_ = false;
     bool stop_ = false;
-    std::thread thread_;  // last: starts once the rest is built
+    std::vector<std::thread> threads_;  // last: start once the rest is built
 };
 
 // Deltas that arrive back to back share one transaction, each inside a
@@ -384,7 +505,17 @@ private:
 // only this long.
 constexpr std::chrono::milliseconds kReaderPatience{100};
 
+// Write-ahead log pages past which a commit during a receive checkpoints
+// (the connection's own is 1000). A first sync's commits, a second apart,
+// each rewrite much the same index pages with random keys; checkpointed
+// after every commit, each copy of them went to the database file and was
+// synced there, one per commit. The connection's own bound returns once
+// the deltas are stored, and its next commit checkpoints what is left.
+constexpr std::int64_t kReceiveCheckpointPages = 32768;
+
 void receive_deltas(network::NoiseSession& session, store::Store& store) {
+    const store::LargePageCache cache(store.connection);
+    const store::PragmaWhile checkpoints(store.connection, "wal_autocheckpoint", kReceiveCheckpointPages);
     std::vector<store::SignedEvent> pending;
     DeltaGroup group(store);
     {

@@ -252,6 +252,32 @@ TEST_F(DeltaExchange, ARefusedDeltaAmongOthersKeepsTheOnesBeforeIt) {
     EXPECT_EQ(logbooks::sync_state_hash(b()).size(), 64u);
 }
 
+// Large deltas are checked a piece at a time by several threads, the
+// store's writer among them: every event is still checked, a bad signature
+// deep inside one is refused as in a small one, and the deltas before it
+// stay stored whole.
+TEST_F(DeltaExchange, LargeDeltasAreCheckedWholeAndARefusalKeepsItsPlace) {
+    const auto contacts = [&](std::size_t member, int count) {
+        std::vector<store::SignedEvent> events;
+        for (int i = 0; i < count; ++i) events.push_back(contact(member, i).event);
+        return events;
+    };
+    std::vector<store::SignedEvent> first = contacts(1, 700), second = contacts(1, 700);
+    const std::vector<store::SignedEvent> third = contacts(0, 700);
+    std::vector<store::SignedEvent> bent = third;
+    bent[633].signature[10] = bent[633].signature[10] == 'a' ? 'b' : 'a';
+    write_message(p_.initiator, Message(Delta{with_events(first), true}));
+    write_message(p_.initiator, Message(Delta{with_events(second, false), true}));
+    write_message(p_.initiator, Message(Delta{with_events(bent, false), false}));
+    EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }),
+              "signature error: Verification equation was not satisfied");
+    EXPECT_EQ(events_in(b()), 1400);
+
+    write_message(p_.initiator, Message(Delta{with_events(third, false), false}));
+    receive_deltas(p_.responder, b());
+    EXPECT_EQ(events_in(b()), 2100);
+}
+
 // Events held back for a missing predecessor count across the deltas of
 // one exchange: the delta that takes them past the bound is refused whole.
 TEST_F(DeltaExchange, HeldBackEventsAreBounded) {
