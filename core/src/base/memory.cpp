@@ -23,9 +23,9 @@ void set_up_process_heap() noexcept {
     // built on many short-lived threads, and a host answers on a pool of
     // them), and malloc_trim cannot give those back: with an arena for each
     // of fifteen cores the host held half as much again as the log needs.
-    // Two arenas for the workers and one for the thread that gathers their
-    // results keep the workers apart; more workers share them, each
-    // through its own thread cache.
+    // Three arenas in all, the main one among them, whatever the number of
+    // cores: the threads share them, each through its own thread cache, and
+    // the pages one thread leaves free the next reuses.
     mallopt(M_ARENA_MAX, static_cast<int>(std::min(usable_cores(), kWorkerArenas)) + 1);
 }
 

@@ -13,7 +13,6 @@
 #include "json/json.hpp"
 #include "shell/assets.hpp"
 #include "shell/commands.hpp"
-#include "shell/reply.hpp"
 
 namespace korvale::app {
 
@@ -54,7 +53,7 @@ public:
         auto* held = new std::string(std::move(body));
         GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(), free_text, held);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(held->size()));
         webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
         webkit_uri_scheme_response_set_content_type(response, type.c_str());
         SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -70,7 +69,9 @@ public:
         g_bytes_unref(bytes);
     }
 
-    static void free_text(gpointer text) noexcept { shell::free_written_reply(static_cast<std::string*>(text)); }
+    // WebKit lets the text go on the main loop: the heap is given back at
+    // the next request rather than here, where it would stall the window.
+    static void free_text(gpointer text) noexcept { delete static_cast<std::string*>(text); }
 
     void not_found() { fail(G_IO_ERROR_NOT_FOUND, "not found"); }
 
