@@ -236,34 +236,59 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     ConfirmationLabels station_read;
     const ConfirmationLabels& labels = confirmation_labels_of(*cache, store, station, station_read);
 
-    // One pass over the station's contacts writes the ids and channels as
-    // the text the reply carries (neither needs escaping) and counts the
-    // slots under the band as written, folded into its lower-case slot
-    // once: a busy station's thousands of contacts make no text or list
-    // of their own.
+    const std::string_view group = model::mode_group_of(request.mode);
+    const std::string today = format_date(clock.now());
+    const std::optional<std::string> activity = active_activity(store);
+    const std::string_view contest = text::trim(request.contest);
+    std::optional<Window> window;
+    if (!contest.empty()) window = Window{today + "T00:00:00Z", today + "T23:59:59Z"};
+    const std::string_view band = text::trim(request.band);
+    const bool counts_duplicates = !band.empty() && !group.empty();
+
+    // One walk over the station's contacts, newest first, writes each as
+    // the text the reply carries, with its id and channels (neither needs
+    // escaping), counts it under its slot by the band as written (folded
+    // into its lower-case slot once) and as a duplicate: a busy station's
+    // thousands of contacts, lying apart in memory, are each reached once
+    // and make no text or list of their own.
     std::vector<std::array<char, 36>> id_texts(station.size());
-    std::string ids_text = "[", channels_text = "[";
+    std::string contacts_text = "[", ids_text = "[", channels_text = "[";
     ids_text.reserve(station.size() * 39 + 2);
     channels_text.reserve(station.size() * 4 + 2);
+    std::size_t last_end = 0;  // where the newest contact's text ends
     std::map<std::pair<std::string_view, std::string_view>, Slot> counted;
-    std::vector<std::string_view> groups(station.size());  // each contact's mode group, worked out once
-    // The contacts lie apart in memory: the record and then the fields of
-    // those a few places ahead are asked for early.
-    constexpr std::size_t kAhead = 8;
+    std::uint64_t b4 = 0, on_today = 0;
+    // The record, then its lists, then their texts of those a few places
+    // ahead are asked for early.
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < station.size(); ++i) {
-        if (i + 2 * kAhead < station.size()) model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::record);
-        if (i + kAhead < station.size()) model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::lists);
+        if (i + 3 * kAhead < station.size()) model::prefetch_qso(*station[i + 3 * kAhead].qso, model::QsoPart::record);
+        if (i + 2 * kAhead < station.size()) model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::lists);
+        if (i + kAhead < station.size()) model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::texts);
         const Contact& c = station[i];
-        groups[i] = model::mode_group_of(c.qso->mode);
+        const model::Qso& qso = *c.qso;
+        if (i > 0) contacts_text += ',', channels_text += ',';
+        json::write_sorted(contacts_text, qso);
+        if (i == 0) last_end = contacts_text.size();
+        const std::string_view qso_group = model::mode_group_of(qso.mode);
         id_texts[i] = c.id.text();
         append_quoted(ids_text, std::string_view(id_texts[i].data(), id_texts[i].size()), i == 0);
-        if (i > 0) channels_text += ',';
-        const bool confirmed = write_received_channels(channels_text, *c.qso, labels_of(labels, c.id));
-        Slot& slot = counted[{c.qso->band, groups[i]}];
+        const bool confirmed = write_received_channels(channels_text, qso, labels_of(labels, c.id));
+        Slot& slot = counted[{qso.band, qso_group}];
         slot.members.push_back(static_cast<std::uint32_t>(i));
         if (confirmed) ++slot.confirmed;
+        if (!counts_duplicates) continue;
+        if (window) {
+            if (contest_duplicate(qso, call, band, group, qso_group, contest, *window)) ++b4;
+            continue;
+        }
+        // A contact of the same day and activity is first one of the same call, band and mode group.
+        if (!logbooks::same_trimmed_call_and_group(qso, qso_group, call, band, group)) continue;
+        ++b4;
+        if (logbooks::on_day_and_activity(qso, today, activity)) ++on_today;
     }
-    ids_text += ']', channels_text += ']';
+    contacts_text += ']', ids_text += ']', channels_text += ']';
+    std::string last_text = station.empty() ? std::string() : contacts_text.substr(1, last_end - 1);
     std::map<SlotKey, Slot> slots;
     for (auto& [key, slot] : counted) {
         Slot& folded = slots[{text::ascii_lower(key.first), std::string(key.second)}];
@@ -272,28 +297,6 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
         if (merged) std::sort(folded.members.begin(), folded.members.end());
         folded.confirmed += slot.confirmed;
     }
-
-    const std::string_view group = model::mode_group_of(request.mode);
-    const std::string today = format_date(clock.now());
-    const std::optional<std::string> activity = active_activity(store);
-    const std::string_view contest = text::trim(request.contest);
-    std::optional<Window> window;
-    if (!contest.empty()) window = Window{today + "T00:00:00Z", today + "T23:59:59Z"};
-
-    const std::string_view band = text::trim(request.band);
-    std::uint64_t b4 = 0, on_today = 0;
-    if (!band.empty() && !group.empty())
-        for (std::size_t i = 0; i < station.size(); ++i) {
-            const model::Qso& qso = *station[i].qso;
-            if (window) {
-                if (contest_duplicate(qso, call, band, group, groups[i], contest, *window)) ++b4;
-                continue;
-            }
-            // A contact of the same day and activity is first one of the same call, band and mode group.
-            if (!logbooks::same_trimmed_call_and_group(qso, groups[i], call, band, group)) continue;
-            ++b4;
-            if (logbooks::on_day_and_activity(qso, today, activity)) ++on_today;
-        }
 
     const auto entity = cty::cty_entity_for_call(call);
     std::map<SlotKey, CountrySlot> country;
@@ -309,12 +312,6 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
             country = country_slots(*cache, store, contact_cache::positions_of_entity(*cache, entity->dxcc, meanwhile));
     }
 
-    // The contacts are written straight as the text the reply carries: a
-    // busy station's hundreds of contacts would otherwise each become a tree
-    // of values only to be written out again.
-    std::string contacts_text, last_text;
-    json::write_sorted_array(contacts_text, station, [](const Contact& c) -> const model::Qso& { return *c.qso; });
-    if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
     std::vector<HistorySlot> slot_rows;
     slot_rows.reserve(slots.size());
     for (auto& [key, slot] : slots) {
