@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <ranges>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -49,8 +50,16 @@ struct Contact {
 std::vector<Contact> contacts_at(const contact_cache::ContactCache& cache, const std::vector<std::size_t>& positions) {
     std::vector<Contact> out;
     out.reserve(positions.size());
-    for (const std::size_t at : positions) {
-        const model::QsoView& view = *(*cache.contacts)[at];
+    // The views lie apart in memory: the view and then its current
+    // variant of those a few places ahead are asked for early.
+    constexpr std::size_t kAhead = 8;
+    const auto view_at = [&](std::size_t k) { return (*cache.contacts)[positions[k]].get(); };
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (k + 2 * kAhead < positions.size()) __builtin_prefetch(view_at(k + 2 * kAhead));
+        if (k + kAhead < positions.size())
+            if (const model::QsoView* ahead = view_at(k + kAhead); !ahead->variants.empty())
+                __builtin_prefetch(ahead->variants.data());
+        const model::QsoView& view = *view_at(k);
         if (const model::Qso* qso = model::current_qso(view)) out.push_back({view.id, qso});
     }
     return out;
@@ -78,8 +87,14 @@ void sort_newest_first(std::vector<Contact>& contacts) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(contacts.size());
-    for (std::size_t i = 0; i < contacts.size(); ++i)
+    // Each start lies apart from its contact: the contact and then its
+    // start of those a few places ahead are asked for early.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (i + 2 * kAhead < contacts.size()) __builtin_prefetch(&contacts[i + 2 * kAhead].qso->start_utc);
+        if (i + kAhead < contacts.size()) __builtin_prefetch(contacts[i + kAhead].qso->start_utc.data());
         keyed.push_back({model::start_sort_key(contacts[i].qso->start_utc), static_cast<std::uint32_t>(i)});
+    }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key > b.key;
         if (const int c = contacts[a.at].qso->start_utc.compare(contacts[b.at].qso->start_utc); c != 0) return c > 0;
@@ -252,43 +267,51 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     // thousands of contacts, lying apart in memory, are each reached once
     // and make no text or list of their own.
     std::vector<std::array<char, 36>> id_texts(station.size());
-    std::string contacts_text = "[", ids_text = "[", channels_text = "[";
+    std::string contacts_text, ids_text = "[", channels_text = "[";
     ids_text.reserve(station.size() * 39 + 2);
     channels_text.reserve(station.size() * 4 + 2);
-    std::size_t last_end = 0;  // where the newest contact's text ends
     std::map<std::pair<std::string_view, std::string_view>, Slot> counted;
     std::uint64_t b4 = 0, on_today = 0;
-    // The record, then its lists, then their texts of those a few places
-    // ahead are asked for early.
-    constexpr std::size_t kAhead = 4;
-    for (std::size_t i = 0; i < station.size(); ++i) {
-        if (i + 3 * kAhead < station.size()) model::prefetch_qso(*station[i + 3 * kAhead].qso, model::QsoPart::record);
-        if (i + 2 * kAhead < station.size()) model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::lists);
-        if (i + kAhead < station.size()) model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::texts);
+    // What the walk does beside writing the contact at i.
+    const auto take = [&](std::size_t i) {
         const Contact& c = station[i];
         const model::Qso& qso = *c.qso;
-        if (i > 0) contacts_text += ',', channels_text += ',';
-        json::write_sorted(contacts_text, qso);
-        if (i == 0) last_end = contacts_text.size();
         const std::string_view qso_group = model::mode_group_of(qso.mode);
         id_texts[i] = c.id.text();
         append_quoted(ids_text, std::string_view(id_texts[i].data(), id_texts[i].size()), i == 0);
+        if (i > 0) channels_text += ',';
         const bool confirmed = write_received_channels(channels_text, qso, labels_of(labels, c.id));
         Slot& slot = counted[{qso.band, qso_group}];
         slot.members.push_back(static_cast<std::uint32_t>(i));
         if (confirmed) ++slot.confirmed;
-        if (!counts_duplicates) continue;
+        if (!counts_duplicates) return;
         if (window) {
             if (contest_duplicate(qso, call, band, group, qso_group, contest, *window)) ++b4;
-            continue;
+            return;
         }
         // A contact of the same day and activity is first one of the same call, band and mode group.
-        if (!logbooks::same_trimmed_call_and_group(qso, qso_group, call, band, group)) continue;
+        if (!logbooks::same_trimmed_call_and_group(qso, qso_group, call, band, group)) return;
         ++b4;
         if (logbooks::on_day_and_activity(qso, today, activity)) ++on_today;
-    }
-    contacts_text += ']', ids_text += ']', channels_text += ']';
-    std::string last_text = station.empty() ? std::string() : contacts_text.substr(1, last_end - 1);
+    };
+    // The record, then its lists, then their texts of those a few places
+    // ahead are asked for early.
+    constexpr std::size_t kAhead = 4;
+    json::write_sorted_array(contacts_text, std::views::iota(std::size_t{0}, station.size()),
+                             [&](std::size_t i) -> const model::Qso& {
+                                 const std::size_t n = station.size();
+                                 if (i + 3 * kAhead < n)
+                                     model::prefetch_qso(*station[i + 3 * kAhead].qso, model::QsoPart::record);
+                                 if (i + 2 * kAhead < n)
+                                     model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::lists);
+                                 if (i + kAhead < n)
+                                     model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::texts);
+                                 take(i);
+                                 return *station[i].qso;
+                             });
+    ids_text += ']', channels_text += ']';
+    std::string last_text;
+    if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
     std::map<SlotKey, Slot> slots;
     for (auto& [key, slot] : counted) {
         Slot& folded = slots[{text::ascii_lower(key.first), std::string(key.second)}];
