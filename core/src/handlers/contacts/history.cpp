@@ -46,7 +46,7 @@ struct Contact {
     const model::Qso* qso;
 };
 
-// The current contacts at the positions, in cache order.
+// The current contacts at the positions, in their order.
 std::vector<Contact> contacts_at(const contact_cache::ContactCache& cache, const std::vector<std::size_t>& positions) {
     std::vector<Contact> out;
     out.reserve(positions.size());
@@ -76,35 +76,6 @@ const ConfirmationLabels& confirmation_labels_of(const contact_cache::ContactCac
     return read;
 }
 
-
-// The contacts newest first, by keys made once so that the sort does not
-// reach into each contact's text at every comparison; starts alike in
-// their first bytes are left to the text, and equal ones keep cache order.
-void sort_newest_first(std::vector<Contact>& contacts) {
-    struct Keyed {
-        model::StartKey key;
-        std::uint32_t at;  // in cache order
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(contacts.size());
-    // Each start lies apart from its contact: the contact and then its
-    // start of those a few places ahead are asked for early.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        if (i + 2 * kAhead < contacts.size()) __builtin_prefetch(&contacts[i + 2 * kAhead].qso->start_utc);
-        if (i + kAhead < contacts.size()) __builtin_prefetch(contacts[i + kAhead].qso->start_utc.data());
-        keyed.push_back({model::start_sort_key(contacts[i].qso->start_utc), static_cast<std::uint32_t>(i)});
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) return a.key > b.key;
-        if (const int c = contacts[a.at].qso->start_utc.compare(contacts[b.at].qso->start_utc); c != 0) return c > 0;
-        return a.at < b.at;
-    });
-    std::vector<Contact> sorted;
-    sorted.reserve(contacts.size());
-    for (const Keyed& k : keyed) sorted.push_back(contacts[k.at]);
-    contacts = std::move(sorted);
-}
 
 // One more text of a JSON array being written, for texts that need no
 // escaping (ids, channel names).
@@ -242,12 +213,12 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
 
     const std::string base = model::base_callsign(call);
-    // The positions are exactly those whose call has this base.
+    // The positions are exactly those whose call has this base, newest
+    // first.
     // Asked at every pause in typing, from the log's first moments on: the
     // indexes of a freshly read log are not waited for.
     constexpr auto meanwhile = contact_cache::WhileBuilding::read_without;
-    std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base, meanwhile));
-    sort_newest_first(station);
+    const std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base, meanwhile));
     ConfirmationLabels station_read;
     const ConfirmationLabels& labels = confirmation_labels_of(*cache, store, station, station_read);
 
