@@ -91,7 +91,40 @@ std::shared_ptr<const QslFileState> read_qsl_files(store::Store& store) {
         QslFileState{std::move(stamp), confirmation_match::qsl_file_confirmations(store)});
 }
 
-std::shared_ptr<const ContextIndex> context_index_of(const ViewTexts& texts) {
+// The start of the current contact at the position; empty for none.
+std::string_view start_at(const ContactCache& cache, std::size_t at) noexcept {
+    const model::Qso* qso = model::current_qso(*(*cache.contacts)[at]);
+    return qso ? std::string_view(qso->start_utc) : std::string_view();
+}
+
+// Whether the contact at a comes before the one at b newest first: the
+// later start, equal starts in position order.
+bool newer_at(const ContactCache& cache, std::size_t a, std::size_t b) noexcept {
+    if (const int c = start_at(cache, a).compare(start_at(cache, b)); c != 0) return c > 0;
+    return a < b;
+}
+
+// The positions newest first, by keys made once so that the sort does not
+// reach into each contact's text at every comparison; starts alike in
+// their first bytes are left to the text.
+template <class Position>
+void sort_newest_first(const ContactCache& cache, std::vector<Position>& positions) {
+    struct Keyed {
+        model::StartKey key;
+        Position at;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(positions.size());
+    for (const Position at : positions) keyed.push_back({model::start_sort_key(start_at(cache, at)), at});
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key > b.key;
+        return newer_at(cache, a.at, b.at);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) positions[i] = keyed[i].at;
+}
+
+std::shared_ptr<const ContextIndex> context_index_of(const ContactCache& cache) {
+    const ViewTexts& texts = *cache.texts;
     auto index = std::make_shared<ContextIndex>();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (!texts[i]) continue;
@@ -99,6 +132,9 @@ std::shared_ptr<const ContextIndex> context_index_of(const ViewTexts& texts) {
         index->by_base[texts[i]->base].push_back(at);
         index->by_entity[texts[i]->entity].push_back(at);
     }
+    // The context of a call lists the station's contacts newest first.
+    for (auto& [base, positions] : index->by_base)
+        if (positions.size() > 1) sort_newest_first(cache, positions);
     return index;
 }
 
@@ -107,10 +143,11 @@ std::shared_ptr<const ContextIndex> context_index_of(const ViewTexts& texts) {
 constexpr std::size_t kMaxContextChanges = 2048;
 
 // The positions the index lists under the key, less the changed ones, with
-// the changed ones whose texts now give the key.
-template <class Map, class Key, class KeyOf>
+// the changed ones whose texts now give the key put in among them by
+// `place` (the list, how many of it came from the index).
+template <class Map, class Key, class KeyOf, class Place>
 std::vector<std::size_t> indexed_positions(const ContactCache& cache, const ContextIndexCell::Lookup& lookup,
-                                           const Map& map, const Key& key, KeyOf&& key_of) {
+                                           const Map& map, const Key& key, KeyOf&& key_of, Place&& place) {
     std::vector<std::size_t> out;
     static const std::vector<std::uint32_t> none;
     const std::vector<std::uint32_t>& changes = lookup.changes ? *lookup.changes : none;
@@ -120,7 +157,7 @@ std::vector<std::size_t> indexed_positions(const ContactCache& cache, const Cont
     const auto kept = out.size();
     for (const std::uint32_t at : changes)
         if (const ViewText* text = view_text_at(cache, at); text && key_of(*text) == key) out.push_back(at);
-    std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+    place(out, kept);
     return out;
 }
 
@@ -149,7 +186,7 @@ bool has_texts(const ContactCache& cache) noexcept {
 std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache,
                                                        WhileBuilding meanwhile = WhileBuilding::wait) {
     if (!cache.context || !has_texts(cache)) return std::nullopt;
-    const auto build = [&] { return context_index_of(*cache.texts); };
+    const auto build = [&] { return context_index_of(cache); };
     if (meanwhile == WhileBuilding::read_without) return cache.context->get_unless_claimed(build);
     return cache.context->get(build);
 }
@@ -311,16 +348,34 @@ const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) 
 std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base, WhileBuilding meanwhile) {
     const auto key_of = [](const ViewText& t) -> std::string_view { return t.base; };
     const auto lookup = context_lookup(cache, meanwhile);
-    if (!lookup) return scanned_positions(cache, base, key_of);
+    if (!lookup) {
+        std::vector<std::size_t> out = scanned_positions(cache, base, key_of);
+        sort_newest_first(cache, out);
+        return out;
+    }
+    // The few changed ones each go to their place among the listed ones,
+    // which are newest first already.
+    const auto place = [&](std::vector<std::size_t>& out, std::size_t kept) {
+        for (std::size_t k = kept; k < out.size(); ++k) {
+            const std::size_t at = out[k];
+            const auto end = out.begin() + static_cast<std::ptrdiff_t>(k);
+            const auto to = std::upper_bound(out.begin(), end, at,
+                                             [&](std::size_t a, std::size_t b) { return newer_at(cache, a, b); });
+            std::rotate(to, end, end + 1);
+        }
+    };
     // The map is keyed by owned texts; one lookup text per request.
-    return indexed_positions(cache, *lookup, lookup->index->by_base, std::string(base), key_of);
+    return indexed_positions(cache, *lookup, lookup->index->by_base, std::string(base), key_of, place);
 }
 
 std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity, WhileBuilding meanwhile) {
     const auto key_of = [](const ViewText& t) { return t.entity; };
     const auto lookup = context_lookup(cache, meanwhile);
     if (!lookup) return scanned_positions(cache, entity, key_of);
-    return indexed_positions(cache, *lookup, lookup->index->by_entity, entity, key_of);
+    const auto merge = [](std::vector<std::size_t>& out, std::size_t kept) {
+        std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+    };
+    return indexed_positions(cache, *lookup, lookup->index->by_entity, entity, key_of, merge);
 }
 
 ContactCacheSlot::~ContactCacheSlot() {

@@ -42,8 +42,9 @@ struct ViewText {
 // labels of its view.
 bool confirmed_through_any(const model::Qso& qso, std::span<const std::string> labels);
 
-// The positions of the contacts kept with texts, by the base callsign and
-// by the counted entity those texts give, each list ascending.
+// The positions of the contacts kept with texts, by the base callsign
+// (each list newest first: the later start, equal starts in position
+// order) and by the counted entity (each list ascending) those texts give.
 struct ContextIndex {
     std::unordered_map<std::string, std::vector<std::uint32_t>> by_base;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_entity;
@@ -245,8 +246,9 @@ inline const std::string* searched_text_at(const ContactCache& cache, std::size_
 // without it (a scan of the record costs less than the build).
 enum class WhileBuilding { wait, read_without };
 
-// The positions, ascending, of the current contacts whose call has this
-// base callsign, and of those that count for this entity.
+// The positions of the current contacts whose call has this base
+// callsign, newest first (the later start, equal starts in position
+// order), and, ascending, of those that count for this entity.
 std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base,
                                            WhileBuilding meanwhile = WhileBuilding::wait);
 std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity,

@@ -37,7 +37,7 @@ json::Value reply_value(R&& reply) {
     if constexpr (json::is_written_v<T>)
         return json::Value::written(std::move(reply).take());
     else
-        return json::to_value(reply);
+        return json::to_value(std::forward<R>(reply));
 }
 
 // The overload of arm that answers kind K, as a constant for ArmTable::set:

@@ -265,6 +265,11 @@ Value to_tree(const T& v);
 // The JSON-value writer: members of every object in ascending key order.
 template <class T>
 Value to_value(const T& v);
+// The same of a value given up: the texts of its written members (below)
+// move into the tree instead of being copied, which for a reply carrying a
+// large written text spares copying it once more.
+template <class T>
+requires(!std::is_lvalue_reference_v<T>) Value to_value(T&& v);
 // The canonical text: write_canonical(to_tree(v)), written without the tree.
 template <class T>
 std::string to_canonical(const T& v);

@@ -422,7 +422,10 @@ void write_plain_text(E& e, std::string_view s) {
 // byte order of their keys (the JSON-value writer), else as given.
 class ValueEmitter {
 public:
-    explicit ValueEmitter(bool sorted) noexcept : sorted_(sorted) {}
+    // Whether the written texts it is given may be moved from: only for a
+    // value its owner gives up (to_value of an rvalue).
+    enum class Texts : std::uint8_t { copied, taken };
+    explicit ValueEmitter(bool sorted, Texts texts = Texts::copied) noexcept : sorted_(sorted), texts_(texts) {}
     void null() { put(Value()); }
     void boolean(bool b) { put(Value(b)); }
     void integer(std::uint64_t v) { put(Value(static_cast<unsigned long long>(v))); }
@@ -431,6 +434,12 @@ public:
     void string(std::string_view s) { put(Value(std::string(s))); }
     // A value already written by write_sorted, kept as its text.
     void written(std::string_view text) { put(Value::written(std::string(text))); }
+    void written(const std::string& text) {
+        if (texts_ == Texts::taken)
+            put(Value::written(std::move(const_cast<std::string&>(text))));
+        else
+            put(Value::written(text));
+    }
     void begin_object() { stack_.push_back({Value::object(), {}}); }
     void key(std::string_view k) { stack_.back().key.assign(k); }
     void end_object() { pop(); }
@@ -448,6 +457,7 @@ private:
     std::vector<Open> stack_;
     Value result_;
     bool sorted_;
+    Texts texts_;
 };
 
 // Drives an emitter through a value tree, members as held.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "base/inline_vector.hpp"
 #include "json/canonical_writer.hpp"
@@ -412,6 +413,16 @@ TEST(JsonWrite, WrittenMembersAreCopiedWhereTheirOrderHoldsAndReadElsewhere) {
     EXPECT_NE(value.find("deep")->written_text(), nullptr);
     EXPECT_EQ(write_compact(value), want);
     EXPECT_EQ(value, to_value(plain));
+    // A record given up gives the same tree, its texts moved into it; one
+    // kept is left as it was.
+    Carried kept = carried;
+    EXPECT_EQ(to_value(kept), value);
+    EXPECT_EQ(kept, carried);
+    Carried given = carried;
+    const Value taken = to_value(std::move(given));
+    EXPECT_NE(taken.find("deep")->written_text(), nullptr);
+    EXPECT_EQ(write_compact(taken), want);
+    EXPECT_EQ(taken, value);
     EXPECT_EQ(to_compact(carried), R"({"deep":)" + carried.deep.text() + R"(,"all":)" + carried.all->text() +
                                        R"(,"inners":[{"a":7,"b":"x"},{"a":8,"b":""}]})");
     EXPECT_EQ(to_compact(Carried{Written<Deep>(), std::nullopt, {}}),

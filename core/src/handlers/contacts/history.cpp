@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <ranges>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -45,12 +46,20 @@ struct Contact {
     const model::Qso* qso;
 };
 
-// The current contacts at the positions, in cache order.
+// The current contacts at the positions, in their order.
 std::vector<Contact> contacts_at(const contact_cache::ContactCache& cache, const std::vector<std::size_t>& positions) {
     std::vector<Contact> out;
     out.reserve(positions.size());
-    for (const std::size_t at : positions) {
-        const model::QsoView& view = *(*cache.contacts)[at];
+    // The views lie apart in memory: the view and then its current
+    // variant of those a few places ahead are asked for early.
+    constexpr std::size_t kAhead = 8;
+    const auto view_at = [&](std::size_t k) { return (*cache.contacts)[positions[k]].get(); };
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (k + 2 * kAhead < positions.size()) __builtin_prefetch(view_at(k + 2 * kAhead));
+        if (k + kAhead < positions.size())
+            if (const model::QsoView* ahead = view_at(k + kAhead); !ahead->variants.empty())
+                __builtin_prefetch(ahead->variants.data());
+        const model::QsoView& view = *view_at(k);
         if (const model::Qso* qso = model::current_qso(view)) out.push_back({view.id, qso});
     }
     return out;
@@ -67,29 +76,6 @@ const ConfirmationLabels& confirmation_labels_of(const contact_cache::ContactCac
     return read;
 }
 
-
-// The contacts newest first, by keys made once so that the sort does not
-// reach into each contact's text at every comparison; starts alike in
-// their first bytes are left to the text, and equal ones keep cache order.
-void sort_newest_first(std::vector<Contact>& contacts) {
-    struct Keyed {
-        model::StartKey key;
-        std::uint32_t at;  // in cache order
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(contacts.size());
-    for (std::size_t i = 0; i < contacts.size(); ++i)
-        keyed.push_back({model::start_sort_key(contacts[i].qso->start_utc), static_cast<std::uint32_t>(i)});
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) return a.key > b.key;
-        if (const int c = contacts[a.at].qso->start_utc.compare(contacts[b.at].qso->start_utc); c != 0) return c > 0;
-        return a.at < b.at;
-    });
-    std::vector<Contact> sorted;
-    sorted.reserve(contacts.size());
-    for (const Keyed& k : keyed) sorted.push_back(contacts[k.at]);
-    contacts = std::move(sorted);
-}
 
 // One more text of a JSON array being written, for texts that need no
 // escaping (ids, channel names).
@@ -227,43 +213,76 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
 
     const std::string base = model::base_callsign(call);
-    // The positions are exactly those whose call has this base.
+    // The positions are exactly those whose call has this base, newest
+    // first.
     // Asked at every pause in typing, from the log's first moments on: the
     // indexes of a freshly read log are not waited for.
     constexpr auto meanwhile = contact_cache::WhileBuilding::read_without;
-    std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base, meanwhile));
-    sort_newest_first(station);
+    const std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base, meanwhile));
     ConfirmationLabels station_read;
     const ConfirmationLabels& labels = confirmation_labels_of(*cache, store, station, station_read);
 
-    // One pass over the station's contacts writes the ids and channels as
-    // the text the reply carries (neither needs escaping) and counts the
-    // slots under the band as written, folded into its lower-case slot
-    // once: a busy station's thousands of contacts make no text or list
-    // of their own.
+    const std::string_view group = model::mode_group_of(request.mode);
+    const std::string today = format_date(clock.now());
+    const std::optional<std::string> activity = active_activity(store);
+    const std::string_view contest = text::trim(request.contest);
+    std::optional<Window> window;
+    if (!contest.empty()) window = Window{today + "T00:00:00Z", today + "T23:59:59Z"};
+    const std::string_view band = text::trim(request.band);
+    const bool counts_duplicates = !band.empty() && !group.empty();
+
+    // One walk over the station's contacts, newest first, writes each as
+    // the text the reply carries, with its id and channels (neither needs
+    // escaping), counts it under its slot by the band as written (folded
+    // into its lower-case slot once) and as a duplicate: a busy station's
+    // thousands of contacts, lying apart in memory, are each reached once
+    // and make no text or list of their own.
     std::vector<std::array<char, 36>> id_texts(station.size());
-    std::string ids_text = "[", channels_text = "[";
+    std::string contacts_text, ids_text = "[", channels_text = "[";
     ids_text.reserve(station.size() * 39 + 2);
     channels_text.reserve(station.size() * 4 + 2);
     std::map<std::pair<std::string_view, std::string_view>, Slot> counted;
-    std::vector<std::string_view> groups(station.size());  // each contact's mode group, worked out once
-    // The contacts lie apart in memory: the record and then the fields of
-    // those a few places ahead are asked for early.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < station.size(); ++i) {
-        if (i + 2 * kAhead < station.size()) model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::record);
-        if (i + kAhead < station.size()) model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::lists);
+    std::uint64_t b4 = 0, on_today = 0;
+    // What the walk does beside writing the contact at i.
+    const auto take = [&](std::size_t i) {
         const Contact& c = station[i];
-        groups[i] = model::mode_group_of(c.qso->mode);
+        const model::Qso& qso = *c.qso;
+        const std::string_view qso_group = model::mode_group_of(qso.mode);
         id_texts[i] = c.id.text();
         append_quoted(ids_text, std::string_view(id_texts[i].data(), id_texts[i].size()), i == 0);
         if (i > 0) channels_text += ',';
-        const bool confirmed = write_received_channels(channels_text, *c.qso, labels_of(labels, c.id));
-        Slot& slot = counted[{c.qso->band, groups[i]}];
+        const bool confirmed = write_received_channels(channels_text, qso, labels_of(labels, c.id));
+        Slot& slot = counted[{qso.band, qso_group}];
         slot.members.push_back(static_cast<std::uint32_t>(i));
         if (confirmed) ++slot.confirmed;
-    }
+        if (!counts_duplicates) return;
+        if (window) {
+            if (contest_duplicate(qso, call, band, group, qso_group, contest, *window)) ++b4;
+            return;
+        }
+        // A contact of the same day and activity is first one of the same call, band and mode group.
+        if (!logbooks::same_trimmed_call_and_group(qso, qso_group, call, band, group)) return;
+        ++b4;
+        if (logbooks::on_day_and_activity(qso, today, activity)) ++on_today;
+    };
+    // The record, then its lists, then their texts of those a few places
+    // ahead are asked for early.
+    constexpr std::size_t kAhead = 4;
+    json::write_sorted_array(contacts_text, std::views::iota(std::size_t{0}, station.size()),
+                             [&](std::size_t i) -> const model::Qso& {
+                                 const std::size_t n = station.size();
+                                 if (i + 3 * kAhead < n)
+                                     model::prefetch_qso(*station[i + 3 * kAhead].qso, model::QsoPart::record);
+                                 if (i + 2 * kAhead < n)
+                                     model::prefetch_qso(*station[i + 2 * kAhead].qso, model::QsoPart::lists);
+                                 if (i + kAhead < n)
+                                     model::prefetch_qso(*station[i + kAhead].qso, model::QsoPart::texts);
+                                 take(i);
+                                 return *station[i].qso;
+                             });
     ids_text += ']', channels_text += ']';
+    std::string last_text;
+    if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
     std::map<SlotKey, Slot> slots;
     for (auto& [key, slot] : counted) {
         Slot& folded = slots[{text::ascii_lower(key.first), std::string(key.second)}];
@@ -272,28 +291,6 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
         if (merged) std::sort(folded.members.begin(), folded.members.end());
         folded.confirmed += slot.confirmed;
     }
-
-    const std::string_view group = model::mode_group_of(request.mode);
-    const std::string today = format_date(clock.now());
-    const std::optional<std::string> activity = active_activity(store);
-    const std::string_view contest = text::trim(request.contest);
-    std::optional<Window> window;
-    if (!contest.empty()) window = Window{today + "T00:00:00Z", today + "T23:59:59Z"};
-
-    const std::string_view band = text::trim(request.band);
-    std::uint64_t b4 = 0, on_today = 0;
-    if (!band.empty() && !group.empty())
-        for (std::size_t i = 0; i < station.size(); ++i) {
-            const model::Qso& qso = *station[i].qso;
-            if (window) {
-                if (contest_duplicate(qso, call, band, group, groups[i], contest, *window)) ++b4;
-                continue;
-            }
-            // A contact of the same day and activity is first one of the same call, band and mode group.
-            if (!logbooks::same_trimmed_call_and_group(qso, groups[i], call, band, group)) continue;
-            ++b4;
-            if (logbooks::on_day_and_activity(qso, today, activity)) ++on_today;
-        }
 
     const auto entity = cty::cty_entity_for_call(call);
     std::map<SlotKey, CountrySlot> country;
@@ -309,12 +306,6 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
             country = country_slots(*cache, store, contact_cache::positions_of_entity(*cache, entity->dxcc, meanwhile));
     }
 
-    // The contacts are written straight as the text the reply carries: a
-    // busy station's hundreds of contacts would otherwise each become a tree
-    // of values only to be written out again.
-    std::string contacts_text, last_text;
-    json::write_sorted_array(contacts_text, station, [](const Contact& c) -> const model::Qso& { return *c.qso; });
-    if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
     std::vector<HistorySlot> slot_rows;
     slot_rows.reserve(slots.size());
     for (auto& [key, slot] : slots) {

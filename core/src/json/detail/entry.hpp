@@ -115,6 +115,14 @@ Value to_value(const T& v) {
 }
 
 template <class T>
+requires(!std::is_lvalue_reference_v<T>) Value to_value(T&& v) {
+    // v is the caller's own, not const: its texts may be taken.
+    ValueEmitter e(true, ValueEmitter::Texts::taken);
+    detail::write_from(e, std::as_const(v));
+    return e.take();
+}
+
+template <class T>
 void write_canonical(std::string& out, const T& v) {
     CanonicalEmitter e(out);
     detail::write_from(e, v);

@@ -205,6 +205,52 @@ TEST_F(History, TheContactsAreWrittenAsTheirValuesWouldBe) {
     EXPECT_EQ(*reply.find("last"), trees.items().front());
 }
 
+// The whole reply as the page receives it, its ids named by their place
+// in the log and its contacts checked against their values above: the
+// members, their order and every byte between them.
+TEST_F(History, TheReplyIsTheSameTextWhateverWritesIt) {
+    const auto ids = add({
+        qso("SP9XYZ", "20M", "CW", "2024-05-01T10:00:00Z", {{"DXCC", "269"}, {"LOTW_QSL_RCVD", "Y"}}),
+        qso("SP9XYZ/P", "20m", "CW", "2024-05-02T10:00:00Z", {{"CONTEST_ID", "SP-DX"}}),
+        qso("SP9XYZ", "40m", "FT8", "2024-05-03T10:00:00Z", {{"QSL_RCVD", "Y"}, {"EQSL_QSL_RCVD", "Y"}}),
+        qso("SP5AAA", "20m", "CW", "2024-05-01T11:00:00Z", {{"QSL_RCVD", "Y"}}),
+        qso("SP9XYZ", "20m", "CW", "2024-05-02T10:00:00Z"),
+        qso("SP9XYZ", "15m", "SSB", "2024-05-04T10:00:00Z"),
+        qso("SP9XYZ", "40M", "RTTY", "2024-05-03T10:00:00Z"),
+    });
+    trash(ids[5]);
+    confirm_on_qrz(ids[4]);
+
+    struct Case {
+        std::string mode, b4, group;
+    };
+    for (const Case& c : {Case{"CW", "2", "CW"}, Case{"SSB", "0", "PHONE"}}) {
+        const json::Value reply = run_request(session(), ContactHistory{"sp9xyz", "20m", c.mode, ""});
+        const json::Value trees = contacts_as_trees(reply);
+        ASSERT_EQ(trees.size(), 5u);
+        EXPECT_EQ(compact(reply.find("contacts")), json::write_compact(trees));
+        EXPECT_EQ(compact(reply.find("last")), json::write_compact(trees.items().front()));
+        json::Value pinned = reply;
+        *pinned.find("contacts") = json::Value("contacts");
+        *pinned.find("last") = json::Value("last");
+        std::string text = json::write_compact(pinned);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            for (std::size_t at; (at = text.find(ids[i].to_string())) != std::string::npos;)
+                text.replace(at, ids[i].to_string().size(), "#" + std::to_string(i));
+        EXPECT_EQ(text, R"({"b4":)" + c.b4 +
+                            R"(,"channels":[["card","eqsl"],[],[],["qrz"],["lotw"]],)"
+                            R"("contacts":"contacts","count":5,"country":[{"band":"20m","confirmed":3,"count":4,)"
+                            R"("group":"CW"},{"band":"40m","confirmed":1,"count":2,"group":"DATA"}],"cq_zone":"15",)"
+                            R"("dxcc":"269","group":")" +
+                            c.group +
+                            R"(","ids":["#2","#6","#1","#4","#0"],"itu_zone":"28","last":"last",)"
+                            R"("place":{"latitude":52.28,"longitude":18.67},"slots":[{"band":"20m","confirmed":2,)"
+                            R"("country":4,"country_confirmed":3,"group":"CW","ids":["#1","#4","#0"]},)"
+                            R"({"band":"40m","confirmed":1,"country":2,"country_confirmed":1,"group":"DATA",)"
+                            R"("ids":["#2","#6"]}],"today":0})");
+    }
+}
+
 // The country's confirmed counts follow what arrives after the log was
 // read: a QRZ confirmation, an edit that adds a card, the trash.
 

@@ -197,6 +197,12 @@ TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
                 bases[model::base_callsign(q->call)].push_back(i);
                 entities[contact_cache::counted_entity(*q)].push_back(i);
             }
+        // A station's contacts newest first, equal starts in position order.
+        for (auto& [base, positions] : bases)
+            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+                return model::current_qso(*(*c.contacts)[a])->start_utc >
+                       model::current_qso(*(*c.contacts)[b])->start_utc;
+            });
         contact_cache::ContactCache bare = c;
         bare.context = nullptr;
         for (const std::string base : {"DL1AA", "DL2BB", "OK1CC", "SP9XX", "SP0AA", "DL7QQ", ""}) {
