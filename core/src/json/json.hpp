@@ -269,7 +269,7 @@ Value to_value(const T& v);
 // move into the tree instead of being copied, which for a reply carrying a
 // large written text spares copying it once more.
 template <class T>
-requires(!std::is_lvalue_reference_v<T>) Value to_value(T&& v);
+requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>) Value to_value(T&& v);
 // The canonical text: write_canonical(to_tree(v)), written without the tree.
 template <class T>
 std::string to_canonical(const T& v);

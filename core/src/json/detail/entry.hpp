@@ -115,7 +115,7 @@ Value to_value(const T& v) {
 }
 
 template <class T>
-requires(!std::is_lvalue_reference_v<T>) Value to_value(T&& v) {
+requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>) Value to_value(T&& v) {
     // v is the caller's own, not const: its texts may be taken.
     ValueEmitter e(true, ValueEmitter::Texts::taken);
     detail::write_from(e, std::as_const(v));
