@@ -217,10 +217,22 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                                       projection::ContactConfirmations* spent, const std::function<void()>& between) {
     constexpr std::int64_t from_start = std::numeric_limits<std::int64_t>::min();
     const std::filesystem::path file = store.connection.file();
+    // Every row, with the log digest of what was read: the rows are met
+    // anyway, and a digest read later could be of a later state.
+    const auto every_row = [&](projection::LogDigestRows& rows) {
+        return projection::views_changed_since(store.connection, from_start, {}, &rows);
+    };
+    const auto in_transaction = [&] {
+        projection::LogDigestRows rows;
+        auto changes = every_row(rows);
+        overlay_confirmations(store, changes.views, qrz_received);
+        changes.log_digest = rows.finish(store.connection);
+        return changes;
+    };
     const auto on_one_connection = [&] {
         std::optional<store::Transaction> snapshot;
         if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
-        auto changes = changed_qso_views(store, from_start, qrz_received);
+        auto changes = in_transaction();
         if (snapshot) snapshot->commit();
         return changes;
     };
@@ -230,7 +242,7 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
         store::Transaction first(store.connection, store::Transaction::Kind::deferred);
         const SeenData seen = seen_data(store.connection);  // the first read fixes what the transaction sees
         if (seen.views <= static_cast<std::int64_t>(kPerViewReads)) {
-            auto changes = changed_qso_views(store, from_start, qrz_received);
+            auto changes = in_transaction();
             first.commit();
             return changes;
         }
@@ -253,7 +265,9 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                     failure = std::current_exception();
                 }
             });
-            changes = projection::views_changed_since(store.connection, from_start);
+            projection::LogDigestRows rows;
+            changes = every_row(rows);
+            changes.log_digest = rows.finish(store.connection);  // while the records may still be read
         }
         if (failure) std::rethrow_exception(failure);
         other.commit();

@@ -108,7 +108,10 @@ programs::Report evaluated(session::Session& session, store::Store& store, const
 programs::Report evaluated_with_digest(session::Session& session, store::Store& store, const programs::Program& program,
                                        HeldViews views,
                                        std::shared_ptr<const std::optional<catalog::Completion>>* kept = nullptr) {
-    std::string known = kept_credit_digest(session, views.cache);
+    // A record read whole carries its log digest: the credit digest then
+    // costs next to nothing.
+    std::string known = views.cache->log_digest.empty() ? kept_credit_digest(session, views.cache)
+                                                         : credit_digest_of(session, store, views.cache);
     HeldContacts held{std::move(views), std::move(known)};
     if (!held.credit_digest.empty()) return evaluated(session, store, program, held, kept);
     std::string digest;
@@ -141,7 +144,9 @@ std::string credit_digest_of(session::Session& session, store::Store& store,
                              const std::shared_ptr<const contact_cache::ContactCache>& cache) {
     std::string digest = kept_credit_digest(session, cache);
     if (!digest.empty()) return digest;
-    digest = programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*cache));
+    const model::ConfirmationLabels& labels = contact_cache::confirmation_labels(*cache);
+    digest = cache->log_digest.empty() ? programs::credit_input_digest_of(store.connection, labels)
+                                       : programs::credit_input_digest_over(cache->log_digest, labels);
     session.slot<AwardCache>().with([&](AwardRecord& r) {
         if (r.contacts.lock() != cache) r = {cache, {}, {}};
         r.credit_digest = digest;
