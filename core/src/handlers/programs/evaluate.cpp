@@ -130,7 +130,7 @@ programs::Report evaluated_with_digest(session::Session& session, store::Store& 
                                        std::shared_ptr<const std::optional<catalog::Completion>>* kept = nullptr) {
     for (int attempt = 1;; ++attempt) {
         std::string known = views.cache->log_digest.empty() ? kept_credit_digest(session, views.cache)
-                                                             : credit_digest_of(session, store, views.cache);
+                                                            : credit_digest_of(session, store, views.cache);
         HeldContacts held{std::move(views), std::move(known)};
         if (!held.credit_digest.empty()) return evaluated(session, store, program, held, kept);
         std::optional<std::string> digest;
