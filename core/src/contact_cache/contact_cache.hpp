@@ -316,7 +316,8 @@ public:
     void tell_damage_found();
     void damage_found() noexcept { damage_untold_ = true; }
     // Runs on the reading thread once a whole read or a refresh has made
-    // its record, before it is published (tests write to the store there).
+    // its record, before it is published (tests write to the store there);
+    // set while no request reads the log.
     void on_record_made(std::function<void()> hook) { made_hook_ = std::move(hook); }
     void record_made() const {
         if (made_hook_) made_hook_();

@@ -254,8 +254,10 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
         store::Transaction other(second, store::Transaction::Kind::deferred);
         if (seen_data(second) != seen) continue;  // a write came between the two: both see anew
         projection::ContactConfirmations all;
-        std::exception_ptr failure;
+        std::exception_ptr failure, digest_failure;
         projection::ViewChanges changes;
+        projection::LogDigestRows rows;
+        std::string log_digest;
         {
             std::jthread records([&] {
                 set_current_thread_name("korvale-records");
@@ -265,18 +267,30 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                     failure = std::current_exception();
                 }
             });
-            projection::LogDigestRows rows;
             changes = every_row(rows);
-            changes.log_digest = rows.finish(store.connection);  // while the records may still be read
         }
         if (failure) std::rethrow_exception(failure);
+        {
+            // The digest beside the overlay, on the second connection,
+            // whose transaction sees what the first one does.
+            std::jthread digest([&] {
+                set_current_thread_name("korvale-digest");
+                try {
+                    log_digest = rows.finish(second);
+                } catch (...) {
+                    digest_failure = std::current_exception();
+                }
+            });
+            // Few sound views among the rows read their records one by
+            // one, as changed_qso_views reads them.
+            if (changes.views.size() > kPerViewReads)
+                overlay_read_confirmations(changes.views, all, qrz_received);
+            else
+                overlay_confirmations(store, changes.views, qrz_received);
+        }
+        if (digest_failure) std::rethrow_exception(digest_failure);
+        changes.log_digest = std::move(log_digest);
         other.commit();
-        // Few sound views among the rows read their records one by one, as
-        // changed_qso_views reads them.
-        if (changes.views.size() > kPerViewReads)
-            overlay_read_confirmations(changes.views, all, qrz_received);
-        else
-            overlay_confirmations(store, changes.views, qrz_received);
         first.commit();
         if (spent)
             *spent = std::move(all);
