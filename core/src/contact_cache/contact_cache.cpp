@@ -202,7 +202,6 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     loaded.marks = std::move(marks);
     loaded.labels = std::move(labels);
     loaded.qsl_files = std::move(files);
-    loaded.log_digest = std::move(changes.log_digest);
     if (!changes.damaged.empty())
         loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
     return std::make_shared<const ContactCache>(std::move(loaded));

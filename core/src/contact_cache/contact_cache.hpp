@@ -222,9 +222,6 @@ struct ContactCache {
     // The ids of the stored views found damaged, left out of contacts, in
     // the order found; none or empty while the store is sound.
     std::shared_ptr<const std::vector<std::string>> damaged = nullptr;
-    // The log digest of the state a whole read saw, worked out in its read
-    // transaction; empty in a refreshed record.
-    std::string log_digest = {};
 };
 
 // The record's confirmation labels; none when it came without them.

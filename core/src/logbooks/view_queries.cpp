@@ -217,22 +217,10 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                                       projection::ContactConfirmations* spent, const std::function<void()>& between) {
     constexpr std::int64_t from_start = std::numeric_limits<std::int64_t>::min();
     const std::filesystem::path file = store.connection.file();
-    // Every row, with the log digest of what was read: the rows are met
-    // anyway, and a digest read later could be of a later state.
-    const auto every_row = [&](projection::LogDigestRows& rows) {
-        return projection::views_changed_since(store.connection, from_start, {}, &rows);
-    };
-    const auto in_transaction = [&] {
-        projection::LogDigestRows rows;
-        auto changes = every_row(rows);
-        overlay_confirmations(store, changes.views, qrz_received);
-        changes.log_digest = rows.finish(store.connection);
-        return changes;
-    };
     const auto on_one_connection = [&] {
         std::optional<store::Transaction> snapshot;
         if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
-        auto changes = in_transaction();
+        auto changes = changed_qso_views(store, from_start, qrz_received);
         if (snapshot) snapshot->commit();
         return changes;
     };
@@ -242,7 +230,7 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
         store::Transaction first(store.connection, store::Transaction::Kind::deferred);
         const SeenData seen = seen_data(store.connection);  // the first read fixes what the transaction sees
         if (seen.views <= static_cast<std::int64_t>(kPerViewReads)) {
-            auto changes = in_transaction();
+            auto changes = changed_qso_views(store, from_start, qrz_received);
             first.commit();
             return changes;
         }
@@ -254,10 +242,8 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
         store::Transaction other(second, store::Transaction::Kind::deferred);
         if (seen_data(second) != seen) continue;  // a write came between the two: both see anew
         projection::ContactConfirmations all;
-        std::exception_ptr failure, digest_failure;
+        std::exception_ptr failure;
         projection::ViewChanges changes;
-        projection::LogDigestRows rows;
-        std::string log_digest;
         {
             std::jthread records([&] {
                 set_current_thread_name("korvale-records");
@@ -267,30 +253,16 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                     failure = std::current_exception();
                 }
             });
-            changes = every_row(rows);
+            changes = projection::views_changed_since(store.connection, from_start);
         }
         if (failure) std::rethrow_exception(failure);
-        {
-            // The digest beside the overlay, on the second connection,
-            // whose transaction sees what the first one does.
-            std::jthread digest([&] {
-                set_current_thread_name("korvale-digest");
-                try {
-                    log_digest = rows.finish(second);
-                } catch (...) {
-                    digest_failure = std::current_exception();
-                }
-            });
-            // Few sound views among the rows read their records one by
-            // one, as changed_qso_views reads them.
-            if (changes.views.size() > kPerViewReads)
-                overlay_read_confirmations(changes.views, all, qrz_received);
-            else
-                overlay_confirmations(store, changes.views, qrz_received);
-        }
-        if (digest_failure) std::rethrow_exception(digest_failure);
-        changes.log_digest = std::move(log_digest);
         other.commit();
+        // Few sound views among the rows read their records one by one, as
+        // changed_qso_views reads them.
+        if (changes.views.size() > kPerViewReads)
+            overlay_read_confirmations(changes.views, all, qrz_received);
+        else
+            overlay_confirmations(store, changes.views, qrz_received);
         first.commit();
         if (spent)
             *spent = std::move(all);

@@ -36,12 +36,8 @@ CreditInput credit_input_digest(store::Store& store) {
 }
 
 std::string credit_input_digest_of(store::Connection& connection, const ConfirmationSources& sources) {
-    return credit_input_digest_over(projection::log_digest(connection), sources);
-}
-
-std::string credit_input_digest_over(std::string_view log_digest, const ConfirmationSources& sources) {
-    return json::digest_of(
-        std::tuple<std::string, ConfirmationSources, std::string>(std::string(log_digest), sources, "credit/1"));
+    const std::string log = projection::log_digest(connection);
+    return json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, sources, "credit/1"));
 }
 
 Report compact_report(Report report) {

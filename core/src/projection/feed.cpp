@@ -42,7 +42,7 @@ std::string_view checked_text(std::string_view text) { return text::is_valid_utf
 }  // namespace
 
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
-                                const store::Parallelism& parallelism, LogDigestRows* digests) {
+                                const store::Parallelism& parallelism) {
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
     ViewChanges out;
@@ -63,7 +63,6 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
             [&](RawRow& row) {
                 if (!rows.step()) return false;
                 row.read(rows, true);  // a column that is no text leaves the row damaged
-                if (digests) digests->add(rows.raw_text(0), rows.raw_text(2));
                 out.cursor = std::max(out.cursor, rows.integer(3));
                 return true;
             },
@@ -94,55 +93,48 @@ std::vector<std::string> damaged_views(store::Connection& connection) {
 }
 
 std::string log_digest(store::Connection& connection) {
+    static constexpr char zero = '\0';
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
-    // The rows in storage order, sorted after: walking the id index seeks
+    // The rows in storage order, sorted here: walking the id index seeks
     // into the table once for every row, several times the whole scan.
-    LogDigestRows rows(true);
+    struct Row {
+        std::size_t at;
+        std::uint32_t id_size, digest_size;
+    };
+    std::string texts;
+    std::vector<Row> rows;
     {
         store::Statement views(connection, "SELECT id, digest FROM views");
-        while (views.step()) rows.add(views.raw_text(0), views.raw_text(1));
+        while (views.step()) {
+            const std::string_view id = views.raw_text(0), digest = views.raw_text(1);
+            store::check_text(id, 0);
+            store::check_text(digest, 1);
+            rows.push_back(
+                {texts.size(), static_cast<std::uint32_t>(id.size()), static_cast<std::uint32_t>(digest.size())});
+            texts.append(id).append(digest);
+        }
     }
-    std::string digest = rows.finish(connection);
-    if (snapshot) snapshot->commit();
-    return digest;
-}
-
-bool LogDigestRows::readable(std::string_view text, int column) const {
-    if (checked_) store::check_text(text, column);
-    return text::is_valid_utf8(text);
-}
-
-void LogDigestRows::add(std::string_view id, std::string_view digest) {
-    if (!readable(id, 0) || !readable(digest, 1)) unreadable_ = true;
-    if (unreadable_) return;
-    rows_.push_back({texts_.size(), static_cast<std::uint32_t>(id.size()), static_cast<std::uint32_t>(digest.size())});
-    texts_.append(id).append(digest);
-}
-
-std::string LogDigestRows::finish(store::Connection& connection) {
-    if (unreadable_) return {};
-    static constexpr char zero = '\0';
-    const std::string_view texts = texts_;
-    const auto id_of = [&](const Row& r) { return texts.substr(r.at, r.id_size); };
+    const auto id_of = [&](const Row& r) { return std::string_view(texts).substr(r.at, r.id_size); };
     // Ids are unique and compare as their bytes, as the column's collation does.
-    std::sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return id_of(a) < id_of(b); });
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return id_of(a) < id_of(b); });
     Sha256 hash;
-    for (const Row& r : rows_) {
+    for (const Row& r : rows) {
         hash.update(id_of(r));
         hash.update(std::string_view(&zero, 1));
-        hash.update(texts.substr(r.at + r.id_size, r.digest_size));
+        hash.update(std::string_view(texts).substr(r.at + r.id_size, r.digest_size));
         hash.update(std::string_view(&zero, 1));
     }
     {
         store::Statement digests(connection, "SELECT digest FROM confirmations ORDER BY digest");
         while (digests.step()) {
             const std::string_view digest = digests.raw_text(0);
-            if (!readable(digest, 0)) return {};
+            store::check_text(digest, 0);
             hash.update(digest);
             hash.update(std::string_view(&zero, 1));
         }
     }
+    if (snapshot) snapshot->commit();
     const Digest d = hash.finish();
     return hex_encode(ByteView(d));
 }

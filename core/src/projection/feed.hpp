@@ -24,9 +24,6 @@ struct ViewChanges {
     std::optional<Uuid> version;        // meta views_version; none when never written
     std::int64_t cursor = 0;            // the larger of the cursor given and the stamps read
     std::vector<std::string> damaged;   // ids of the rows read that are damaged, in the order read
-    // The log digest of what a whole read saw, worked out in its read
-    // transaction (logbooks::all_qso_views); empty otherwise.
-    std::string log_digest = {};
     bool operator==(const ViewChanges&) const = default;
 };
 
@@ -41,9 +38,8 @@ std::optional<model::QsoView> read_view_row(std::string_view json, std::string_v
 // means rows were removed and the reader must reload everything. Damaged
 // rows are left out of the views and named in `damaged`.
 // Many rows are decoded on `parallelism`'s workers.
-class LogDigestRows;
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
-                                const store::Parallelism& parallelism = {}, LogDigestRows* rows = nullptr);
+                                const store::Parallelism& parallelism = {});
 
 // The ids of every damaged row of table views, in id order.
 std::vector<std::string> damaged_views(store::Connection& connection);
@@ -52,30 +48,6 @@ std::vector<std::string> damaged_views(store::Connection& connection);
 // and then every confirmation digest (text, 0, ascending, each once). An
 // empty log gives the SHA-256 of nothing.
 std::string log_digest(store::Connection& connection);
-
-// The same worked out from the view rows a read meets anyway (every row of
-// table views, in any order), so that the digest is of exactly the state
-// that read saw: finish() reads the confirmation digests on the connection,
-// in the transaction that read the rows.
-class LogDigestRows {
-public:
-    // Checked, a text that is no valid UTF-8 fails add() or finish(), as
-    // it fails log_digest; unchecked, it leaves finish() empty.
-    explicit LogDigestRows(bool checked = false) : checked_(checked) {}
-    void add(std::string_view id, std::string_view digest);
-    std::string finish(store::Connection& connection);
-
-private:
-    struct Row {
-        std::size_t at;
-        std::uint32_t id_size, digest_size;
-    };
-    std::string texts_;
-    std::vector<Row> rows_;
-    bool checked_, unreadable_ = false;
-    // Whether the text may be hashed: valid UTF-8, else fails when checked.
-    bool readable(std::string_view text, int column) const;
-};
 
 // The contact's signed events whose content is still stored (erased ones
 // are left out, confirmations are not), in the order the rows come. A row

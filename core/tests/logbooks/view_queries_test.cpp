@@ -13,7 +13,6 @@
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "projection/confirmations.hpp"
-#include "projection/feed.hpp"
 #include "store/rows.hpp"
 #include "store/support/edited_views.hpp"
 #include "store/support/errors.hpp"
@@ -347,13 +346,11 @@ protected:
         write_qso_change(s(), id, model::put_change(q), {}, {}, clock_);
         return id;
     }
-    // What one connection reads of the whole log, in one transaction, with
-    // the log digest of what it read.
+    // What one connection reads of the whole log, in one transaction.
     std::pair<projection::ViewChanges, model::UuidSet> on_one_connection() {
         model::UuidSet qrz;
         store::Transaction snapshot(s().connection, store::Transaction::Kind::deferred);
         auto changes = changed_qso_views(s(), std::numeric_limits<std::int64_t>::min(), &qrz);
-        changes.log_digest = projection::log_digest(s().connection);
         snapshot.commit();
         return {std::move(changes), std::move(qrz)};
     }

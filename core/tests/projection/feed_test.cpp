@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 #include <set>
 
 #include "base/hash.hpp"
@@ -137,19 +136,6 @@ TEST_F(Feed, LogDigestStreamsViewsThenConfirmationDigests) {
     const std::string stream = std::string("a\0d1\0ab\0d3\0b\0d2\0\xc3\xa9\0d4\0yy\0zz\0", 28);
     EXPECT_EQ(log_digest(c()), sha256_hex(stream));
     EXPECT_EQ(confirmation_digests(c()), (std::set<std::string>{"yy", "zz"}));
-
-    // The same from the rows a read of the feed meets, damaged ones too.
-    const auto from_feed = [&] {
-        LogDigestRows rows;
-        const ViewChanges all = views_changed_since(c(), std::numeric_limits<std::int64_t>::min(), {}, &rows);
-        EXPECT_EQ(all.damaged.size(), 4u);
-        return rows.finish(c());
-    };
-    EXPECT_EQ(from_feed(), sha256_hex(stream));
-    // A text that is no UTF-8 leaves it without a digest; log_digest says why.
-    c().execute_batch("UPDATE views SET digest=CAST(x'ff' AS TEXT) WHERE id='b'");
-    EXPECT_EQ(from_feed(), "");
-    EXPECT_EQ(store::testing::error_of([&] { log_digest(c()); }), "invalid UTF-8 text at column index: 1");
 }
 
 TEST_F(Feed, StateCountsIgnoreUnknownStates) {

@@ -122,15 +122,13 @@ std::optional<std::string> digest_of_held_state(session::Session& session, store
 constexpr int kEvaluationTries = 3;
 
 // The same, the record's credit input digest worked out beside the engine
-// when none is kept for it yet (the first evaluation of a record refreshed
-// before): the engine does not read it, the report only carries it. A
-// record read whole carries its log digest, and costs next to nothing.
+// when none is kept for it yet (the first evaluation of a freshly read
+// log): the engine does not read it, the report only carries it.
 programs::Report evaluated_with_digest(session::Session& session, store::Store& store, const programs::Program& program,
                                        HeldViews views,
                                        std::shared_ptr<const std::optional<catalog::Completion>>* kept = nullptr) {
     for (int attempt = 1;; ++attempt) {
-        std::string known = views.cache->log_digest.empty() ? kept_credit_digest(session, views.cache)
-                                                            : credit_digest_of(session, store, views.cache);
+        std::string known = kept_credit_digest(session, views.cache);
         HeldContacts held{std::move(views), std::move(known)};
         if (!held.credit_digest.empty()) return evaluated(session, store, program, held, kept);
         std::optional<std::string> digest;
@@ -168,9 +166,7 @@ std::string credit_digest_of(session::Session& session, store::Store& store,
                              const std::shared_ptr<const contact_cache::ContactCache>& cache) {
     std::string digest = kept_credit_digest(session, cache);
     if (!digest.empty()) return digest;
-    const model::ConfirmationLabels& labels = contact_cache::confirmation_labels(*cache);
-    digest = cache->log_digest.empty() ? programs::credit_input_digest_of(store.connection, labels)
-                                       : programs::credit_input_digest_over(cache->log_digest, labels);
+    digest = programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*cache));
     session.slot<AwardCache>().with([&](AwardRecord& r) {
         if (r.contacts.lock() != cache) r = {cache, {}, {}};
         r.credit_digest = digest;

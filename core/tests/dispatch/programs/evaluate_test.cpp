@@ -276,9 +276,9 @@ TEST_F(ProgramArms, TheCachedEvaluationIsTheStoredOneAfterEditsAndItsPagesFollow
 }
 
 // A contact logged just after the session's record of the log was made,
-// while the evaluation over that record runs: the report's credit digest is
-// of the state its evaluation counted, for a record read whole and for one
-// refreshed (evaluated again over the log with the contact then).
+// while the evaluation over that record runs: the evaluation is made again
+// over the log with the contact, and the report's credit digest is of the
+// state it counted, for a record read whole and for one refreshed.
 TEST_F(ProgramArms, TheCreditDigestIsOfTheStateTheEvaluationCounted) {
     std::string hunter;
     {
@@ -296,9 +296,9 @@ TEST_F(ProgramArms, TheCreditDigestIsOfTheStateTheEvaluationCounted) {
     struct Case {
         const char* record;
         bool refreshed;
-        std::uint64_t score;  // the contact logged meanwhile counted only over the refreshed log
+        std::uint64_t score;  // the contact logged meanwhile counted
     };
-    for (const Case& c : {Case{"read whole", false, 1}, Case{"refreshed", true, 4}}) {
+    for (const Case& c : {Case{"read whole", false, 2}, Case{"refreshed", true, 4}}) {
         SCOPED_TRACE(c.record);
         if (c.refreshed) {
             run_request(session(), EvaluateProgram{hunter, "SP5ABC"});
@@ -317,7 +317,7 @@ TEST_F(ProgramArms, TheCreditDigestIsOfTheStateTheEvaluationCounted) {
         EXPECT_EQ(report.find("evaluation")->find("score")->as_u64(), c.score);
         EXPECT_EQ(report.find("log_digest")->as_string(), made_at);
         store::Store s = open();
-        EXPECT_EQ(report.find("log_digest")->as_string() == programs::credit_input_digest(s).digest, c.refreshed);
+        EXPECT_EQ(report.find("log_digest")->as_string(), programs::credit_input_digest(s).digest);
     }
 }
 
