@@ -122,8 +122,9 @@ void BM_EvaluateProgramFirst(benchmark::State& state) {
         std::memcpy(&seconds, bytes.data(), std::min(bytes.size(), sizeof seconds));
         return seconds;
     };
-    double first = 0, cache = 0;
+    std::vector<double> firsts, caches;
     for (auto _ : state) {
+        double first = 0, cache = 0;
         first = in_fresh_session([&](session::Session& session) {
             dispatch::run_request(session,
                                   requests::EvaluateProgram{log.digest, std::string(bench::RealLogGenerator::kOwner)});
@@ -133,9 +134,16 @@ void BM_EvaluateProgramFirst(benchmark::State& state) {
             contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), s);
         });
         state.SetIterationTime(first);
+        firsts.push_back(first);
+        caches.push_back(cache);
     }
-    state.counters["first_s"] = first;
-    state.counters["cache_s"] = cache;
+    // Each run on its own: the machine's load moves single runs by much.
+    for (auto [name, runs] : {std::pair{"first", &firsts}, std::pair{"cache", &caches}}) {
+        std::sort(runs->begin(), runs->end());
+        state.counters[std::string(name) + "_min_s"] = runs->front();
+        state.counters[std::string(name) + "_median_s"] = (*runs)[runs->size() / 2];
+        state.counters[std::string(name) + "_max_s"] = runs->back();
+    }
 }
 BENCHMARK(BM_EvaluateProgramFirst)
     ->Arg(kLogSize)

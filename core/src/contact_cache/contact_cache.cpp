@@ -22,8 +22,10 @@
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
 #include "projection/feed.hpp"
+#include "store/meta_keys.hpp"
 #include "store/page_cache.hpp"
 #include "store/parallel.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::contact_cache {
 
@@ -442,6 +444,14 @@ void ContactCacheSlot::publish(std::shared_ptr<const ContactCache> cache) {
     cache_ = std::move(cache);
 }
 
+bool holds_state_of(store::Connection& connection, const ContactCache& cache) {
+    if (store::load_meta<Uuid>(connection, store::meta_key::views_version) != cache.views_version) return false;
+    // An empty table has no stamp: it holds the empty record's state.
+    store::Statement last(connection, "SELECT coalesce(max(changed), ?) FROM views");
+    last.bind(1, cache.changed);
+    return last.step() && last.integer(0) == cache.changed;
+}
+
 model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
     return [&slot, &store] { return cached_contacts(slot, store)->contacts; };
 }
@@ -516,6 +526,7 @@ std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store
     auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
                            std::move(files));
     slot.count_refresh();
+    slot.record_made();
     slot.publish(fresh);
     return fresh;
 }
@@ -565,6 +576,7 @@ std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, stor
         // views_version) tells nothing: the page would ask again, and read
         // again, without end.
         if (loaded->damaged && !loaded->damaged->empty()) slot.damage_found();
+        slot.record_made();
         slot.publish(loaded);
     }
     return loaded;

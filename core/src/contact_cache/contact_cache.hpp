@@ -314,6 +314,13 @@ public:
     // The hook, when a published record found damage since it last ran.
     void tell_damage_found();
     void damage_found() noexcept { damage_untold_ = true; }
+    // Runs on the reading thread once a whole read or a refresh has made
+    // its record, before it is published (tests write to the store there);
+    // set while no request reads the log.
+    void on_record_made(std::function<void()> hook) { made_hook_ = std::move(hook); }
+    void record_made() const {
+        if (made_hook_) made_hook_();
+    }
 
 private:
     void drop_held(std::shared_ptr<void> held);
@@ -335,7 +342,12 @@ private:
     std::mutex hook_mutex_;
     std::function<void()> damage_hook_;
     std::atomic<bool> damage_untold_{false};
+    std::function<void()> made_hook_;
 };
+
+// Whether the store, in the caller's read transaction, still holds what the
+// record was read from: no view stamped since, and the same views_version.
+bool holds_state_of(store::Connection& connection, const ContactCache& cache);
 
 // The slot's cache brought up to date through the caller's store (one
 // handle per thread). A cache read without a views_version is handed to

@@ -13,6 +13,7 @@
 #include "programs/notes.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
+#include "store/sqlite.hpp"
 
 namespace korvale::handlers {
 
@@ -102,37 +103,61 @@ programs::Report evaluated(session::Session& session, store::Store& store, const
     return report;
 }
 
+// The record's credit input digest read in one read transaction of the
+// store, or none when the store no longer holds the state the record was
+// read from: a digest read then would be of a later state than the one the
+// engine evaluates.
+std::optional<std::string> digest_of_held_state(session::Session& session, store::Store& store,
+                                                const std::shared_ptr<const contact_cache::ContactCache>& cache) {
+    store::Transaction snapshot(store.connection, store::Transaction::Kind::deferred);
+    if (!contact_cache::holds_state_of(store.connection, *cache)) return std::nullopt;
+    std::string digest = credit_digest_of(session, store, cache);
+    snapshot.commit();
+    return digest;
+}
+
+// How often an evaluation is made again over the record brought up to date
+// when the log was written to while its digest was read; after that the
+// digest is the one read last.
+constexpr int kEvaluationTries = 3;
+
 // The same, the record's credit input digest worked out beside the engine
 // when none is kept for it yet (the first evaluation of a freshly read
 // log): the engine does not read it, the report only carries it.
 programs::Report evaluated_with_digest(session::Session& session, store::Store& store, const programs::Program& program,
                                        HeldViews views,
                                        std::shared_ptr<const std::optional<catalog::Completion>>* kept = nullptr) {
-    std::string known = kept_credit_digest(session, views.cache);
-    HeldContacts held{std::move(views), std::move(known)};
-    if (!held.credit_digest.empty()) return evaluated(session, store, program, held, kept);
-    std::string digest;
-    std::exception_ptr digest_failure, failure;
-    std::thread beside = spawn_named("korvale-credit", [&] {
+    for (int attempt = 1;; ++attempt) {
+        std::string known = kept_credit_digest(session, views.cache);
+        HeldContacts held{std::move(views), std::move(known)};
+        if (!held.credit_digest.empty()) return evaluated(session, store, program, held, kept);
+        std::optional<std::string> digest;
+        std::exception_ptr digest_failure, failure;
+        std::thread beside = spawn_named("korvale-credit", [&] {
+            try {
+                store::Store own = session::open_joined_store(session);
+                digest = digest_of_held_state(session, own, held.cache);
+            } catch (...) {
+                digest_failure = std::current_exception();
+            }
+        });
+        programs::Report report;
         try {
-            store::Store own = session::open_joined_store(session);
-            digest = credit_digest_of(session, own, held.cache);
+            report = evaluated(session, store, program, held, kept);
         } catch (...) {
-            digest_failure = std::current_exception();
+            failure = std::current_exception();
         }
-    });
-    programs::Report report;
-    try {
-        report = evaluated(session, store, program, held, kept);
-    } catch (...) {
-        failure = std::current_exception();
+        beside.join();
+        // The digest's error first, as when it was worked out before the engine.
+        if (digest_failure) std::rethrow_exception(digest_failure);
+        if (failure) std::rethrow_exception(failure);
+        if (!digest && attempt == kEvaluationTries) digest = credit_digest_of(session, store, held.cache);
+        if (digest) {
+            report.log_digest = std::move(*digest);
+            return report;
+        }
+        views = held_views(session, store);
     }
-    beside.join();
-    // The digest's error first, as when it was worked out before the engine.
-    if (digest_failure) std::rethrow_exception(digest_failure);
-    if (failure) std::rethrow_exception(failure);
-    report.log_digest = std::move(digest);
-    return report;
 }
 
 }  // namespace

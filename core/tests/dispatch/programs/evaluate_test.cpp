@@ -4,6 +4,9 @@
 // from the store reports, after edits too, and its completion pages follow.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "catalog/installed.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "crypto/keys.hpp"
@@ -270,6 +273,52 @@ TEST_F(ProgramArms, TheCachedEvaluationIsTheStoredOneAfterEditsAndItsPagesFollow
     EXPECT_EQ(third, stored());
     EXPECT_EQ(run_request(session(), EvaluateProgram{digest, "SP5ABC"}).find("evaluation")->find("score")->as_u64(),
               2u);
+}
+
+// A contact logged just after the session's record of the log was made,
+// while the evaluation over that record runs: the evaluation is made again
+// over the log with the contact, and the report's credit digest is of the
+// state it counted, for a record read whole and for one refreshed.
+TEST_F(ProgramArms, TheCreditDigestIsOfTheStateTheEvaluationCounted) {
+    std::string hunter;
+    {
+        store::Store s = open();
+        hunter = install(s, parks_pack(rules::Role::hunter));
+    }
+    int park = 0;
+    const auto worked = [&] {
+        model::Qso q = store::testing::sample_qso(park);
+        q.references = {{"POTA", "K-000" + std::to_string(++park), model::Side::remote}};
+        return q;
+    };
+    log(worked());
+    auto& slot = session().slot<contact_cache::ContactCacheSlot>();
+    struct Case {
+        const char* record;
+        bool refreshed;
+        std::uint64_t score;  // the contact logged meanwhile counted
+    };
+    for (const Case& c : {Case{"read whole", false, 2}, Case{"refreshed", true, 4}}) {
+        SCOPED_TRACE(c.record);
+        if (c.refreshed) {
+            run_request(session(), EvaluateProgram{hunter, "SP5ABC"});
+            log(worked());  // the next request refreshes the record
+        }
+        std::string made_at;  // the credit digest of the state the last record was made from
+        bool logged = false;
+        slot.on_record_made([&] {
+            store::Store s = open();
+            made_at = programs::credit_input_digest(s).digest;
+            if (!std::exchange(logged, true)) log(worked());
+        });
+        const json::Value report = run_request(session(), EvaluateProgram{hunter, "SP5ABC"});
+        slot.on_record_made({});
+        ASSERT_TRUE(logged);
+        EXPECT_EQ(report.find("evaluation")->find("score")->as_u64(), c.score);
+        EXPECT_EQ(report.find("log_digest")->as_string(), made_at);
+        store::Store s = open();
+        EXPECT_EQ(report.find("log_digest")->as_string(), programs::credit_input_digest(s).digest);
+    }
 }
 
 }  // namespace
