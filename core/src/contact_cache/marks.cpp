@@ -169,8 +169,9 @@ bool keeps_what_it_holds(const WorkedSoFar& worked, const model::Qso& before, co
 }
 
 // marks_before and then note_inputs with `holder`, in one lookup per key:
-// a key the noting adds is one not worked before. `Worked` is WorkedSoFar
-// or HashedWorked.
+// a key the noting adds is one not worked before. Kept to the same rules
+// as those two (BandMarkTable checks every contact against them); `Worked`
+// holds maps with try_emplace, the whole build's hashed ones.
 template <class Worked>
 std::vector<std::string> noted_marks(Worked& worked, const MarkInputs& in, Holder holder) {
     const auto added = [&](auto& map, auto key) { return map.try_emplace(std::move(key), holder).second; };
