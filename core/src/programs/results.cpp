@@ -57,10 +57,27 @@ Report evaluate_program(store::Store& store, const Program& program, const Catal
     return keep_report(store, evaluate_award(store, program, catalogs, clock));
 }
 
+namespace {
+
+// The kept report is worked out again from the log at the next
+// evaluation, so a power cut that loses its last write costs only that: its
+// commit does not wait for the disk (the next synced commit to the file
+// takes it there too). It is written on a connection of its own, closed
+// after it, so that no pooled connection is left without synced commits.
+void put_report(store::Connection& connection, std::string_view key, const Report& report) {
+    const std::filesystem::path file = connection.file();
+    if (file.empty() || connection.in_transaction()) return store::put_meta(connection, key, report);
+    store::Connection own = store::open_connection(file, store::Connection::Mode::read_write);
+    own.execute_batch("PRAGMA synchronous=NORMAL");
+    store::put_meta(own, key, report);
+}
+
+}  // namespace
+
 Report keep_report(store::Store& store, Report report) {
     report = compact_report(std::move(report));
     const Program& program = report.program;
-    store::put_meta(store.connection, award_result_key(program.digest, program.station_callsign), report);
+    put_report(store.connection, award_result_key(program.digest, program.station_callsign), report);
     return report;
 }
 

@@ -67,6 +67,31 @@ TEST_F(ProgramList, LastResultsAndStaleness) {
     EXPECT_TRUE(entry(0).find("stale")->as_bool());
 }
 
+// The kept report is written unsynced on a connection of its own: the
+// caller's (pooled) connection keeps synced commits, and a report kept
+// inside the caller's transaction goes with it.
+TEST_F(ProgramList, AKeptReportLeavesTheCallersConnectionSynced) {
+    const Program p = install("SP5ABC");
+    const auto synchronous = [&] {
+        store::Statement level(store_.connection, "PRAGMA synchronous");
+        return level.step() ? level.integer(0) : -1;
+    };
+    const std::int64_t before = synchronous();
+    evaluate_program(store_, p, no_catalog);
+    EXPECT_EQ(synchronous(), before);
+    store::Connection other = store::open_connection(store_.connection.file(), store::Connection::Mode::read_only);
+    EXPECT_TRUE(stored_report(other, p).has_value());
+
+    const Program q = install("SP5XYZ");
+    {
+        store::Transaction t(store_.connection, store::Transaction::Kind::immediate);
+        evaluate_program(store_, q, no_catalog);
+        EXPECT_TRUE(stored_report(store_.connection, q).has_value());
+    }  // rolled back
+    EXPECT_FALSE(stored_report(store_.connection, q).has_value());
+    EXPECT_EQ(synchronous(), before);
+}
+
 TEST_F(ProgramList, RemovalTakesOneStationAndItsReports) {
     const Program a = install("SP5ABC"), b = install("SP5XYZ");
     evaluate_program(store_, a, no_catalog);
