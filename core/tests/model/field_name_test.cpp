@@ -87,7 +87,9 @@ TEST(ExtraFields, BehaveAsAnOrderedMapOfTexts) {
         for (const auto& [name, value] : tree) {
             ASSERT_TRUE(fields.contains(name)) << i << " " << name;
             EXPECT_EQ(fields.at(std::string_view(name)), value) << i;
-            EXPECT_EQ(extra_field(Qso{.fields = fields}, name), value) << i;
+            Qso qso;
+            qso.fields = fields;
+            EXPECT_EQ(extra_field(qso, name), value) << i;
         }
     }
     // Copies and moves of the whole map keep every name, shared or not.
@@ -101,7 +103,7 @@ TEST(ExtraFields, BehaveAsAnOrderedMapOfTexts) {
 
 TEST(FieldName, SharesOneTextPerNameAndKeepsItsOwnPastTheTable) {
     const std::string text = "MY_FIELD_NAME_NOT_IN_ANY_STANDARD";
-    const FieldName a(text), b(std::string_view(text)), c(text.c_str());
+    const FieldName a(text), b{std::string_view(text)}, c(text.c_str());
     EXPECT_TRUE(a.shared());
     EXPECT_EQ(a.data(), b.data());
     EXPECT_EQ(a.data(), c.data());
