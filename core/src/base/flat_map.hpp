@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,8 +38,9 @@ public:
         insert(first, last);
     }
     // The entries of an ordered map, so that the two stand for each other.
-    template <class C, class A>
-    FlatMap(const std::map<Key, T, C, A>& from) : FlatMap(from.begin(), from.end()) {}
+    template <class K, class C, class A>
+    requires std::is_constructible_v<Key, const K&> FlatMap(const std::map<K, T, C, A>& from)
+        : FlatMap(from.begin(), from.end()) {}
 
     iterator begin() noexcept { return items_.begin(); }
     iterator end() noexcept { return items_.end(); }
@@ -133,7 +135,7 @@ public:
     // Like std::map: a key already present keeps its value.
     template <class It>
     void insert(It first, It last) {
-        for (; first != last; ++first) insert(value_type(*first));
+        for (; first != last; ++first) try_emplace(first->first, first->second);
     }
 
     iterator erase(const_iterator at) { return items_.erase(at); }
@@ -155,8 +157,8 @@ public:
     }
 
     bool operator==(const FlatMap&) const = default;
-    template <class C, class A>
-    friend bool operator==(const FlatMap& a, const std::map<Key, T, C, A>& b) {
+    template <class K, class C, class A>
+    friend bool operator==(const FlatMap& a, const std::map<K, T, C, A>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
     }

@@ -13,6 +13,7 @@
 #include "base/error.hpp"
 #include "base/flat_map.hpp"
 #include "base/time.hpp"
+#include "model/field_name.hpp"
 #include "model/locator.hpp"
 
 namespace korvale::model {
@@ -31,8 +32,8 @@ struct Reference {
 bool reference_less(const Reference& a, const Reference& b) noexcept;
 
 // A contact's extra ADIF fields by name, ordered bytewise. Every stored
-// contact carries one, so it is kept in one allocation.
-using ExtraFields = FlatMap<std::string, std::string>;
+// contact carries one, so it is kept in one allocation, its names shared.
+using ExtraFields = FlatMap<FieldName, std::string>;
 
 struct Qso {
     std::string station_callsign;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -61,8 +62,8 @@ template <class T, class C, class A>
 struct is_string_map<std::map<std::string, T, C, A>> : std::true_type {};
 template <class T, class C, class A>
 struct is_string_map<std::map<Uuid, T, C, A>> : std::true_type {};
-template <class T, class C>
-struct is_string_map<FlatMap<std::string, T, C>> : std::true_type {};
+template <class K, class T, class C>
+struct is_string_map<FlatMap<K, T, C>> : std::is_convertible<const K&, std::string_view> {};
 template <class T>
 struct is_tuple : std::false_type {};
 template <class... T>

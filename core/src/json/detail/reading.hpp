@@ -146,7 +146,7 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
                     if (!u) s.fail_now(uuid_failed(u.error()));
                     k = *u;
                 } else {
-                    k = std::string(key);
+                    k = typename X::key_type(key);
                 }
                 s.value(c);
                 // A later key replaces the earlier, also one naming the same
