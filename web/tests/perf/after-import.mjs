@@ -160,7 +160,8 @@ async function run(log) {
     });
     let done;
     await step('import: to its "Done"', async () => {
-      done = await measured(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']] }, () => importButton.click());
+      // The reloads that its answer starts belong to the table's step.
+      done = await measured(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']], kinds: ['import_adif'] }, () => importButton.click());
       return elapsed(done);
     });
     const total = new Intl.NumberFormat('en-US').format(log.figures.contacts);
