@@ -396,12 +396,13 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
     // whole log has been read; one thread of each kind at a time is kept.
     if (indexer_.joinable()) indexer_.join();
     indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
-        // The context of a call wants both the context index and the row
-        // columns: they are built side by side.
-        std::thread columns = spawn_named("korvale-columns", [&] { row_columns_of(*cache); });
+        // The log table's first page waits for the row columns and the
+        // new-marks index (in the making since the texts were made); the
+        // context index comes after them, and a context asked for before
+        // then reads the record without it, or builds it itself.
+        row_columns_of(*cache);
+        mark_index_of(*cache);
         context_lookup(*cache);
-        columns.join();
-        mark_index_of(*cache);  // in the making since the texts were made
     });
 }
 

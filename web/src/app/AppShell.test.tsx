@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest } from '../bridge';
@@ -6,6 +6,7 @@ import type { Snapshot } from '../bridge/snapshot';
 import { reloadLanguageForTest } from '../i18n';
 import { byRequestKind, fixture, installFakeShell, settle, type FakeShell, type Fixture, type Handler } from '../test-host';
 import { AppShell } from './AppShell';
+import { useSnapshotRunner } from './useSnapshotRunner';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
 const PEER = { id: 'dev-2', name: 'Laptop', signing_key: 's2', transport_key: 't2' };
@@ -88,6 +89,35 @@ describe('snapshot refresh', () => {
     await settle(1000);
     expect(sent('snapshot')).toHaveLength(2);
     expect(sent('reviews')).toHaveLength(2);
+  });
+
+  it('takes a change of its own answered after its notice as that notice’s refresh; a notice after it reads again', async () => {
+    const { result } = renderHook(() => useSnapshotRunner());
+    await settle();
+    const changed = () => shell.emit(listeners[0], { event: 'korvale-changed', id: 7, payload: null });
+    const version = () => result.current.dataVersion;
+    expect(sent('snapshot')).toHaveLength(1);
+    // The notice of the page's own change comes just before its answer.
+    changed();
+    await settle(30);
+    act(() => result.current.changedHere());
+    await settle(1000);
+    expect(version()).toBe(1);
+    expect(sent('snapshot')).toHaveLength(2);
+    // A notice after the answer is of another change.
+    act(() => result.current.changedHere());
+    await settle(30);
+    changed();
+    await settle(1000);
+    expect(version()).toBe(3);
+    expect(sent('snapshot')).toHaveLength(4);
+    // Alone, either one reads once.
+    changed();
+    await settle(1000);
+    act(() => result.current.changedHere());
+    await settle(1000);
+    expect(version()).toBe(5);
+    expect(sent('snapshot')).toHaveLength(6);
   });
 
   it('drops a slow reply once a newer snapshot was asked for', async () => {

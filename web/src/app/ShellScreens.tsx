@@ -130,6 +130,7 @@ export function ShellScreens(props: ShellScreensProps) {
             onPanel={nav.panelChanged}
             onEditorClosed={nav.editorClosed}
             onOtherRow={nav.dropReturn}
+            onChanged={runner.changedHere}
             version={dataVersion}
             busy={busy || revoked}
             preferenceKey={snapshot.collection.collection}

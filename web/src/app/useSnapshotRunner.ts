@@ -1,6 +1,7 @@
 // The one copy of the logbook's snapshot and the one operation runner:
 // changing requests go one at a time, each followed by a fresh snapshot;
-// change notices and window focus collapse into one refresh.
+// change notices and window focus collapse into one refresh, which a
+// refresh begun after them makes needless.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
@@ -26,6 +27,13 @@ export function useSnapshotRunner() {
   const background = useRef<Promise<unknown> | null>(null);
   const sequence = useRef(0);
   const snapshotRef = useLatest<Snapshot | null>(snapshot);
+  // Change notices and focus events seen, and how many of them a version
+  // step with its snapshot has been taken after: what is read after a
+  // notice came sees its change, so the notice's own refresh would only
+  // read the same again (a change of the page's own is announced just
+  // before its reply, and the reply already reloads).
+  const notices = useRef(0);
+  const covered = useRef(0);
 
   const bumpVersion = useCallback(() => setDataVersion((v) => v + 1), []);
 
@@ -41,8 +49,11 @@ export function useSnapshotRunner() {
     let gone = false;
     let unlisten: (() => void) | undefined;
     const trigger = () => {
+      notices.current++;
       clearTimeout(timer);
       timer = setTimeout(() => {
+        if (covered.current === notices.current) return;
+        covered.current = notices.current;
         setDataVersion((v) => v + 1);
         refreshSnapshot().catch((e) => setError(errorText(e)));
       }, REFRESH_DELAY_MS);
@@ -93,6 +104,7 @@ export function useSnapshotRunner() {
           if (showError) setError(errorText(e));
           throw e;
         }
+        covered.current = notices.current;
         setDataVersion((v) => v + 1);
         try {
           await refreshSnapshot();
@@ -122,10 +134,20 @@ export function useSnapshotRunner() {
     return true;
   }, []);
 
+  // A change made outside the runner has been answered: what shows the
+  // logbook reads again now, and a notice that came before the answer asks
+  // for nothing more.
+  const changedHere = useCallback(() => {
+    covered.current = notices.current;
+    setDataVersion((v) => v + 1);
+    refreshSnapshot().catch((e) => setError(errorText(e)));
+  }, [refreshSnapshot]);
+
   // Outside the one-at-a-time lock; refreshes after.
   const runQuiet: Run = useCallback(
     async <K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> => {
       const reply = await desktopRequest(request);
+      covered.current = notices.current;
       setDataVersion((v) => v + 1);
       await refreshSnapshot().catch(() => {});
       return reply;
@@ -143,6 +165,7 @@ export function useSnapshotRunner() {
     busy,
     dataVersion,
     bumpVersion,
+    changedHere,
     runInBackground,
     refreshSnapshot,
     runOperation,

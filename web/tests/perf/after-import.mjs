@@ -13,7 +13,8 @@
 // KORVALE_PERF_CORES names (2,3; empty for all of them). Run it with
 // `make bench-import-browser`; by hand it needs KORVALE_DESKTOP_BIN,
 // KORVALE_MAKE_LOG_BIN and a Secret Service (scripts/with-secret-service).
-// KORVALE_PERF_HEAP_DUMP keeps where the host's memory lies (dumpHeap).
+// KORVALE_PERF_HEAP_DUMP keeps where the host's memory lies (dumpHeap);
+// KORVALE_PERF_TIMELINE prints the requests that the table waited on.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
@@ -29,6 +30,8 @@ const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 const CORES = process.env.KORVALE_PERF_CORES ?? '2,3';
 const OWN_LOG = process.env.KORVALE_PERF_LOG;
 const HEAP_DUMP = process.env.KORVALE_PERF_HEAP_DUMP;
+// Each request the table waited on, with its send and reply times after "Done".
+const TIMELINE = !!process.env.KORVALE_PERF_TIMELINE;
 const MINUTES = 600_000;
 const EXPORT_DAYS = 180;
 const rulesFixtures = join(dirname(fileURLToPath(import.meta.url)), '../../../core/tests/rules/fixtures');
@@ -157,7 +160,8 @@ async function run(log) {
     });
     let done;
     await step('import: to its "Done"', async () => {
-      done = await measured(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']] }, () => importButton.click());
+      // The reloads that its answer starts belong to the table's step.
+      done = await measured(page, 'shown', { all: [['dialog.import-dialog button', '^Done$']], kinds: ['import_adif'] }, () => importButton.click());
       return elapsed(done);
     });
     const total = new Intl.NumberFormat('en-US').format(log.figures.contacts);
@@ -180,6 +184,9 @@ async function run(log) {
           (t) => window.__probe.requests.filter((r) => r.sent >= t).map((r) => ({ kind: r.kind, sent: r.sent, replied: r.replied })),
           done.seen,
         );
+        if (TIMELINE)
+          for (const r of [...last.requests].sort((a, b) => a.sent - b.sent))
+            console.error(`korvale:   ${r.kind}: sent +${fmt(r.sent - done.seen)} ms, replied +${fmt((r.replied ?? NaN) - done.seen)} ms`);
         return m.drawn - done.seen;
       },
       GOALS.table,

@@ -79,13 +79,14 @@ export function installProbe() {
     // matches the selector, is rendered, and whose text matches the pattern
     // (a regular expression's source; any text when empty), and every
     // request sent since the watch began answered.
-    shown({ all }, watch) {
+    // With `kinds`, only the requests of those kinds are waited for.
+    shown({ all, kinds }, watch) {
       const found = all.every(([selector, pattern]) =>
         [...document.querySelectorAll(selector)].some(
           (e) => e.checkVisibility() && (!pattern || new RegExp(pattern).test(e.textContent.replace(/\s+/g, ' ').trim())),
         ),
       );
-      return found && probe.requests.every((r) => r.sent < watch.since || r.replied !== undefined);
+      return found && probe.requests.every((r) => r.sent < watch.since || r.replied !== undefined || (kinds && !kinds.includes(r.kind)));
     },
     // The log table after a new load: the paging bar has shown the loading
     // state since the watch began and now shows the range of the answer.

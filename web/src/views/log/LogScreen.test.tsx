@@ -1,4 +1,5 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
@@ -269,5 +270,42 @@ describe('the map view', () => {
     fireEvent.click(screen.getByRole('radio', { name: 'Stacje' }));
     await waitFor(() => expect(screen.queryByRole('region', { name: 'Łączności z JO91' })).toBeNull());
     expect(await screen.findByRole('button', { name: 'JO91qs: 2 QSO, stacje: 1' })).toBeTruthy();
+  });
+});
+
+describe('after an import', () => {
+  it('reads the list once with the shell’s version step, and the contest sessions only once the rows have come', async () => {
+    await import('../../bridge/event');
+    shell.remove();
+    shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      pick_adif: () => ({ path: '/home/op/log.adi', selection: 'token-1' }),
+      'plugin:event|listen': () => 9,
+      'plugin:event|unlisten': () => null,
+      desktop_request: byRequestKind(() => answers),
+    });
+    answers.import_adif = () => ({ added: 3, duplicates: 0, unowned: 0, skipped: [], stations: [['SP5ME', 3]], completed: 0 });
+    answers.contest_sessions = () => [];
+    function Shell() {
+      const [version, setVersion] = useState(0);
+      return <LogScreen page="active" version={version} busy={false} onChanged={() => setVersion((v) => v + 1)} />;
+    }
+    render(<Shell />, { wrapper: shellWrapper(run) });
+    await waitRange('1–25 z 60');
+    await waitFor(() => expect(requests('contest_sessions')).toHaveLength(1));
+    const rowsBefore = requests('rows').length;
+    fireEvent.click(screen.getByRole('button', { name: 'Import ADIF / Cabrillo…' }));
+    const importButton = await screen.findByRole('button', { name: 'Importuj 3 łączności' });
+    const served = answers.rows;
+    let release = () => {};
+    answers.rows = (r) => new Promise((resolve) => (release = () => resolve(served(r))));
+    serve(63);
+    fireEvent.click(importButton);
+    await waitFor(() => expect(requests('rows')).toHaveLength(rowsBefore + 1));
+    expect(requests('contest_sessions')).toHaveLength(1);
+    release();
+    await waitRange('1–25 z 63');
+    await waitFor(() => expect(requests('contest_sessions')).toHaveLength(2));
+    expect(requests('rows')).toHaveLength(rowsBefore + 1);
   });
 });

@@ -187,7 +187,7 @@ export function LogScreen(props: LogScreenProps) {
         )}
       </div>
 
-      <LogDialogs list={list} presets={props.presets} reload={reload} />
+      <LogDialogs list={list} presets={props.presets} reload={reload} onChanged={props.onChanged} />
     </section>
   );
 }
@@ -274,13 +274,19 @@ function LogEmpty({ page, searching }: { page: LogScreenProps['page']; searching
   );
 }
 
-function LogDialogs({ list, presets, reload }: { list: LogList; presets: LogScreenProps['presets']; reload: () => void }) {
+function LogDialogs(props: { list: LogList; presets: LogScreenProps['presets']; reload: () => void; onChanged?: () => void }) {
+  const { list, presets, reload, onChanged } = props;
+  // In one render with the shell's version step, so the list is read once.
+  const imported = () => {
+    reload();
+    onChanged?.();
+  };
   const { layout, listener, programs, preferenceKey, dispatch } = list;
   return (
     <>
       {list.cabrilloOpen && <CabrilloDialog onClose={() => list.setCabrilloOpen(false)} />}
 
-      {list.importPath && <ImportDialog path={list.importPath} presets={presets ?? []} onDone={reload} onClose={() => list.setImportPath(null)} />}
+      {list.importPath && <ImportDialog path={list.importPath} presets={presets ?? []} onDone={imported} onClose={() => list.setImportPath(null)} />}
 
       {list.settingsOpen && (
         <TableSettingsDialog

@@ -34,6 +34,9 @@ export interface LogScreenProps {
   onEditorClosed?: (saved: boolean) => void;
   // Another row chosen while a panel is open: the way back no longer holds.
   onOtherRow?: () => void;
+  // A change of this screen's own made outside the operation runner (an
+  // import) has been answered: the shell reads what shows the log again.
+  onChanged?: () => void;
   onTrash?: () => void;
   onTrashed?: (ids: string[]) => void;
   onConfirm?: (rows: QsoView[], what: { selection: ContactSelection; count: number }) => void;

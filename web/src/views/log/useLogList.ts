@@ -105,6 +105,10 @@ export function useLogList(props: LogScreenProps) {
 
   const liveLoad = useRef(0);
   const appliedKey = useRef('');
+  // The version whose rows have come (or failed): what the table does not
+  // show is asked for only then, so that it does not take the back end
+  // from the table's page.
+  const [rowsVersion, setRowsVersion] = useState<number | null>(null);
   useEffect(() => {
     const mine = ++liveLoad.current;
     if (key !== appliedKey.current) dispatch({ type: 'loading' });
@@ -119,6 +123,7 @@ export function useLogList(props: LogScreenProps) {
     loading.then(
       (r) => {
         if (mine !== liveLoad.current) return;
+        setRowsVersion(version);
         const moved = correctedOffset(offset, r.total, pageSize);
         if (moved !== null && moved !== offset) {
           dispatch({ type: 'offset', offset: moved });
@@ -130,6 +135,7 @@ export function useLogList(props: LogScreenProps) {
       },
       (e) => {
         if (mine !== liveLoad.current) return;
+        setRowsVersion(version);
         dispatch({ type: 'load-failed', error: errorText(e) });
       },
     );
@@ -152,7 +158,7 @@ export function useLogList(props: LogScreenProps) {
 
   // Contest sessions decide whether the Cabrillo export is offered.
   useEffect(() => {
-    if (!active || listener) return;
+    if (!active || listener || rowsVersion === null) return;
     let gone = false;
     loadContestSessions().then(
       (list) => !gone && setSessions(Array.isArray(list) ? list.length : 0),
@@ -161,7 +167,7 @@ export function useLogList(props: LogScreenProps) {
     return () => {
       gone = true;
     };
-  }, [active, version, listener]);
+  }, [active, rowsVersion, listener]);
 
   const runAction = useCallback(
     async (request: AnyRequest, say: (reply: unknown) => string) => {
