@@ -95,6 +95,7 @@ public:
         return status;
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
     // A shell command's answer; a refused one fails the test with its text.
     json::Value command(const std::string& name, const std::string& args) {
