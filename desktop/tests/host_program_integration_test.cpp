@@ -33,7 +33,8 @@ TEST_F(HostProgram, TheWindowProgramBecomesTheHostThatMapsNoWindowLibraries) {
     EXPECT_EQ(fs::read_symlink(proc / "exe").filename(), "korvale-browser-host");
     const std::string maps = slurp(proc / "maps");
     ASSERT_NE(maps.find("korvale-browser-host"), std::string::npos);
-    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libgdk-3", "libgstreamer", "libflite"})
+    for (const char* library :
+         {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libgdk-3", "libgstreamer", "libflite"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
 
     host.request(R"({"command":"init","name":"Shack","join_device":false,"logbook":"Field day"})");
