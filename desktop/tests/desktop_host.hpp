@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -139,6 +141,12 @@ private:
     int port_ = 0;
     std::string prefix_;
 };
+
+// The whole of a file the host wrote (its standard error, its /proc files).
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Tests that start hosts, in the Secret Service of the test session.
 class HostTest : public testing_support::SecretServiceTest {

@@ -16,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DesktopHost;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 class HostProgram : public testing::HostTest {
 protected:
