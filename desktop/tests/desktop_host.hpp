@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +97,7 @@ public:
         return status;
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
     // A shell command's answer; a refused one fails the test with its text.
     json::Value command(const std::string& name, const std::string& args) {
@@ -138,6 +141,12 @@ private:
     int port_ = 0;
     std::string prefix_;
 };
+
+// The whole of a file the host wrote (its standard error, its /proc files).
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Tests that start hosts, in the Secret Service of the test session.
 class HostTest : public testing_support::SecretServiceTest {

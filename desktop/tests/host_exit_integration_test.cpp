@@ -33,11 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DesktopHost;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 class HostExit : public testing::HostTest {
 protected:

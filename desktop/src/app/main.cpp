@@ -1,24 +1,22 @@
 // korvale-desktop: the application window, or with --browser-host the
 // loopback host that serves the same front end and commands to a browser.
-#include <csignal>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <system_error>
 
 #include "app/window_host.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/memory.hpp"
 #include "base/threads.hpp"
-#include "json/value.hpp"
 #include "platform/data_folder.hpp"
-#include "platform/secure_storage.hpp"
-#include "shell/backend.hpp"
-#include "shell/browser_host.hpp"
-#include "shell/commands.hpp"
-#include "shell/dialogs.hpp"
+#include "shell/host_process.hpp"
 
 namespace {
 
@@ -31,59 +29,20 @@ void usage() {
                  "       korvale-desktop --browser-host [--test-events]\n";
 }
 
-// Test control on standard input, one line each: "emit <event> <json>".
-// Only the tests that start the host use it; the host ends at end of input.
-void read_test_events(shell::EventHub& events) {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.rfind("emit ", 0) != 0) continue;
-        auto rest = std::string_view(line).substr(5);
-        auto space = rest.find(' ');
-        std::string name(rest.substr(0, space));
-        json::Value payload;
-        if (space != std::string_view::npos) {
-            try {
-                payload = json::parse_value(as_bytes(rest.substr(space + 1)));
-            } catch (const Error& e) {
-                std::cerr << "korvale: test event payload is not JSON: " << e.message() << "\n";
-                continue;
-            }
-        }
-        events.emit(name, payload);
-    }
-}
-
-int run_browser_host(bool test_events) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-    shell::BrowserHost host;
-    shell::WorkerPool pool;
-    shell::EventHub events([&host](shell::Delivery d) { host.deliver(std::move(d)); });
-    shell::SystemLauncher launcher;
-    auto backend = shell::desktop_setup(platform::data_folder(), events, platform::system_identity_store());
-    shell::CommandTable table(shell::Services{events, pool, launcher, shell::Sites::built_in(), {}, backend});
-    shell::add_shell_commands(table);
-    table.services().chooser = host.chooser();
-    shell::add_request_commands(table);
-    shell::add_dialog_commands(table);
-    host.attach(table);
-    std::string url = host.start();
-    std::cout << url << std::endl;
-
-    if (test_events) {
-        read_test_events(events);
-    } else {
-        int sig = 0;
-        sigwait(&signals, &sig);
-    }
-    host.stop();
-    pool.shutdown();  // its jobs answer through the table
-    backend->registry->close_logbooks();
-    return 0;
+// The browser host draws no window, so it runs as korvale-browser-host
+// where that program lies beside this one: this process has the window's
+// libraries mapped, and they would stay resident for as long as the host
+// runs. The same process id goes on, so whoever started this one keeps
+// its handle. Returns only where there is no such program to run.
+void become_browser_host(char** argv) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    std::string host = (self.parent_path() / "korvale-browser-host").string();
+    if (::access(host.c_str(), X_OK) != 0) return;
+    argv[0] = host.data();
+    ::execv(host.c_str(), argv);
+    std::cerr << "korvale: cannot run " << host << ": " << std::strerror(errno) << ", serving from this process\n";
 }
 
 }  // namespace
@@ -110,7 +69,8 @@ int main(int argc, char** argv) {
     int code = 1;
     try {
         if (browser) {
-            code = run_browser_host(test_events);
+            become_browser_host(argv);
+            code = shell::run_browser_host(test_events);
         } else {
             app::WindowOptions options;
             options.data_folder = platform::data_folder();
