@@ -4,7 +4,7 @@
 // loses no key while the contact is under way; each contact is stored under
 // its id before it is sent, so that a submission whose answer was lost is
 // sent again as the same contact.
-import { useCallback, useEffect, useRef, useState, type MutableRefObject, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MutableRefObject, type RefObject } from 'react';
 
 import { errorText, RequestError, type Run } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
@@ -203,9 +203,12 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   const run = useRun();
   const latest = useLatest({ props, time, applyStation, run });
 
-  // Reports still at the old mode's default follow a new mode.
+  // Reports still at the old mode's default follow a new mode, before the
+  // page takes its next key: the mode comes with the first snapshot, in the
+  // same render that enables Save, and an Enter handled before a later
+  // effect would save the entry's reports of no mode (empty).
   const lastMode = useRef(mode);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (lastMode.current === mode) return;
     const old = lastMode.current;
     lastMode.current = mode;
