@@ -587,7 +587,7 @@ void BM_OpenLog(benchmark::State& state) {
 BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The early page's own read: the 60 newest live contacts of the operator's
-// log found in the stored texts of its views, with their confirmations.
+// log read by the order columns of its views, with their confirmations.
 void BM_NewestViews(benchmark::State& state) {
     Logbook& book = operators_logbook_100k();
     store::Store s = session::open_joined_store(*book.session);

@@ -16,7 +16,6 @@
 #include "contact_cache/marks.hpp"
 #include "contact_cache/row_columns.hpp"
 #include "cty/callsign_country.hpp"
-#include "json/text_reader.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/callsign.hpp"
 #include "model/log_filter.hpp"
@@ -26,6 +25,7 @@
 #include "store/page_cache.hpp"
 #include "store/parallel.hpp"
 #include "store/rows.hpp"
+#include "store/schema.hpp"
 
 namespace korvale::contact_cache {
 
@@ -636,101 +636,12 @@ bool ContactCacheSlot::load_in_background(store::Store store) {
 
 namespace {
 
-// What the time sort reads of a view's row, found in its JSON text: whether
-// its first variant carries a contact (a put or a restore), and that
-// contact's start. The text is read only that far; none when it is no JSON
-// object of that shape up to there.
-struct RowStart {
-    bool content = false;
-    std::string start;
-};
-
-// Reads the members of the object that stands next, `member(key)` reading
-// each value, until the object ends or `done` is set.
-template <class Member>
-void read_members(json::TextReader& r, const bool& done, Member&& member) {
-    if (r.peek_ws() != '{') json::fail("expected an object");
-    r.eat();
-    if (r.peek_ws() == '}') return r.eat();
-    for (;;) {
-        if (r.peek_ws() != '"') json::fail("expected a key");
-        r.eat();
-        const std::string_view key = r.parse_string(r.scratch);
-        if (r.peek_ws() != ':') json::fail("expected a colon");
-        r.eat();
-        member(key);
-        if (done) return;
-        const int next = r.peek_ws();
-        r.eat();
-        if (next == '}') return;
-        if (next != ',') json::fail("expected a comma");
-    }
+// The view of a row as the whole read takes it: none when its texts are no
+// UTF-8, hash otherwise or hold no view.
+std::optional<model::QsoView> sound_view(std::string_view json, std::string_view digest) {
+    if (!text::is_valid_utf8(json) || !text::is_valid_utf8(digest)) return std::nullopt;
+    return projection::read_view_row(json, digest);
 }
-
-std::string read_text(json::TextReader& r) {
-    if (r.peek_ws() != '"') json::fail("expected a string");
-    r.eat();
-    return std::string(r.parse_string(r.scratch));
-}
-
-std::optional<RowStart> row_start(std::string_view text) {
-    try {
-        json::TextReader r(text, false);
-        std::optional<std::string> kind, start;
-        bool done = false;
-        const auto change = [&](std::string_view key) {
-            if (key == "kind") {
-                kind = read_text(r);
-                done = (*kind != "put" && *kind != "restore") || start;
-            } else if (key == "qso") {
-                read_members(r, done, [&](std::string_view field) {
-                    if (field != "start_utc") return r.skip_value();
-                    start = read_text(r);
-                    done = kind.has_value();
-                });
-            } else {
-                r.skip_value();
-            }
-        };
-        read_members(r, done, [&](std::string_view key) {
-            if (key != "variants") return r.skip_value();
-            if (r.peek_ws() != '[') json::fail("expected a list");
-            r.eat();
-            done = r.peek_ws() == ']';  // no variant: no content
-            if (done) return;
-            read_members(r, done, [&](std::string_view field) {
-                if (field == "change")
-                    read_members(r, done, change);
-                else
-                    r.skip_value();
-            });
-            if (!done) json::fail("a variant without its change");
-        });
-        if (!done) json::fail("a view without variants");
-        const bool content = kind == "put" || kind == "restore";
-        if (content && !start) json::fail("a contact without its start");
-        return RowStart{content, content ? std::move(*start) : std::string()};
-    } catch (const json::Failure&) {
-        return std::nullopt;
-    }
-}
-
-// A live row in the place the time sort gives it, with its texts.
-struct RankedRow {
-    RowStart head;
-    Uuid id;
-    std::string json, digest;
-};
-
-// Whether a comes before b on the page newest first: contacts without
-// content, then the later start, then the larger id.
-struct ComesFirst {
-    bool operator()(const RankedRow& a, const RankedRow& b) const noexcept {
-        if (a.head.content != b.head.content) return !a.head.content;
-        if (a.head.start != b.head.start) return a.head.start > b.head.start;
-        return a.id > b.id;
-    }
-};
 
 }  // namespace
 
@@ -738,45 +649,39 @@ std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offse
     std::optional<store::Transaction> snapshot;
     if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
     NewestViews out;
-    // The first offset + count rows of the page, kept as a heap with the
-    // last of them on top.
-    const std::uint64_t kept = offset + count;
-    std::vector<RankedRow> first;
+    // A row whose order columns were not made from its text has no place in
+    // the order: a sound one leaves the page to the whole read, and a
+    // damaged one is left out as that read leaves it out.
+    std::uint64_t unordered = 0;
     {
-        store::Statement rows(store.connection, "SELECT id, json, digest FROM views WHERE state=0");
+        store::Statement rows(store.connection, store::kUnorderedLiveViews);
         while (rows.step()) {
-            // A row whose text is no view is damaged, and left out as the
-            // whole read leaves it out.
-            auto head = row_start(rows.raw_text(1));
-            const auto id = parse_uuid(rows.raw_text(0));
-            if (!head || !id) continue;
-            ++out.live;
-            RankedRow row{std::move(*head), *id, {}, {}};
-            if (kept == 0 || (first.size() == kept && !ComesFirst{}(row, first.front()))) continue;
-            row.json = rows.raw_text(1);
-            row.digest = rows.raw_text(2);
-            if (first.size() == kept) {
-                std::pop_heap(first.begin(), first.end(), ComesFirst{});
-                first.back() = std::move(row);
-            } else {
-                first.push_back(std::move(row));
-            }
-            std::push_heap(first.begin(), first.end(), ComesFirst{});
+            if (sound_view(rows.raw_text(0), rows.raw_text(1))) return std::nullopt;
+            ++unordered;
         }
     }
-    std::sort_heap(first.begin(), first.end(), ComesFirst{});
-    const std::vector<RankedRow>& ranked = first;
+    {
+        store::Statement live(store.connection, "SELECT count(*) FROM views WHERE state=0");
+        live.step();
+        out.live = static_cast<std::uint64_t>(live.integer(0)) - unordered;
+    }
+    // The rows before the page are read as well: a damaged one among them
+    // would move the page.
     std::vector<model::QsoView> views;
-    for (std::size_t i = static_cast<std::size_t>(std::min<std::uint64_t>(offset, ranked.size())); i < ranked.size();
-         ++i) {
-        auto view = projection::read_view_row(ranked[i].json, ranked[i].digest);
-        // A view the sort above reads otherwise than the whole read would:
-        // only that read says what the page is.
-        const model::Qso* qso = view ? model::current_qso(*view) : nullptr;
-        if (!view || !model::is_live(*view) || view->id != ranked[i].id || (qso != nullptr) != ranked[i].head.content ||
-            (qso && qso->start_utc != ranked[i].head.start))
-            return std::nullopt;
-        views.push_back(std::move(*view));
+    {
+        store::Statement rows(store.connection, store::kNewestLiveViews);
+        std::uint64_t placed = 0;
+        while (placed < offset + count && rows.step()) {
+            if (rows.integer(5) == 0) continue;  // unordered, judged above
+            auto view = sound_view(rows.raw_text(1), rows.raw_text(2));
+            // A view the order reads otherwise than the whole read would:
+            // only that read says what the page is.
+            const model::Qso* qso = view ? model::current_qso(*view) : nullptr;
+            if (!view || !model::is_live(*view) || view->id.to_string() != rows.raw_text(0) ||
+                rows.integer(3) != (qso ? 1 : 0) || (qso && qso->start_utc != rows.raw_text(4)))
+                return std::nullopt;
+            if (placed++ >= offset) views.push_back(std::move(*view));
+        }
     }
     model::UuidSet qrz_received;
     logbooks::overlay_confirmations(store, views, &qrz_received);

@@ -366,8 +366,12 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
 // content first, ties by id) read straight from the store in one snapshot,
 // with their confirmation labels as a loaded record gives them, and the
 // number of live views: what the first page needs before the whole log is
-// read. None when a view of the page is damaged: only the whole read says
-// what the page is then.
+// read. The page is read by the columns of the views' order, as far as the
+// page goes; the live views are the table's live rows (the snapshot's count
+// before the log is read) less the damaged ones those columns do not order.
+// None when a view of the page or before it is damaged or read otherwise
+// than its columns say, or a sound view has no columns made from its text:
+// only the whole read says what the page is then.
 struct NewestViews {
     std::vector<SharedView> views;
     model::ConfirmationLabels labels;

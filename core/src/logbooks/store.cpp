@@ -160,7 +160,10 @@ Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore
         } catch (const Error&) {
             // Not joined yet, or an unreadable row: there is nothing to rebuild under.
         }
-        if (context) projection::rebuild_projection(c, *context, nullptr);
+        if (!context) return;
+        // The rebuild writes the views with the columns of their order.
+        add_view_order_columns(c);
+        projection::rebuild_projection(c, *context, nullptr);
     });
     add_missing_indexes(connection);
     return Store{std::move(identity_store), std::move(connection)};
@@ -187,6 +190,7 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
         connection->execute_batch(kCreationScript);
         connection->execute_batch(kProjectionScript);
         connection->execute_batch(kConfirmationScript);
+        add_missing_indexes(*connection);
 
         crypto::IdentitySecrets secrets{take_secret(crypto::generate_secret_hex()),
                                         take_secret(crypto::generate_secret_hex()), std::nullopt};

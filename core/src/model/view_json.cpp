@@ -16,6 +16,10 @@ ViewRow view_row(const QsoView& view) {
     row.json = json::to_canonical(view);
     row.digest = sha256_hex(row.json);
     row.state = view.conflict ? 2 : view.deleted ? 1 : 0;
+    if (const Qso* qso = view.variants.empty() ? nullptr : view.variants.front().change.contact()) {
+        row.content = true;
+        row.start_utc = qso->start_utc;
+    }
     return row;
 }
 

@@ -62,6 +62,10 @@ struct ViewRow {
     std::string json;    // canonical text
     std::string digest;  // lower-case hex SHA-256 of json
     int state = 0;       // 2 in conflict, else 1 deleted, else 0
+    // What the newest-first order reads: whether the first variant carries
+    // a contact, and that contact's start.
+    bool content = false;
+    std::string start_utc;
 };
 ViewRow view_row(const QsoView& view);
 

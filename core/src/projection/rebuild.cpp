@@ -60,7 +60,9 @@ void write_views(Connection& c, const store::VerifiedEventSet& result, const Pro
     const auto rows = run_in_item_order<model::ViewRow>(
         result.views, [](const model::QsoView& v) { return compute_view_row(v); }, nullptr, parallelism);
     const std::int64_t changed = next_views_changed(c);
-    store::Statement insert(c, "INSERT INTO views(id,json,digest,state,changed) VALUES (?,?,?,?,?)");
+    store::Statement insert(c,
+                            "INSERT INTO views(id,json,digest,state,changed,content,start_utc,start_digest) "
+                            "VALUES (?1,?2,?3,?4,?5,?6,?7,?3)");
     const std::size_t n = result.nodes.size();
     for (std::size_t j = 0; j < rows.size(); ++j) {
         if (j % kProgressEvery == 0) report(progress, n + j, total);

@@ -22,6 +22,11 @@ void write_view_row(store::Statement& statement, const model::ViewRow& row, std:
     statement.bind(3, std::string_view(row.digest));
     statement.bind(4, std::int64_t{row.state});
     statement.bind(5, changed);
+    statement.bind(6, std::int64_t{row.content});
+    if (row.content)
+        statement.bind(7, std::string_view(row.start_utc));
+    else
+        statement.bind(7, nullptr);
     statement.step();
 }
 
@@ -112,9 +117,11 @@ bool refresh_contact_views(store::Connection& connection, const ViewPhase& phase
 
     const std::int64_t changed = next_views_changed(connection);
     store::Statement upsert(connection,
-                            "INSERT INTO views(id,json,digest,state,changed) VALUES (?,?,?,?,?)\n"
+                            "INSERT INTO views(id,json,digest,state,changed,content,start_utc,start_digest)\n"
+                            "         VALUES (?1,?2,?3,?4,?5,?6,?7,?3)\n"
                             "         ON CONFLICT(id) DO UPDATE SET json=excluded.json, digest=excluded.digest,\n"
-                            "           state=excluded.state, changed=excluded.changed");
+                            "           state=excluded.state, changed=excluded.changed, content=excluded.content,\n"
+                            "           start_utc=excluded.start_utc, start_digest=excluded.start_digest");
     store::Statement erase(connection, "DELETE FROM views WHERE id=?");
     bool removed = false;
     for (std::size_t i = 0; i < phase.touched.size(); ++i) {

@@ -25,7 +25,9 @@ namespace korvale::projection {
 // is not UTF-8.
 model::ViewRow compute_view_row(const model::QsoView& view);
 
-// Runs a statement whose parameters are (id, json, digest, state, changed).
+// Runs a statement whose parameters are (id, json, digest, state, changed,
+// content, start_utc), the digest standing for start_digest as well: the
+// columns of the order are made from the text written beside them.
 void write_view_row(store::Statement& statement, const model::ViewRow& row, std::int64_t changed);
 
 // meta views_changed + 1 (1 when absent), written back and returned.

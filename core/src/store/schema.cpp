@@ -54,6 +54,55 @@ const std::string_view kConfirmationScript =
     "channel TEXT NOT NULL, timestamp TEXT NOT NULL, device TEXT NOT NULL, json TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS confirmations_qso ON confirmations(qso);";
 
+namespace {
+
+bool has_column(Connection& connection, std::string_view table, std::string_view column) {
+    Statement stmt(connection, "SELECT 1 FROM pragma_table_info(?) WHERE name=?");
+    stmt.bind(1, table);
+    stmt.bind(2, column);
+    return stmt.step();
+}
+
+}  // namespace
+
+const std::string_view kNewestLiveViews =
+    "SELECT CAST(id AS TEXT), CAST(json AS TEXT), CAST(digest AS TEXT), ifnull(content, -1), "
+    "ifnull(start_utc, ''), start_digest IS digest FROM views WHERE state=0 ORDER BY content, start_utc DESC, id DESC";
+const std::string_view kUnorderedLiveViews =
+    "SELECT CAST(json AS TEXT), CAST(digest AS TEXT) FROM views WHERE start_digest IS NOT digest AND state=0";
+
+// What the time order reads of a view's text, as SQL reads it: the first
+// variant's kind, and its contact's start.
+#define KORVALE_FIRST_KIND "json_extract(json,'$.variants[0].change.kind') IN ('put','restore')"
+#define KORVALE_FIRST_START "json_extract(json,'$.variants[0].change.qso.start_utc')"
+
+void fill_view_order_columns(Connection& connection) {
+    // A text SQL cannot read this far keeps its row unordered; the readers
+    // then judge it from its text.
+    connection.execute_batch("UPDATE views SET content=ifnull(" KORVALE_FIRST_KIND
+                             ",0), start_utc=CASE WHEN " KORVALE_FIRST_KIND " THEN " KORVALE_FIRST_START
+                             " END, start_digest=digest "
+                             "WHERE start_digest IS NOT digest AND CASE WHEN json_valid(json) THEN "
+                             "json_type(json,'$.variants')='array' AND (NOT ifnull(" KORVALE_FIRST_KIND
+                             ",0) OR json_type(json,'$.variants[0].change.qso.start_utc')='text') ELSE 0 END;");
+}
+
+#undef KORVALE_FIRST_KIND
+#undef KORVALE_FIRST_START
+
+void add_view_order_columns(Connection& connection) {
+    const bool added = !has_column(connection, "views", "start_digest");
+    if (added)
+        connection.execute_batch(
+            "ALTER TABLE views ADD COLUMN content INTEGER;"
+            "ALTER TABLE views ADD COLUMN start_utc TEXT;"
+            "ALTER TABLE views ADD COLUMN start_digest TEXT;");
+    connection.execute_batch(
+        "CREATE INDEX IF NOT EXISTS views_newest ON views(state, content, start_utc DESC, id DESC);"
+        "CREATE INDEX IF NOT EXISTS views_unordered ON views(state) WHERE start_digest IS NOT digest;");
+    if (added) fill_view_order_columns(connection);
+}
+
 int read_user_version(Connection& connection) {
     Statement stmt(connection, "PRAGMA user_version");
     if (!stmt.step()) throw Error("Query returned no rows");
@@ -71,17 +120,9 @@ void add_table_step(Connection& connection, std::string_view table, int next) {
     connection.execute_batch(batch);
 }
 
-bool views_has_digest(Connection& connection) {
-    Statement stmt(connection, "SELECT name FROM pragma_table_info('views')");
-    while (stmt.step()) {
-        if (stmt.text(0) == "digest") return true;
-    }
-    return false;
-}
-
 void migrate_to_10(Connection& connection, const RebuildHook& rebuild) {
     Transaction tx(connection, Transaction::Kind::deferred);
-    if (!views_has_digest(connection)) {
+    if (!has_column(connection, "views", "digest")) {
         connection.execute_batch(
             "ALTER TABLE views ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
             "ALTER TABLE views ADD COLUMN state INTEGER NOT NULL DEFAULT 0;"
@@ -108,10 +149,20 @@ void migrate_to_11(Connection& connection) {
 }  // namespace
 
 void add_missing_indexes(Connection& connection) {
-    Statement present(connection, "SELECT 1 FROM sqlite_master WHERE type='index' AND name='views_state'");
-    if (present.step()) return;
-    present.reset();
-    connection.execute_batch("CREATE INDEX IF NOT EXISTS views_state ON views(state);");
+    // Every store is opened for each request: one look when nothing is missing.
+    bool state = false, order = false;
+    {
+        Statement present(
+            connection,
+            "SELECT name FROM sqlite_master WHERE type='index' AND name IN ('views_state','views_unordered')");
+        while (present.step()) (present.raw_text(0) == "views_state" ? state : order) = true;
+    }
+    if (!state) connection.execute_batch("CREATE INDEX IF NOT EXISTS views_state ON views(state);");
+    if (order) return;
+    // The columns and their indexes come in one transaction.
+    Transaction tx(connection, Transaction::Kind::immediate);
+    add_view_order_columns(connection);
+    tx.commit();
 }
 
 void migrate(Connection& connection, int version, const RebuildHook& rebuild) {

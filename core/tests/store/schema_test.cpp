@@ -1,7 +1,9 @@
 #include "store/schema.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,14 +132,21 @@ TEST(SchemaMigration, FreshCreationScriptsGiveTheSameSchema) {
     EXPECT_EQ(names(c, "table"), kTablesAt11);
 }
 
-// A log made at this version before the index on the views' state came
-// gains it once, and the counts by state are then read from it.
-TEST(SchemaMigration, ACurrentDatabaseWithoutTheStateIndexGainsIt) {
-    TempFolder dir;
+// A database at this version as an earlier program left it: migrated to
+// it, without what a store opened here gains (add_missing_indexes).
+Connection migrated_from_10(const TempFolder& dir) {
     auto path = dir / "korvale.sqlite3";
     make_fixture(path, schema_at(10), 10);
     auto c = open_rw(path);
     migrate(c, 10, nullptr);
+    return c;
+}
+
+// A log made at this version before the index on the views' state came
+// gains it once, and the counts by state are then read from it.
+TEST(SchemaMigration, ACurrentDatabaseWithoutTheStateIndexGainsIt) {
+    TempFolder dir;
+    auto c = migrated_from_10(dir);
     c.execute_batch("DROP INDEX views_state;");
     add_missing_indexes(c);
     EXPECT_NE(index_sql(c, "views_state"), "");
@@ -145,6 +154,81 @@ TEST(SchemaMigration, ACurrentDatabaseWithoutTheStateIndexGainsIt) {
     Statement plan(c, "EXPLAIN QUERY PLAN SELECT state, COUNT(*) FROM views GROUP BY state");
     ASSERT_TRUE(plan.step());
     EXPECT_NE(plan.text(3).find("COVERING INDEX views_state"), std::string::npos) << plan.text(3);
+}
+
+// A log made at this version before the views kept the columns of their
+// time order gains them once, made from the stored texts where SQL reads
+// them; a row it cannot read, and one rewritten later by a writer that
+// knows no such columns, are the rows left unordered, which the readers of
+// the order judge from their texts.
+TEST(SchemaMigration, ACurrentDatabaseWithoutTheOrderColumnsGainsThemFromItsTexts) {
+    TempFolder dir;
+    auto c = migrated_from_10(dir);
+    const auto put = [](const char* kind, const char* start) {
+        return fmt::format(
+            R"({{"id":"x","variants":[{{"change":{{"kind":"{}","qso":{{"call":"SP1AA",{}"band":"20m"}}}}}}]}})", kind,
+            start);
+    };
+    struct Row {
+        const char* id;
+        std::string json;
+        std::optional<std::int64_t> content;  // none: left unordered
+        std::optional<std::string> start;
+    };
+    const Row rows[] = {
+        {"put", put("put", R"("start_utc":"2024-05-01T10:00:00Z",)"), 1, "2024-05-01T10:00:00Z"},
+        {"restore", put("restore", R"("start_utc":"2023-01-01T00:00:00Z",)"), 1, "2023-01-01T00:00:00Z"},
+        {"delete", R"({"id":"x","variants":[{"change":{"kind":"delete"}}]})", 0, std::nullopt},
+        {"no variants", R"({"id":"x","variants":[]})", 0, std::nullopt},
+        {"a contact without its start", put("put", ""), std::nullopt, std::nullopt},
+        {"no text of a view", R"({"id":"x"})", std::nullopt, std::nullopt},
+        {"no JSON", R"({"id":"x","variants":[)", std::nullopt, std::nullopt},
+    };
+    {
+        Statement insert(c, "INSERT INTO views(id,json,digest) VALUES (?,?,?)");
+        for (const Row& row : rows) {
+            insert.reset();
+            insert.bind(1, std::string_view(row.id));
+            insert.bind(2, std::string_view(row.json));
+            insert.bind(3, std::string_view(std::string("digest of ") + row.id));
+            insert.step();
+        }
+    }
+    add_missing_indexes(c);
+    add_missing_indexes(c);
+    EXPECT_EQ(columns(c, "views"), (std::vector<std::string>{"id", "json", "digest", "state", "changed", "content",
+                                                             "start_utc", "start_digest"}));
+    EXPECT_EQ(read_user_version(c), 11);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        Statement read(c, "SELECT content, start_utc, start_digest IS digest FROM views WHERE id=?");
+        read.bind(1, std::string_view(row.id));
+        ASSERT_TRUE(read.step());
+        EXPECT_EQ(read.flag(2), row.content.has_value());
+        if (!row.content) continue;
+        EXPECT_EQ(read.integer(0), *row.content);
+        EXPECT_EQ(read.optional_text(1), row.start);
+    }
+    // An older writer's upsert changes the text and its digest only.
+    c.execute_batch("UPDATE views SET json=replace(json, '2024', '2025'), digest='another' WHERE id='put'");
+    std::set<std::string> unordered;
+    {
+        Statement read(c, kUnorderedLiveViews);
+        while (read.step()) unordered.insert(read.text(0));
+    }
+    EXPECT_EQ(unordered.size(), 4u);
+    EXPECT_TRUE(unordered.contains(R"({"id":"x"})"));
+
+    // Both readings walk their index.
+    const std::pair<std::string_view, const char*> plans[] = {{kNewestLiveViews, "INDEX views_newest"},
+                                                              {kUnorderedLiveViews, "INDEX views_unordered"}};
+    for (const auto& [sql, index] : plans) {
+        Statement plan(c, "EXPLAIN QUERY PLAN " + std::string(sql));
+        std::string steps;
+        while (plan.step()) steps += plan.text(3) + "; ";
+        EXPECT_NE(steps.find(index), std::string::npos) << steps;
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+    }
 }
 
 }  // namespace

@@ -541,6 +541,78 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
     }
 }
 
+// The early page reads the newest rows by the columns of their order. A
+// row whose columns do not say what its text says, or were not made from
+// its text (a writer that knows no such columns), leaves the page to the
+// whole read when it is sound; when damaged it is left out as that read
+// leaves it out. The early page is the whole read's page in every case.
+TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLogWhateverItsColumnsSay) {
+    std::vector<Uuid> logged;
+    for (int i = 0; i < 6; ++i)
+        logged.push_back(log(
+            row_contact("SP" + std::to_string(i) + "AA", "20m", "2024-05-0" + std::to_string(1 + i) + "T10:00:00Z")));
+    struct Case {
+        const char* name;
+        std::string sql;            // {0} the oldest contact, {1} the newest
+        bool signed_again;          // the text's digest made again, its columns left
+        std::uint64_t early_up_to;  // the longest page still answered before the log is read
+        std::uint64_t early_total, total;
+    };
+    const Case cases[] = {
+        {"columns of a later start", "UPDATE views SET start_utc='2030-01-01T00:00:00Z' WHERE id='{0}'", false, 0, 6,
+         6},
+        {"columns of no content", "UPDATE views SET content=0, start_utc=NULL WHERE id='{0}'", false, 0, 6, 6},
+        {"written without its columns", "UPDATE views SET start_digest=NULL WHERE id='{1}'", false, 0, 6, 6},
+        {"rewritten by a writer that knows no columns",
+         "UPDATE views SET json=replace(json, '2024-05-01T10:00:00Z', '2030-01-01T00:00:00Z') WHERE id='{0}'", true, 0,
+         6, 6},
+        {"damaged, without its columns",
+         "UPDATE views SET json=replace(json, 'SP5AA', 'SP5AB'), start_digest=NULL WHERE id='{1}'", false, 100, 5, 5},
+        // Counted before the log is read as the snapshot counts it; the
+        // read that finds it tells the page.
+        {"damaged, its columns kept", "UPDATE views SET json=replace(json, 'SP0AA', 'SP0AB') WHERE id='{0}'", false, 3,
+         6, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            store::Store s = open();
+            s.connection.execute_batch(
+                fmt::format(fmt::runtime(c.sql), logged.front().to_string(), logged.back().to_string()));
+            if (c.signed_again) {
+                const std::string id = logged.front().to_string();
+                store::Statement text(s.connection, "SELECT json FROM views WHERE id=?");
+                text.bind(1, std::string_view(id));
+                ASSERT_TRUE(text.step());
+                const std::string digest = sha256_hex(text.text(0));
+                store::Statement sign(s.connection, "UPDATE views SET digest=? WHERE id=?");
+                sign.bind(1, std::string_view(digest));
+                sign.bind(2, std::string_view(id));
+                sign.step();
+            }
+        }
+        for (const std::uint64_t limit : {1u, 3u, 100u}) {
+            SCOPED_TRACE(limit);
+            handlers::HandledSession fresh(folder(), identities_.store);
+            store::Store s = session::open_joined_store(fresh);
+            requests::Rows r = page(RowsPage::active, RowsSort::time, true);
+            r.limit = limit;
+            const RowsReply first = handle_rows(fresh, s, r);
+            const RowsReply whole = handle_rows(fresh, s, r);
+            EXPECT_FALSE(whole.pending);
+            EXPECT_EQ(ids(first), ids(whole));
+            EXPECT_EQ(first.rows, whole.rows);
+            EXPECT_EQ(whole.total, c.total);
+            EXPECT_EQ(first.pending, limit <= c.early_up_to);
+            if (first.pending) {
+                EXPECT_EQ(first.total, c.early_total);
+            }
+        }
+        store::Store s = open();
+        logbooks::rebuild_log(s);
+    }
+}
+
 // A log whose record is not kept is read again by every request: after the
 // one pending page, the next ones wait for their own reading, so that the
 // screen asking again for the marks gets them.

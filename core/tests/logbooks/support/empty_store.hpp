@@ -23,6 +23,7 @@ inline store::Store empty_store(const std::filesystem::path& folder, const store
     c.execute_batch(store::kCreationScript);
     c.execute_batch(store::kProjectionScript);
     c.execute_batch(store::kConfirmationScript);
+    store::add_view_order_columns(c);
     store::put_meta(c, store::meta_key::context, context);
     projection::renew_views_version(c);
     return store::Store{std::move(identities), std::move(c)};

@@ -15,6 +15,7 @@ protected:
     static void add_projection_tables(store::Connection& c) {
         c.execute_batch(store::kProjectionScript);
         c.execute_batch(store::kConfirmationScript);
+        store::add_view_order_columns(c);
     }
 };
 

@@ -49,6 +49,7 @@ protected:
         c_.execute_batch(store::kCreationScript);
         c_.execute_batch(store::kProjectionScript);
         c_.execute_batch(store::kConfirmationScript);
+        store::add_view_order_columns(c_);
         store::put_meta(c_, store::meta_key::context, book_.context());
         add_device();
     }

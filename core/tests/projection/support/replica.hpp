@@ -15,6 +15,7 @@ inline store::Connection open_replica(const store::testing::Logbook& book) {
     c.execute_batch(store::kCreationScript);
     c.execute_batch(store::kProjectionScript);
     c.execute_batch(store::kConfirmationScript);
+    store::add_view_order_columns(c);
     store::put_meta(c, store::meta_key::context, book.context());
     for (const auto& grant : book.set.grants)
         store::write_section_record(c, store::Table::grants, grant.body.device.id.to_string(), grant);

@@ -1,7 +1,8 @@
 #pragma once
 // Tests that stand up a state the projection never writes (a conflict, an
 // empty view) edit table views with SQL; a stored view is believed only
-// while its digest matches its text, so the edit then signs its rows again.
+// while its digest matches its text, so the edit then signs its rows again,
+// and makes their order columns from the texts as a writer would.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "base/hash.hpp"
 #include "base/ids.hpp"
+#include "store/schema.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::store::testing {
@@ -28,6 +30,7 @@ inline void edit_views(Connection& connection, const std::string& sql) {
         write.bind(2, std::string_view(id));
         write.step();
     }
+    fill_view_order_columns(connection);
 }
 
 // Two states of the trash that count for nothing: the trashed contact
