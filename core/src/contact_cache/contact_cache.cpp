@@ -208,7 +208,7 @@ std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, s
 
 std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheSlot& slot) {
     model::UuidSet qrz_received;
-    projection::ContactConfirmations spent;
+    projection::CurrentRecords spent;
     auto changes = [&] {
         const store::SmallPageCache small(store.connection);
         return logbooks::all_qso_views(store, &qrz_received, &spent);
