@@ -117,6 +117,10 @@ struct Ranked {
 struct Resolved {
     struct Live {
         std::pair<std::uint64_t, std::uint64_t> contact;
+        // The channel's first sixteen bytes and its length, which tell
+        // every channel of the table apart without reading the record.
+        std::pair<std::uint64_t, std::uint64_t> channel;
+        std::uint32_t channel_size;
         Record* record;
     };
     std::vector<std::vector<Record>> batches;
@@ -189,21 +193,33 @@ Resolved resolved_rows(Connection& connection, const std::optional<Uuid>& contac
     live.reserve(count);
     for (auto& batch : batches)
         for (Record& r : batch)
-            if (replaced.empty() || !std::binary_search(replaced.begin(), replaced.end(), r.at(r.digest)))
-                live.push_back({ordered_words(r.qso), &r});
+            if (replaced.empty() || !std::binary_search(replaced.begin(), replaced.end(), r.at(r.digest))) {
+                Uuid prefix;
+                const std::string_view channel = r.at(r.channel);
+                std::copy_n(channel.begin(), std::min(channel.size(), prefix.bytes.size()), prefix.bytes.begin());
+                live.push_back({ordered_words(r.qso), ordered_words(prefix), r.channel.size, &r});
+            }
+    constexpr std::uint32_t kPrefix = 16;
     const auto channel_of = [](const Live& l) { return l.record->at(l.record->channel); };
+    const auto channel_less = [&](const Live& a, const Live& b) {
+        if (a.channel != b.channel) return a.channel < b.channel;
+        if (a.channel_size <= kPrefix && b.channel_size <= kPrefix) return a.channel_size < b.channel_size;
+        return channel_of(a) < channel_of(b);
+    };
+    const auto same_channel = [&](const Live& a, const Live& b) {
+        return a.channel == b.channel && a.channel_size == b.channel_size &&
+               (a.channel_size <= kPrefix || channel_of(a) == channel_of(b));
+    };
     std::sort(live.begin(), live.end(), [&](const Live& a, const Live& b) {
         if (a.contact != b.contact) return a.contact < b.contact;
-        return channel_of(a) < channel_of(b);
+        return channel_less(a, b);
     });
     // Only a channel with several records needs its winner ranked, and
     // only then are timestamps read.
     std::vector<Ranked> ranked;
     for (std::size_t from = 0; from < live.size();) {
         std::size_t to = from + 1;
-        while (to < live.size() && live[to].contact == live[from].contact &&
-               channel_of(live[to]) == channel_of(live[from]))
-            ++to;
+        while (to < live.size() && live[to].contact == live[from].contact && same_channel(live[to], live[from])) ++to;
         if (to - from > 1) {
             ranked.clear();
             for (std::size_t i = from; i < to; ++i)

@@ -158,6 +158,17 @@ TEST_F(Confirmations, ResolvesSupersessionAndTheWinnerPerContactAndChannel) {
          std::nullopt,
          "q1 card_rcvd d2 [d2] {QSLRDATE=20240501QSL_RCVD=YQSL_RCVD_VIA=B}\n"
          "q1 eqsl_rcvd d1 [d1] {EQSL_QSL_RCVD=Y} K\n"},
+        {"channels longer than sixteen bytes are told apart and ordered as their texts",
+         {{"d1", kQso1, t1, kDeviceA, {"lotw_rcvd_and_then_some", {{"A", "1"}}, {}, std::nullopt}},
+          {"d2", kQso1, t1, kDeviceA, {"lotw_rcvd_and_then_somf", {{"A", "2"}}, {}, std::nullopt}},
+          {"d3", kQso1, t1, kDeviceA, {"lotw_rcvd", {{"A", "3"}}, {}, std::nullopt}},
+          {"d4", kQso1, t2, kDeviceA, {"lotw_rcvd_and_then_some", {{"A", "4"}}, {}, std::nullopt}},
+          {"d5", kQso1, t1, kDeviceA, {"lotw_rcvd_and_then_som", {{"A", "5"}}, {}, std::nullopt}}},
+         std::nullopt,
+         "q1 lotw_rcvd d3 [d3] {A=3}\n"
+         "q1 lotw_rcvd_and_then_som d5 [d5] {A=5}\n"
+         "q1 lotw_rcvd_and_then_some d4 [d1 d4] {A=4}\n"
+         "q1 lotw_rcvd_and_then_somf d2 [d2] {A=2}\n"},
         {"a contact without rows", {{"d1", kQso2, t1, kDeviceA, lotw("Y")}}, kQso1, ""},
         {"an empty table", {}, std::nullopt, ""},
     };
