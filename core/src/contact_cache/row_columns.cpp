@@ -57,6 +57,12 @@ RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& la
 
 }  // namespace
 
+std::vector<std::uint32_t> TextCodes::take(const TextCodes& from) {
+    std::vector<std::uint32_t> codes(from.size());
+    for (std::uint32_t k = 0; k < codes.size(); ++k) codes[k] = code(from.text(k));
+    return codes;
+}
+
 std::uint32_t TextCodes::code(std::string_view text) {
     if (const auto it = codes_.find(text); it != codes_.end()) return it->second;
     if (texts_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
@@ -76,13 +82,6 @@ struct Stretch {
     std::size_t begin = 0, end = 0;
     TextCodes bands, modes, activities, labels;
 };
-
-// Codes of `from` as the record's: those of the start keep theirs.
-std::vector<std::uint32_t> recoded(const TextCodes& from, TextCodes& to) {
-    std::vector<std::uint32_t> codes(from.size());
-    for (std::uint32_t k = 0; k < codes.size(); ++k) codes[k] = to.code(from.text(k));
-    return codes;
-}
 
 }  // namespace
 
@@ -138,13 +137,12 @@ std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache, Whil
             for (std::size_t i = stretch.begin; i < stretch.end; ++i)
                 columns->rows[i] = shared(i) ? start->rows[i] : row_of(*contacts[i], labels, stretch);
         });
-        // The record's codes, stretch by stretch in order, then given to the
-        // rows on the workers.
+        // The record's codes, stretch by stretch in order (those of the
+        // start keep theirs), then given to the rows on the workers.
         std::vector<std::array<std::vector<std::uint32_t>, 4>> codes(count);
         for (std::size_t k = 0; k < count; ++k)
-            codes[k] = {recoded(stretches[k].bands, columns->bands), recoded(stretches[k].modes, columns->modes),
-                        recoded(stretches[k].activities, columns->activities),
-                        recoded(stretches[k].labels, columns->labels)};
+            codes[k] = {columns->bands.take(stretches[k].bands), columns->modes.take(stretches[k].modes),
+                        columns->activities.take(stretches[k].activities), columns->labels.take(stretches[k].labels)};
         on_stretches([&](Stretch& stretch) {
             const auto& [bands, modes, activities, names] =
                 codes[static_cast<std::size_t>(&stretch - stretches.data())];
