@@ -281,6 +281,35 @@ void BM_RowColumnsBuild(benchmark::State& state, bool carried) {
 BENCHMARK_CAPTURE(BM_RowColumnsBuild, whole, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowColumnsBuild, carried, true)->Unit(benchmark::kMillisecond);
 
+// The context index of the operator's log, as the indexer beside a freshly
+// read log builds it after the row columns and the new-marks index, with
+// the first call looked up in it.
+void BM_ContextIndexBuild(benchmark::State& state) {
+    const auto cache = operators_logbook_100k().cache();
+    for (auto _ : state) {
+        contact_cache::ContactCache fresh = *cache;
+        fresh.context = std::make_shared<contact_cache::ContextIndexCell>();
+        benchmark::DoNotOptimize(contact_cache::positions_of_base(fresh, "DL1ABC"));
+    }
+}
+BENCHMARK(BM_ContextIndexBuild)->Unit(benchmark::kMillisecond);
+
+// What the indexer builds beside a freshly read record of the operator's
+// log, one after another: the row columns, the new-marks index and the
+// context index.
+void BM_IndexesAfterRead(benchmark::State& state) {
+    const auto cache = operators_logbook_100k().cache();
+    for (auto _ : state) {
+        contact_cache::ContactCache fresh = *cache;
+        fresh.marks = std::make_shared<contact_cache::MarkIndexCell>();
+        fresh.context = std::make_shared<contact_cache::ContextIndexCell>();
+        fresh.columns = std::make_shared<contact_cache::RowColumnsCell>();
+        contact_cache::ContactCacheSlot slot;
+        slot.prepare_indexes(std::make_shared<const contact_cache::ContactCache>(std::move(fresh)));
+    }
+}
+BENCHMARK(BM_IndexesAfterRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The text criterion alone over the cached views: each contact's texts
 // lower-cased and searched one by one, as every request did before the
 // cache kept their searched text, beside one search of the kept text.

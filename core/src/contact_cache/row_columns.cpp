@@ -24,6 +24,10 @@ TextHead<N> head_of(std::string_view text) noexcept {
     return head;
 }
 
+constexpr std::uint8_t channel_bit(model::Channel c) noexcept {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(c));
+}
+
 // `columns` holds the codes the row's texts are given.
 template <class Codes>
 RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& labels, Codes& columns) {
@@ -38,11 +42,14 @@ RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& la
     row.flags |= row_has_content;
     const std::span<const std::string> own =
         labelled == labels.end() ? std::span<const std::string>{} : std::span<const std::string>(labelled->second);
-    if (model::any_qsl_received(*qso)) row.flags |= row_qsl_received;
     for (const model::Channel c : model::kAllChannels)
-        if (model::qsl_field_received(c, *qso, own))
-            row.channels |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(c));
-    if (confirmed_through_any(*qso, own)) row.flags |= row_confirmed;
+        if (model::qsl_field_received(c, *qso, own)) row.channels |= channel_bit(c);
+    // Read off the channels rather than from the fields again: a QSL
+    // received is one of the first three, and confirmed_through_any is any.
+    constexpr std::uint8_t kQslChannels =
+        channel_bit(model::Channel::card) | channel_bit(model::Channel::lotw) | channel_bit(model::Channel::eqsl);
+    if (row.channels & kQslChannels) row.flags |= row_qsl_received;
+    if (row.channels != 0) row.flags |= row_confirmed;
     row.start = head_of<24>(qso->start_utc);
     row.call = head_of<16>(qso->call);
     row.grid = head_of<8>(qso->gridsquare);
