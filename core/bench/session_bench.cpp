@@ -415,6 +415,10 @@ void BM_ContactContext(benchmark::State& state, bool busiest, Logbook& (*logbook
     r.band = "20m";
     r.mode = "CW";
     const json::Value first = dispatch::run_request(*book.session, r);
+    // The first request reads without the context index while the indexer
+    // builds it on the same cores: timed from there, the first iterations
+    // would share them with that build, which a window pays once at opening.
+    contact_cache::positions_of_base(*book.cache(), model::base_callsign(r.call));
     for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
     state.counters["earlier"] = static_cast<double>(first.find("count")->as_u64());
 }
