@@ -281,6 +281,35 @@ void BM_RowColumnsBuild(benchmark::State& state, bool carried) {
 BENCHMARK_CAPTURE(BM_RowColumnsBuild, whole, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowColumnsBuild, carried, true)->Unit(benchmark::kMillisecond);
 
+// The context index of the operator's log, as the indexer beside a freshly
+// read log builds it after the row columns and the new-marks index, with
+// the first call looked up in it.
+void BM_ContextIndexBuild(benchmark::State& state) {
+    const auto cache = operators_logbook_100k().cache();
+    for (auto _ : state) {
+        contact_cache::ContactCache fresh = *cache;
+        fresh.context = std::make_shared<contact_cache::ContextIndexCell>();
+        benchmark::DoNotOptimize(contact_cache::positions_of_base(fresh, "DL1ABC"));
+    }
+}
+BENCHMARK(BM_ContextIndexBuild)->Unit(benchmark::kMillisecond);
+
+// What the indexer builds beside a freshly read record of the operator's
+// log, one after another: the row columns, the new-marks index and the
+// context index.
+void BM_IndexesAfterRead(benchmark::State& state) {
+    const auto cache = operators_logbook_100k().cache();
+    for (auto _ : state) {
+        contact_cache::ContactCache fresh = *cache;
+        fresh.marks = std::make_shared<contact_cache::MarkIndexCell>();
+        fresh.context = std::make_shared<contact_cache::ContextIndexCell>();
+        fresh.columns = std::make_shared<contact_cache::RowColumnsCell>();
+        contact_cache::ContactCacheSlot slot;
+        slot.prepare_indexes(std::make_shared<const contact_cache::ContactCache>(std::move(fresh)));
+    }
+}
+BENCHMARK(BM_IndexesAfterRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The text criterion alone over the cached views: each contact's texts
 // lower-cased and searched one by one, as every request did before the
 // cache kept their searched text, beside one search of the kept text.
@@ -415,6 +444,10 @@ void BM_ContactContext(benchmark::State& state, bool busiest, Logbook& (*logbook
     r.band = "20m";
     r.mode = "CW";
     const json::Value first = dispatch::run_request(*book.session, r);
+    // The first request reads without the context index while the indexer
+    // builds it on the same cores: timed from there, the first iterations
+    // would share them with that build, which a window pays once at opening.
+    contact_cache::positions_of_base(*book.cache(), model::base_callsign(r.call));
     for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
     state.counters["earlier"] = static_cast<double>(first.find("count")->as_u64());
 }

@@ -49,13 +49,6 @@ std::unexpected<std::string> decode_failed(Bytes& partial, std::string error) {
 
 }  // namespace
 
-int hex_digit_value(unsigned char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string hex_encode(ByteView bytes) {
     std::string out;
     out.resize(bytes.size() * 2);

@@ -12,8 +12,14 @@ namespace korvale {
 std::string hex_encode(ByteView bytes);  // lower-case
 // The same digits written to out, which has room for 2 x bytes.size().
 void hex_encode_to(ByteView bytes, char* out) noexcept;
-// The value of one hex digit of either case, or -1.
-int hex_digit_value(unsigned char c) noexcept;
+// The value of one hex digit of either case, or -1. Inline: the readers of
+// ids and digests call it for every digit of a whole log.
+constexpr int hex_digit_value(unsigned char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 inline std::string hex_encode(std::string_view s) { return hex_encode(as_bytes(s)); }
 // Accepts both cases. An odd length is "Odd number of digits"; else the first
 // byte outside 0-9a-fA-F gives "Invalid character 'g' at position 3", the

@@ -1,6 +1,7 @@
 #include "base/ids.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -13,8 +14,30 @@ namespace korvale {
 
 namespace {
 
+// The byte of two hex digits, or a value above 255 when either is none.
+unsigned hex_pair(const char* at) noexcept {
+    const int hi = hex_digit_value(static_cast<unsigned char>(at[0]));
+    const int lo = hex_digit_value(static_cast<unsigned char>(at[1]));
+    return hi < 0 || lo < 0 ? 256U : static_cast<unsigned>(hi * 16 + lo);
+}
+
+// The hyphenated form, the one every stored id has: its digits at fixed
+// places, read a pair at a time.
+bool read_hyphenated(std::string_view s, Uuid& out) {
+    if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
+    static constexpr std::array<std::uint8_t, 16> at = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const unsigned byte = hex_pair(s.data() + at[i]);
+        bad |= byte;
+        out.bytes[i] = static_cast<std::uint8_t>(byte);
+    }
+    return bad < 256;
+}
+
 // Reads 32 hex digits, skipping hyphens at the given positions.
 bool read_digits(std::string_view s, Uuid& out) {
+    if (s.size() == 36) return read_hyphenated(s, out);
     std::size_t k = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s.size() == 36 && (i == 8 || i == 13 || i == 18 || i == 23)) {

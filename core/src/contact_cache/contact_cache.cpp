@@ -6,6 +6,8 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/error.hpp"
@@ -125,18 +127,55 @@ void sort_newest_first(const ContactCache& cache, std::vector<Position>& positio
     for (std::size_t i = 0; i < keyed.size(); ++i) positions[i] = keyed[i].at;
 }
 
-std::shared_ptr<const ContextIndex> context_index_of(const ContactCache& cache) {
+// `columns`, when made for this record, give the starts' first bytes
+// without reaching into each contact.
+std::shared_ptr<const ContextIndex> context_index_of(const ContactCache& cache, const RowColumns* columns) {
     const ViewTexts& texts = *cache.texts;
+    if (columns && (columns->contacts != cache.contacts || columns->rows.size() != texts.size())) columns = nullptr;
+    const auto key_at = [&](std::uint32_t at) {
+        return model::start_sort_key(columns ? columns->rows[at].start.kept() : start_at(cache, at));
+    };
     auto index = std::make_shared<ContextIndex>();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i]) continue;
-        const auto at = static_cast<std::uint32_t>(i);
-        index->by_base[texts[i]->base].push_back(at);
-        index->by_entity[texts[i]->entity].push_back(at);
+    // Each position under its station's number, then all of them sorted
+    // once by station and newest first: every station's list is then one
+    // stretch, taken into the index at its size, where lists grown one
+    // position at a time and sorted one by one cost an allocation each
+    // step.
+    struct Placed {
+        std::uint32_t station;
+        model::StartKey key;
+        std::uint32_t at;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(texts.size());
+    std::vector<std::string_view> stations;
+    {
+        std::unordered_map<std::string_view, std::uint32_t> numbers;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!texts[i]) continue;
+            const auto at = static_cast<std::uint32_t>(i);
+            const std::string_view base = texts[i]->base;
+            const auto [it, added] = numbers.try_emplace(base, static_cast<std::uint32_t>(stations.size()));
+            if (added) stations.push_back(base);
+            placed.push_back({it->second, key_at(at), at});
+            index->by_entity[texts[i]->entity].push_back(at);
+        }
     }
     // The context of a call lists the station's contacts newest first.
-    for (auto& [base, positions] : index->by_base)
-        if (positions.size() > 1) sort_newest_first(cache, positions);
+    std::sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
+        if (a.station != b.station) return a.station < b.station;
+        if (a.key != b.key) return a.key > b.key;
+        return newer_at(cache, a.at, b.at);
+    });
+    index->by_base.reserve(stations.size());
+    for (std::size_t from = 0; from < placed.size();) {
+        std::size_t to = from + 1;
+        while (to < placed.size() && placed[to].station == placed[from].station) ++to;
+        std::vector<std::uint32_t>& positions = index->by_base[std::string(stations[placed[from].station])];
+        positions.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) positions.push_back(placed[k].at);
+        from = to;
+    }
     return index;
 }
 
@@ -186,9 +225,10 @@ bool has_texts(const ContactCache& cache) noexcept {
 // without texts or without a cell, or while it is being built for a
 // reader that does not wait.
 std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache,
-                                                       WhileBuilding meanwhile = WhileBuilding::wait) {
+                                                       WhileBuilding meanwhile = WhileBuilding::wait,
+                                                       const RowColumns* columns = nullptr) {
     if (!cache.context || !has_texts(cache)) return std::nullopt;
-    const auto build = [&] { return context_index_of(cache); };
+    const auto build = [&] { return context_index_of(cache, columns); };
     if (meanwhile == WhileBuilding::read_without) return cache.context->get_unless_claimed(build);
     return cache.context->get(build);
 }
@@ -208,7 +248,7 @@ std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, s
 
 std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheSlot& slot) {
     model::UuidSet qrz_received;
-    projection::ContactConfirmations spent;
+    projection::CurrentRecords spent;
     auto changes = [&] {
         const store::SmallPageCache small(store.connection);
         return logbooks::all_qso_views(store, &qrz_received, &spent);
@@ -400,9 +440,9 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
         // new-marks index (in the making since the texts were made); the
         // context index comes after them, and a context asked for before
         // then reads the record without it, or builds it itself.
-        row_columns_of(*cache);
+        const auto columns = row_columns_of(*cache);
         mark_index_of(*cache);
-        context_lookup(*cache);
+        context_lookup(*cache, WhileBuilding::wait, columns.get());
     });
 }
 

@@ -24,6 +24,10 @@ TextHead<N> head_of(std::string_view text) noexcept {
     return head;
 }
 
+constexpr std::uint8_t channel_bit(model::Channel c) noexcept {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(c));
+}
+
 // `columns` holds the codes the row's texts are given.
 template <class Codes>
 RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& labels, Codes& columns) {
@@ -38,11 +42,14 @@ RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& la
     row.flags |= row_has_content;
     const std::span<const std::string> own =
         labelled == labels.end() ? std::span<const std::string>{} : std::span<const std::string>(labelled->second);
-    if (model::any_qsl_received(*qso)) row.flags |= row_qsl_received;
     for (const model::Channel c : model::kAllChannels)
-        if (model::qsl_field_received(c, *qso, own))
-            row.channels |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(c));
-    if (confirmed_through_any(*qso, own)) row.flags |= row_confirmed;
+        if (model::qsl_field_received(c, *qso, own)) row.channels |= channel_bit(c);
+    // Read off the channels rather than from the fields again: a QSL
+    // received is one of the first three, and confirmed_through_any is any.
+    constexpr std::uint8_t kQslChannels =
+        channel_bit(model::Channel::card) | channel_bit(model::Channel::lotw) | channel_bit(model::Channel::eqsl);
+    if (row.channels & kQslChannels) row.flags |= row_qsl_received;
+    if (row.channels != 0) row.flags |= row_confirmed;
     row.start = head_of<24>(qso->start_utc);
     row.call = head_of<16>(qso->call);
     row.grid = head_of<8>(qso->gridsquare);
@@ -56,6 +63,12 @@ RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& la
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> TextCodes::take(const TextCodes& from) {
+    std::vector<std::uint32_t> codes(from.size());
+    for (std::uint32_t k = 0; k < codes.size(); ++k) codes[k] = code(from.text(k));
+    return codes;
+}
 
 std::uint32_t TextCodes::code(std::string_view text) {
     if (const auto it = codes_.find(text); it != codes_.end()) return it->second;
@@ -76,13 +89,6 @@ struct Stretch {
     std::size_t begin = 0, end = 0;
     TextCodes bands, modes, activities, labels;
 };
-
-// Codes of `from` as the record's: those of the start keep theirs.
-std::vector<std::uint32_t> recoded(const TextCodes& from, TextCodes& to) {
-    std::vector<std::uint32_t> codes(from.size());
-    for (std::uint32_t k = 0; k < codes.size(); ++k) codes[k] = to.code(from.text(k));
-    return codes;
-}
 
 }  // namespace
 
@@ -138,13 +144,12 @@ std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache, Whil
             for (std::size_t i = stretch.begin; i < stretch.end; ++i)
                 columns->rows[i] = shared(i) ? start->rows[i] : row_of(*contacts[i], labels, stretch);
         });
-        // The record's codes, stretch by stretch in order, then given to the
-        // rows on the workers.
+        // The record's codes, stretch by stretch in order (those of the
+        // start keep theirs), then given to the rows on the workers.
         std::vector<std::array<std::vector<std::uint32_t>, 4>> codes(count);
         for (std::size_t k = 0; k < count; ++k)
-            codes[k] = {recoded(stretches[k].bands, columns->bands), recoded(stretches[k].modes, columns->modes),
-                        recoded(stretches[k].activities, columns->activities),
-                        recoded(stretches[k].labels, columns->labels)};
+            codes[k] = {columns->bands.take(stretches[k].bands), columns->modes.take(stretches[k].modes),
+                        columns->activities.take(stretches[k].activities), columns->labels.take(stretches[k].labels)};
         on_stretches([&](Stretch& stretch) {
             const auto& [bands, modes, activities, names] =
                 codes[static_cast<std::size_t>(&stretch - stretches.data())];

@@ -60,6 +60,9 @@ public:
     std::uint32_t code(std::string_view text);
     const std::string& text(std::uint32_t code) const noexcept { return texts_[code]; }
     std::size_t size() const noexcept { return texts_.size(); }
+    // The codes here of the texts of `from`, by their codes there; texts
+    // not here yet are added, in from's order.
+    std::vector<std::uint32_t> take(const TextCodes& from);
 
 private:
     struct Hash {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/text.hpp"
@@ -41,15 +43,6 @@ std::string_view syntax_text(Syntax s) noexcept {
 }
 
 TextReader::TextReader(std::string_view text, bool check_utf8) noexcept : text_(text), check_utf8_(check_utf8) {}
-
-int TextReader::peek_ws() noexcept {
-    while (index_ < text_.size()) {
-        const char c = text_[index_];
-        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
-        ++index_;
-    }
-    return -1;
-}
 
 namespace {
 Position position_of(std::string_view text, std::size_t i) noexcept {
@@ -98,6 +91,26 @@ int hex_val(char c) noexcept {
 }
 
 bool needs_escape(unsigned char c) noexcept { return c == '"' || c == '\\' || c < 0x20; }
+
+// The first byte at or after `from` that ends a plain run of a string: a
+// quote, a backslash or a control character; the end when there is none.
+// Eight bytes are looked at a time: a byte is flagged by the high bit of
+// its lane, and the lowest flag is exact (a borrow only ever reaches the
+// lanes above a flagged one).
+std::size_t plain_run_end(std::string_view text, std::size_t from) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto zero_lanes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    std::size_t i = from;
+    for (; std::endian::native == std::endian::little && i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        const std::uint64_t flagged =
+            zero_lanes(w ^ (ones * '"')) | zero_lanes(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w & highs);
+        if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+    }
+    while (i < text.size() && !needs_escape(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+}
 
 // The byte a one-letter escape stands for; 0 for any other letter.
 char short_escape(char e) noexcept {
@@ -174,7 +187,7 @@ std::string_view TextReader::scan_string(std::string& scratch) {
     std::size_t start = index_;
     bool copied = false;
     for (;;) {
-        while (index_ < text_.size() && !needs_escape(static_cast<unsigned char>(text_[index_]))) ++index_;
+        index_ = plain_run_end(text_, index_);
         if (index_ == text_.size()) fail_here(Syntax::eof_string);
         const char c = text_[index_];
         if (c == '"') {

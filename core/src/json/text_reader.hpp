@@ -74,8 +74,16 @@ public:
     // check_utf8: the byte reader; every string must be valid UTF-8.
     TextReader(std::string_view text, bool check_utf8) noexcept;
 
-    // Skips white space; the next byte, or -1 at the end.
-    int peek_ws() noexcept;
+    // Skips white space; the next byte, or -1 at the end. Inline: it is
+    // called before every token.
+    int peek_ws() noexcept {
+        while (index_ < text_.size()) {
+            const char c = text_[index_];
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+            ++index_;
+        }
+        return -1;
+    }
     int peek() const noexcept { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1; }
     void eat() noexcept { ++index_; }
     std::size_t index() const noexcept { return index_; }

@@ -281,8 +281,8 @@ void read_adjacent_content(S& s, V& out, const D& d, std::size_t i) {
                 return;
             }
             (void)alt;
-            const std::string expecting = "unit variant " + std::string(d.name) + "::" + camel_case(k.name);
             if (s.null()) return;
+            const std::string expecting = "unit variant " + std::string(d.name) + "::" + camel_case(k.name);
             if constexpr (S::is_text) {
                 TextReader& r = s.reader();
                 const int c = r.peek_ws();
@@ -303,13 +303,13 @@ void read_adjacent_content(S& s, V& out, const D& d, std::size_t i) {
 
 template <class S, class V, class D>
 void read_adjacent(S& s, V& out, const D& d) {
-    const std::string expecting = "adjacently tagged enum " + std::string(d.name);
+    const auto expecting = [&d] { return "adjacently tagged enum " + std::string(d.name); };
     auto cur = s.begin_struct(expecting);
     try {
         if (cur.form == Form::seq) {
-            if (!s.next_element(cur)) fail(msg::invalid_length(0, expecting));
+            if (!s.next_element(cur)) fail(msg::invalid_length(0, expecting()));
             const std::size_t i = read_identifier(s, d);
-            if (!s.next_element(cur)) fail(msg::invalid_length(1, expecting));
+            if (!s.next_element(cur)) fail(msg::invalid_length(1, expecting()));
             read_adjacent_content(s, out, d, i);
             s.seq_rest(cur, 2);
         } else {

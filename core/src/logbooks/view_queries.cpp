@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <tuple>
 
@@ -34,26 +35,63 @@ constexpr std::size_t kPerViewReads = 64;
 
 model::Qso* carried(model::Change& change) noexcept { return const_cast<model::Qso*>(change.contact()); }
 
+using Records = std::span<const projection::CurrentRecord>;
+
+// One contact's states, read as maps, in the form a whole read keeps them.
+struct RecordsOf {
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    std::vector<projection::CurrentRecord> records;
+
+    explicit RecordsOf(const States* state) {
+        if (!state) return;
+        std::size_t count = 0;
+        for (const auto& [channel, record] : *state) count += record.fields.size();
+        fields.reserve(count);  // the records' spans point into it
+        records.reserve(state->size());
+        for (const auto& [channel, record] : *state) {
+            const std::size_t first = fields.size();
+            for (const auto& [name, value] : record.fields) fields.emplace_back(name, value);
+            std::optional<std::string_view> matched;
+            if (record.matched) matched = *record.matched;
+            records.push_back({channel, std::span(fields).subspan(first, record.fields.size()), matched});
+        }
+    }
+};
+
+// The record's value of the field, or none.
+std::optional<std::string_view> field_of(const projection::CurrentRecord& record, std::string_view name) {
+    const auto it = std::lower_bound(record.fields.begin(), record.fields.end(), name,
+                                     [](const auto& field, std::string_view n) { return field.first < n; });
+    if (it == record.fields.end() || it->first != name) return std::nullopt;
+    return it->second;
+}
+
 // Only the records that count for this contact are laid over it: a stale
-// one leaves the channel as the contact record itself carries it.
-void overlay_fields(model::Qso& qso, const States& state, const projection::CountsFor& counts) {
+// one leaves the channel as the contact record itself carries it. A field
+// the contact already has takes the record's value where it stands, and
+// only names it lacks are added, in room made once for them: the fields
+// are kept for the log's life, and moving or growing them field by field
+// is most of the cost.
+void overlay_fields(model::Qso& qso, Records records, const projection::CountsFor& counts) {
     constexpr std::size_t kChannels = model::kConfirmationChannels.size();
-    std::array<const projection::ChannelState*, kChannels> laid{};
-    // Room for every field laid over, made once: the fields are kept for
-    // the log's life, and growing them field by field is most of the cost.
+    std::array<const projection::CurrentRecord*, kChannels> laid{};
     std::size_t incoming = 0;
     for (std::size_t i = 0; i < kChannels; ++i)
-        if ((laid[i] = counts.on(state, model::kConfirmationChannels[i].channel))) incoming += laid[i]->fields.size();
+        if ((laid[i] = counts.on(records, model::kConfirmationChannels[i].channel)))
+            for (const auto& [name, value] : laid[i]->fields) incoming += qso.fields.contains(name) ? 0 : 1;
     if (incoming > 0) qso.fields.reserve(qso.fields.size() + incoming);
     for (std::size_t i = 0; i < kChannels; ++i) {
         if (!laid[i]) continue;
         for (std::string_view field : model::kConfirmationChannels[i].fields)
-            if (!field.empty()) qso.fields.erase(field);
-        for (const auto& [name, value] : laid[i]->fields) qso.fields[name] = value;
+            if (!field.empty() && !field_of(*laid[i], field)) qso.fields.erase(field);
+        for (const auto& [name, value] : laid[i]->fields) {
+            if (const auto at = qso.fields.find(name); at != qso.fields.end())
+                at->second.assign(value);
+            else
+                qso.fields.try_emplace(name, value);
+        }
     }
 }
-
-void overlay_fields(model::Qso& qso, const States& state) { overlay_fields(qso, state, projection::CountsFor(qso)); }
 
 const States* state_of(const projection::ContactConfirmations& all, const Uuid& id) {
     const auto it = all.find(id);
@@ -64,10 +102,8 @@ const States* state_of(const projection::ContactConfirmations& all, const Uuid& 
 constexpr std::string_view kQrzChannel = "qrz_rcvd", kQrzFlag = "APP_KORVALE_QRZ_QSL_RCVD";
 
 // Whether there is a record and it carries the flag field with exactly "Y".
-bool has_flag(const projection::ChannelState* state, std::string_view flag) {
-    if (!state) return false;
-    const auto value = state->fields.find(std::string(flag));
-    return value != state->fields.end() && value->second == "Y";
+bool has_flag(const projection::CurrentRecord* record, std::string_view flag) {
+    return record && field_of(*record, flag) == "Y";
 }
 
 // Every sound view in id order; damaged rows are left to the log's notice.
@@ -88,87 +124,81 @@ std::vector<model::QsoView> all_views(store::Connection& c) {
 
 namespace {
 
-// Lays the states over the view as overlay_view_confirmations does, and
+// Lays the records over the view as overlay_view_confirmations does, and
 // answers whether the current contact's QRZ record counts and says it was
 // received. The current contact's match key is made once for all its
 // records: making it is most of the cost of a whole log's overlay.
-bool overlay_counted(model::QsoView& view, const States* state) {
+bool overlay_counted(model::QsoView& view, Records records) {
     view.stale.clear();
-    if (!state) return false;
+    if (records.empty()) return false;
     const model::Qso* current = model::current_qso(view);
     std::optional<projection::CountsFor> counts;
     bool qrz = false;
     if (current) {
         counts.emplace(*current);
-        qrz = has_flag(counts->on(*state, kQrzChannel), kQrzFlag);
-        for (const auto& [channel, record] : *state)
-            if (!record.fields.empty() && !(*counts)(record)) view.stale.push_back(channel);
+        qrz = has_flag(counts->on(records, kQrzChannel), kQrzFlag);
+        for (const projection::CurrentRecord& record : records)
+            if (!record.fields.empty() && !(*counts)(record)) view.stale.emplace_back(record.channel);
     }
     // Laying the fields over changes no part of the key.
     for (model::Variant& v : view.variants)
         if (model::Qso* qso = carried(v.change)) {
             if (qso == current)
-                overlay_fields(*qso, *state, *counts);
+                overlay_fields(*qso, records, *counts);
             else
-                overlay_fields(*qso, *state);
+                overlay_fields(*qso, records, projection::CountsFor(*qso));
         }
     return qrz;
 }
 
 }  // namespace
 
-void overlay_view_confirmations(model::QsoView& view, const States* state) { overlay_counted(view, state); }
+void overlay_view_confirmations(model::QsoView& view, const States* state) {
+    overlay_counted(view, RecordsOf(state).records);
+}
 
 namespace {
 
-// The views with the states read for them laid over, and the QRZ
+// The views with the records read for them laid over, and the QRZ
 // confirmations noted in qrz_received when given.
-void overlay_read_confirmations(std::vector<model::QsoView>& views, const projection::ContactConfirmations& all,
+void overlay_read_confirmations(std::vector<model::QsoView>& views, const projection::CurrentRecords& all,
                                 model::UuidSet* qrz_received) {
-    // The views are paired with their states in one ordered walk of both,
-    // the ids compared as words (a lookup per view waits on the memory at
-    // every level of the tree), and laid over each on its own, on workers
+    // The views are paired with their records in one ordered walk of both,
+    // the ids compared as words, and laid over each on its own, on workers
     // when there are many.
     struct Pair {
         std::pair<std::uint64_t, std::uint64_t> id;
         model::QsoView* view;
-        const States* state;
+        Records records;
     };
     std::vector<Pair> each;
     each.reserve(views.size());
-    for (model::QsoView& v : views) each.push_back({projection::ordered_words(v.id), &v, nullptr});
+    for (model::QsoView& v : views) each.push_back({projection::ordered_words(v.id), &v, {}});
     std::sort(each.begin(), each.end(), [](const Pair& a, const Pair& b) { return a.id < b.id; });
-    auto next = all.begin();
+    auto next = all.contacts().begin();
+    const auto end = all.contacts().end();
     for (Pair& p : each) {
-        while (next != all.end() && projection::ordered_words(next->first) < p.id) ++next;
-        if (next != all.end() && projection::ordered_words(next->first) == p.id) p.state = &next->second;
+        while (next != end && projection::ordered_words(next->id) < p.id) ++next;
+        if (next != end && projection::ordered_words(next->id) == p.id) p.records = next->channels;
     }
     const std::vector<char> qrz = store::parallel_chunks<Pair, char>(
-        each, [](const Pair& p) { return char{overlay_counted(*p.view, p.state)}; }, nullptr, store::Parallelism{});
+        each, [](const Pair& p) { return char{overlay_counted(*p.view, p.records)}; }, nullptr, store::Parallelism{});
     if (qrz_received)
         for (std::size_t i = 0; i < each.size(); ++i)
             if (qrz[i]) qrz_received->insert(each[i].view->id);
 }
 
-// A whole log's states are many small allocations: freed on workers.
-void free_on_workers(projection::ContactConfirmations& all) {
-    std::vector<projection::ContactConfirmations::node_type> nodes;
-    nodes.reserve(all.size());
-    while (!all.empty()) nodes.push_back(all.extract(all.begin()));
-    store::free_on_workers(nodes);
-}
-
 }  // namespace
 
 void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views, model::UuidSet* qrz_received) {
-    projection::ContactConfirmations all;
     if (views.size() > kPerViewReads) {
-        all = projection::qso_confirmations(store.connection, std::nullopt);
-    } else {
-        for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
+        overlay_read_confirmations(views, projection::current_records(store.connection), qrz_received);
+        return;
     }
-    overlay_read_confirmations(views, all, qrz_received);
-    free_on_workers(all);
+    for (model::QsoView& v : views) {
+        const auto state = projection::qso_confirmations(store.connection, v.id);
+        if (overlay_counted(v, RecordsOf(state_of(state, v.id)).records) && qrz_received) qrz_received->insert(v.id);
+    }
 }
 
 std::vector<model::QsoView> current_qso_views(store::Store& store) {
@@ -214,7 +244,7 @@ constexpr int kPairTries = 3;
 }  // namespace
 
 projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_received,
-                                      projection::ContactConfirmations* spent, const std::function<void()>& between) {
+                                      projection::CurrentRecords* spent, const std::function<void()>& between) {
     constexpr std::int64_t from_start = std::numeric_limits<std::int64_t>::min();
     const std::filesystem::path file = store.connection.file();
     const auto on_one_connection = [&] {
@@ -241,14 +271,14 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
         }
         store::Transaction other(second, store::Transaction::Kind::deferred);
         if (seen_data(second) != seen) continue;  // a write came between the two: both see anew
-        projection::ContactConfirmations all;
+        projection::CurrentRecords all;
         std::exception_ptr failure;
         projection::ViewChanges changes;
         {
             std::jthread records([&] {
                 set_current_thread_name("korvale-records");
                 try {
-                    all = projection::qso_confirmations(second, std::nullopt);
+                    all = projection::current_records(second);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -264,10 +294,7 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
         else
             overlay_confirmations(store, changes.views, qrz_received);
         first.commit();
-        if (spent)
-            *spent = std::move(all);
-        else
-            free_on_workers(all);
+        if (spent) *spent = std::move(all);
         return changes;
     }
     return on_one_connection();
@@ -331,7 +358,8 @@ std::optional<model::Qso> trashed_with_confirmations(store::Store& store, const 
     std::optional<model::Qso> last = content_shown_at(store.connection, view.id, std::move(heads));
     if (!last) return std::nullopt;
     const auto state = projection::qso_confirmations(store.connection, view.id);
-    if (const States* s = state_of(state, view.id)) overlay_fields(*last, *s);
+    if (const States* s = state_of(state, view.id))
+        overlay_fields(*last, RecordsOf(s).records, projection::CountsFor(*last));
     return last;
 }
 
@@ -366,27 +394,32 @@ std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store, std::spa
 
 std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::optional<model::UuidSet>& ids,
                                           std::string_view channel, std::string_view flag) {
-    projection::ContactConfirmations all;
-    if (ids && ids->size() <= kPerViewReads) {
-        const std::set<Uuid> ordered(ids->begin(), ids->end());
-        for (const Uuid& id : ordered) all.merge(projection::qso_confirmations(store.connection, id));
-    } else {
-        all = projection::qso_confirmations(store.connection, std::nullopt);
-    }
     std::set<Uuid> out;
-    for (const auto& [id, states] : all) {
-        if (ids && !ids->contains(id)) continue;
-        const auto record = states.find(std::string(channel));
-        if (record == states.end() || !has_flag(&record->second, flag)) continue;
+    const auto take = [&](const Uuid& id, Records records) {
+        const projection::CurrentRecord* record = nullptr;
+        for (const projection::CurrentRecord& r : records)
+            if (r.channel == channel) record = &r;
+        if (!has_flag(record, flag)) return;
         std::optional<model::QsoView> view;
         try {
             view = load_qso_view(store, id);
         } catch (const Error&) {
-            continue;  // a contact without a readable view carries nothing
+            return;  // a contact without a readable view carries nothing
         }
         const model::Qso* current = model::current_qso(*view);
-        if (current && projection::CountsFor(*current)(record->second)) out.insert(id);
+        if (current && projection::CountsFor(*current)(*record)) out.insert(id);
+    };
+    if (ids && ids->size() <= kPerViewReads) {
+        const std::set<Uuid> ordered(ids->begin(), ids->end());
+        for (const Uuid& id : ordered) {
+            const auto state = projection::qso_confirmations(store.connection, id);
+            take(id, RecordsOf(state_of(state, id)).records);
+        }
+        return out;
     }
+    const projection::CurrentRecords all = projection::current_records(store.connection);
+    for (const projection::CurrentRecords::Contact& contact : all.contacts())
+        if (!ids || ids->contains(contact.id)) take(contact.id, contact.channels);
     return out;
 }
 

@@ -54,7 +54,7 @@ projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t curs
 // first transaction has begun and before the second does (tests write
 // there).
 projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_received = nullptr,
-                                      projection::ContactConfirmations* spent = nullptr,
+                                      projection::CurrentRecords* spent = nullptr,
                                       const std::function<void()>& between = {});
 
 // One contact's view, overlaid; "QSO not found" without one.

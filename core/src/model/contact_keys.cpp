@@ -9,11 +9,17 @@
 
 namespace korvale::model {
 
-std::optional<std::string> field_number_key(const Qso& qso, std::string_view field, unsigned high) {
+std::optional<unsigned> field_number(const Qso& qso, std::string_view field, unsigned high) {
     const auto it = qso.fields.find(field);
     if (it == qso.fields.end()) return std::nullopt;
     const auto n = numbers::parse_unsigned<std::uint64_t>(text::trim(it->second));
     if (!n || *n < 1 || *n > high) return std::nullopt;
+    return static_cast<unsigned>(*n);
+}
+
+std::optional<std::string> field_number_key(const Qso& qso, std::string_view field, unsigned high) {
+    const auto n = field_number(qso, field, high);
+    if (!n) return std::nullopt;
     return std::to_string(*n);
 }
 

@@ -14,6 +14,8 @@ namespace korvale::model {
 // The extra field of that name, trimmed, read as an optional '+' and digits
 // and kept within [1, high]; written without sign or leading zeros.
 std::optional<std::string> field_number_key(const Qso& qso, std::string_view field, unsigned high);
+// The same number, unwritten.
+std::optional<unsigned> field_number(const Qso& qso, std::string_view field, unsigned high);
 
 // The entity of the field "DXCC": 1 to 999.
 inline std::optional<std::string> qso_dxcc(const Qso& qso) { return field_number_key(qso, "DXCC", 999); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/text.hpp"
 #include "model/callsign.hpp"
@@ -109,12 +110,28 @@ LogFilterMatcher::LogFilterMatcher(const LogFilter& filter)
 }
 
 std::string searched_text(const Qso& qso) {
-    std::string out(kOwnPartHead, '\0');
+    // Its room made once: lower-cased ASCII keeps its length, so for most
+    // contacts this is the size, and the text is kept as it is made.
+    std::size_t part = 0, room = kOwnPartHead;
+    const auto count = [&](std::string_view s) {
+        if (part > 0) ++part;
+        part += s.size();
+        return false;
+    };
+    own_hit(qso, count);
+    room += std::exchange(part, 0);
+    any_searched(qso, count);
+    room += part;
+    std::string out;
+    out.reserve(room);
+    out.assign(kOwnPartHead, '\0');
     std::size_t start = out.size();
     const auto append = [&](std::string_view s) {
         if (out.size() > start) out.push_back('\0');
         if (is_ascii(s)) {
-            for (char c : s) out.push_back(lower_ascii(c));
+            const std::size_t at = out.size();
+            out.resize(at + s.size());
+            std::transform(s.begin(), s.end(), out.begin() + static_cast<std::ptrdiff_t>(at), lower_ascii);
         } else {
             out += text::to_lower(s);
         }

@@ -15,6 +15,9 @@ template <>
 struct Codec<model::HeadDigest> {
     using Wire = std::string;
     static std::expected<model::HeadDigest, std::string> decode(std::string&& text) { return model::HeadDigest(text); }
+    static std::expected<model::HeadDigest, std::string> decode_view(std::string_view text) {
+        return model::HeadDigest(text);
+    }
     static std::string encode(const model::HeadDigest& head) { return head.text(); }
     template <class E>
     static void encode_to(E& e, const model::HeadDigest& head) {

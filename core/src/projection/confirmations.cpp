@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "base/error.hpp"
@@ -19,6 +20,35 @@
 #include "store/rows.hpp"
 
 namespace korvale::projection {
+
+// Named rather than anonymous: the records read are held by
+// CurrentRecords::Held.
+namespace record_rows {
+
+// A place in a record's texts.
+struct Text {
+    std::uint32_t at = 0, size = 0;
+};
+
+// One row as read, its texts one after another in one allocation: a whole
+// log's rows are read, sorted and freed, and every allocation of each one
+// counts.
+struct Record {
+    std::string texts;
+    Uuid qso;
+    Text digest, timestamp, device, channel, matched;
+    bool has_matched = false;
+    std::uint32_t field_count = 0;
+    std::vector<Text> pieces;  // the fields' names and values by name, then the digests replaced
+
+    std::string_view at(Text t) const noexcept { return std::string_view(texts).substr(t.at, t.size); }
+    std::string_view field_name(std::size_t i) const noexcept { return at(pieces[2 * i]); }
+    std::string_view field_value(std::size_t i) const noexcept { return at(pieces[2 * i + 1]); }
+    std::span<const Text> replaces() const noexcept { return std::span(pieces).subspan(2 * field_count); }
+};
+
+}  // namespace record_rows
+
 namespace {
 
 using store::Connection;
@@ -26,29 +56,181 @@ using store::Statement;
 
 // digest, qso, timestamp, device, json
 using RawRow = store::RowTexts<5>;
+using record_rows::Record;
+using record_rows::Text;
 
-struct Record {
-    std::string digest;
-    Uuid qso;
-    std::string timestamp;
-    std::optional<UtcTime> instant;  // none when the text does not parse
-    std::string device;
-    model::Confirmation confirmation;
-};
-
-// Ranked by the instant the timestamp names, so that "2024-05-01 10:00:00Z"
-// comes after "2024-05-01T09:00:00.000Z" although it sorts before it as
-// text; then by the texts, the device and the digest, so every device picks
-// the same winner.
-bool winner_order(const Record* a, const Record* b) {
-    return std::tie(a->instant, a->timestamp, a->device, a->digest) <
-           std::tie(b->instant, b->timestamp, b->device, b->digest);
+Record flat_record(const RawRow& row, const Uuid& qso, const model::Confirmation& c) {
+    Record out;
+    out.qso = qso;
+    std::size_t total = row.at(0).size() + row.at(2).size() + row.at(3).size() + c.channel.size();
+    if (c.matched) total += c.matched->size();
+    for (const auto& [name, value] : c.fields) total += name.size() + value.size();
+    for (const std::string& digest : c.replaces) total += digest.size();
+    out.texts.reserve(total);
+    const auto put = [&](std::string_view text) {
+        const Text at{static_cast<std::uint32_t>(out.texts.size()), static_cast<std::uint32_t>(text.size())};
+        out.texts += text;
+        return at;
+    };
+    out.digest = put(row.at(0));
+    out.timestamp = put(row.at(2));
+    out.device = put(row.at(3));
+    out.channel = put(c.channel);
+    if (c.matched) {
+        out.matched = put(*c.matched);
+        out.has_matched = true;
+    }
+    out.field_count = static_cast<std::uint32_t>(c.fields.size());
+    out.pieces.reserve(2 * c.fields.size() + c.replaces.size());
+    for (const auto& [name, value] : c.fields) {
+        out.pieces.push_back(put(name));
+        out.pieces.push_back(put(value));
+    }
+    for (const std::string& digest : c.replaces) out.pieces.push_back(put(digest));
+    return out;
 }
 
 std::optional<UtcTime> instant_of(std::string_view timestamp) {
     const auto parsed = parse_rfc3339(timestamp);
     if (!parsed) return std::nullopt;
     return parsed->utc;
+}
+
+// A record of a contact and channel with others: ranked by the instant
+// the timestamp names, so that "2024-05-01 10:00:00Z" comes after
+// "2024-05-01T09:00:00.000Z" although it sorts before it as text; then by
+// the texts, the device and the digest, so every device picks the same
+// winner.
+struct Ranked {
+    std::optional<UtcTime> instant;  // none when the text does not parse
+    Record* record;
+    auto key() const {
+        return std::make_tuple(instant, record->at(record->timestamp), record->at(record->device),
+                               record->at(record->digest));
+    }
+};
+
+// The rows read and what is left of them once replacement is seen: live
+// holds the unreplaced records grouped by contact and by the channel
+// inside the record (the channel column is not read), each group in
+// winner order, and groups their [first, last) in live.
+struct Resolved {
+    struct Live {
+        std::pair<std::uint64_t, std::uint64_t> contact;
+        // The channel's first sixteen bytes and its length, which tell
+        // every channel of the table apart without reading the record.
+        std::pair<std::uint64_t, std::uint64_t> channel;
+        std::uint32_t channel_size;
+        Record* record;
+    };
+    std::vector<std::vector<Record>> batches;
+    std::vector<Live> live;
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+};
+
+Resolved resolved_rows(Connection& connection, const std::optional<Uuid>& contact) {
+    // Decoding is most of the cost of a whole log's rows: workers decode
+    // one batch while the next is read. The first failing row in row order
+    // fails the read.
+    const store::Parallelism workers;
+    constexpr std::size_t kBatch = 4096;
+    struct Decoded {
+        Record record;
+        std::exception_ptr failure;
+    };
+    Resolved out;
+    // Kept in batches: one growing list would move every record read so far
+    // each time it grows, and the records must stay where they are.
+    std::vector<std::vector<Record>>& batches = out.batches;
+    {
+        std::string sql = "SELECT digest, qso, timestamp, device, json FROM confirmations";
+        std::string contact_text;
+        if (contact) {
+            sql += " WHERE qso=?";
+            contact_text = contact->to_string();
+        }
+        Statement stmt(connection, sql);
+        if (contact) store::bind_texts(stmt, {contact_text});
+        store::pipelined_chunks<RawRow, Decoded>(
+            [&](RawRow& r) {
+                if (!stmt.step()) return false;
+                r.read(stmt);
+                return true;
+            },
+            [](RawRow& r) -> Decoded {
+                try {
+                    for (std::size_t i = 0; i < r.ends.size(); ++i) store::check_text(r.at(i), static_cast<int>(i));
+                    auto qso = parse_uuid(r.at(1));
+                    if (!qso) throw Error(qso.error());
+                    Record record = flat_record(r, *qso, json::from_text<model::Confirmation>(r.at(4)));
+                    free_storage(r.bytes);  // given back on the worker
+                    return {std::move(record), nullptr};
+                } catch (...) {
+                    return {{}, store::job_failure()};
+                }
+            },
+            [&](RawRow&, Decoded& d) {
+                if (d.failure) std::rethrow_exception(d.failure);
+                if (batches.empty() || batches.back().size() == kBatch) batches.emplace_back().reserve(kBatch);
+                batches.back().push_back(std::move(d.record));
+            },
+            kBatch, workers);
+    }
+    std::size_t count = 0;
+    std::vector<std::string_view> replaced;
+    for (const auto& batch : batches) {
+        count += batch.size();
+        for (const Record& r : batch)
+            for (const Text digest : r.replaces()) replaced.push_back(r.at(digest));
+    }
+    std::sort(replaced.begin(), replaced.end());
+    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+
+    // One sort instead of a tree of trees; the contacts are compared as
+    // words.
+    using Live = Resolved::Live;
+    std::vector<Live>& live = out.live;
+    live.reserve(count);
+    for (auto& batch : batches)
+        for (Record& r : batch)
+            if (replaced.empty() || !std::binary_search(replaced.begin(), replaced.end(), r.at(r.digest))) {
+                Uuid prefix;
+                const std::string_view channel = r.at(r.channel);
+                std::copy_n(channel.begin(), std::min(channel.size(), prefix.bytes.size()), prefix.bytes.begin());
+                live.push_back({ordered_words(r.qso), ordered_words(prefix), r.channel.size, &r});
+            }
+    constexpr std::uint32_t kPrefix = 16;
+    const auto channel_of = [](const Live& l) { return l.record->at(l.record->channel); };
+    const auto channel_less = [&](const Live& a, const Live& b) {
+        if (a.channel != b.channel) return a.channel < b.channel;
+        if (a.channel_size <= kPrefix && b.channel_size <= kPrefix) return a.channel_size < b.channel_size;
+        return channel_of(a) < channel_of(b);
+    };
+    const auto same_channel = [&](const Live& a, const Live& b) {
+        return a.channel == b.channel && a.channel_size == b.channel_size &&
+               (a.channel_size <= kPrefix || channel_of(a) == channel_of(b));
+    };
+    std::sort(live.begin(), live.end(), [&](const Live& a, const Live& b) {
+        if (a.contact != b.contact) return a.contact < b.contact;
+        return channel_less(a, b);
+    });
+    // Only a channel with several records needs its winner ranked, and
+    // only then are timestamps read.
+    std::vector<Ranked> ranked;
+    for (std::size_t from = 0; from < live.size();) {
+        std::size_t to = from + 1;
+        while (to < live.size() && live[to].contact == live[from].contact && same_channel(live[to], live[from])) ++to;
+        if (to - from > 1) {
+            ranked.clear();
+            for (std::size_t i = from; i < to; ++i)
+                ranked.push_back({instant_of(live[i].record->at(live[i].record->timestamp)), live[i].record});
+            std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.key() < b.key(); });
+            for (std::size_t i = from; i < to; ++i) live[i].record = ranked[i - from].record;
+        }
+        out.groups.emplace_back(from, to);
+        from = to;
+    }
+    return out;
 }
 
 // The eight electronic channels: every channel of the table but the cards.
@@ -72,121 +254,61 @@ void insert_confirmation(Connection& connection, std::string_view digest, const 
 }
 
 ContactConfirmations qso_confirmations(Connection& connection, const std::optional<Uuid>& contact) {
-    // Decoding is most of the cost of a whole log's rows: workers decode
-    // one batch while the next is read. The first failing row in row order
-    // fails the read.
-    const store::Parallelism workers;
-    constexpr std::size_t kBatch = 4096;
-    struct Decoded {
-        Record record;
-        std::exception_ptr failure;
-    };
-    // Kept in batches: one growing list would move every record read so far
-    // each time it grows, and the records must stay where they are.
-    std::vector<std::vector<Record>> batches;
-    {
-        std::string sql = "SELECT digest, qso, timestamp, device, json FROM confirmations";
-        std::string contact_text;
-        if (contact) {
-            sql += " WHERE qso=?";
-            contact_text = contact->to_string();
-        }
-        Statement stmt(connection, sql);
-        if (contact) store::bind_texts(stmt, {contact_text});
-        store::pipelined_chunks<RawRow, Decoded>(
-            [&](RawRow& r) {
-                if (!stmt.step()) return false;
-                r.read(stmt);
-                return true;
-            },
-            [](RawRow& r) -> Decoded {
-                try {
-                    for (std::size_t i = 0; i < r.ends.size(); ++i) store::check_text(r.at(i), static_cast<int>(i));
-                    auto qso = parse_uuid(r.at(1));
-                    if (!qso) throw Error(qso.error());
-                    auto confirmation = json::from_text<model::Confirmation>(r.at(4));
-                    Record record{std::string(r.at(0)), *qso,
-                                  std::string(r.at(2)), instant_of(r.at(2)),
-                                  std::string(r.at(3)), std::move(confirmation)};
-                    free_storage(r.bytes);  // given back on the worker
-                    return {std::move(record), nullptr};
-                } catch (...) {
-                    return {{}, store::job_failure()};
-                }
-            },
-            [&](RawRow&, Decoded& d) {
-                if (d.failure) std::rethrow_exception(d.failure);
-                if (batches.empty() || batches.back().size() == kBatch) batches.emplace_back().reserve(kBatch);
-                batches.back().push_back(std::move(d.record));
-            },
-            kBatch, workers);
-    }
-    std::size_t count = 0;
-    for (const auto& batch : batches) count += batch.size();
-    std::set<std::string_view> replaced;
-    for (const auto& batch : batches)
-        for (const Record& r : batch) replaced.insert(r.confirmation.replaces.begin(), r.confirmation.replaces.end());
-
-    // Grouped by contact and by the channel inside the record (the channel
-    // column is not read), each group in winner order: one sort instead of
-    // a tree of trees; the contacts are compared as words.
-    struct Live {
-        std::pair<std::uint64_t, std::uint64_t> contact;
-        Record* record;
-    };
-    std::vector<Live> live;
-    live.reserve(count);
-    for (auto& batch : batches)
-        for (Record& r : batch)
-            if (!replaced.contains(r.digest)) live.push_back({ordered_words(r.qso), &r});
-    replaced.clear();  // it points into the records, whose texts move on below
-    const auto same_contact = [](const Live& a, const Live& b) { return a.contact == b.contact; };
-    std::sort(live.begin(), live.end(), [&](const Live& a, const Live& b) {
-        if (!same_contact(a, b)) return a.contact < b.contact;
-        if (a.record->confirmation.channel != b.record->confirmation.channel)
-            return a.record->confirmation.channel < b.record->confirmation.channel;
-        return winner_order(a.record, b.record);
-    });
-
-    // Runs of whole contacts are built on workers, each record's texts
-    // moved into its state and the rest freed there; the runs' entries are
-    // then spliced in order, without copying.
-    using Run = std::pair<std::size_t, std::size_t>;  // [first, last) of live
-    std::vector<Run> runs;
-    const std::size_t per = std::max<std::size_t>(1024, live.size() / (4 * workers.threads) + 1);
-    for (std::size_t from = 0; from < live.size();) {
-        std::size_t to = std::min(live.size(), from + per);
-        while (to < live.size() && same_contact(live[to], live[to - 1])) ++to;
-        runs.emplace_back(from, to);
-        from = to;
-    }
-    auto parts = store::parallel_chunks<Run, ContactConfirmations>(
-        runs,
-        [&](const Run& run) {
-            ContactConfirmations part;
-            for (std::size_t from = run.first; from < run.second;) {
-                std::size_t to = from + 1;
-                while (to < run.second && same_contact(live[to], live[from]) &&
-                       live[to].record->confirmation.channel == live[from].record->confirmation.channel)
-                    ++to;
-                Record& winner = *live[to - 1].record;
-                ChannelState state{
-                    winner.digest, {}, std::move(winner.confirmation.fields), std::move(winner.confirmation.matched)};
-                state.digests.reserve(to - from);
-                for (std::size_t i = from; i < to; ++i) state.digests.push_back(std::move(live[i].record->digest));
-                if (part.empty() || part.rbegin()->first != winner.qso)
-                    part.emplace_hint(part.end(), winner.qso, std::map<std::string, ChannelState>{});
-                auto& states = part.rbegin()->second;
-                states.emplace_hint(states.end(), std::move(winner.confirmation.channel), std::move(state));
-                from = to;
-            }
-            for (std::size_t i = run.first; i < run.second; ++i) *live[i].record = Record{};
-            return part;
-        },
-        nullptr, store::Parallelism{workers.threads, 2, 1});
+    const Resolved read = resolved_rows(connection, contact);
     ContactConfirmations out;
-    for (ContactConfirmations& part : parts)
-        while (!part.empty()) out.insert(out.end(), part.extract(part.begin()));
+    for (const auto& [from, to] : read.groups) {
+        const Record& winner = *read.live[to - 1].record;
+        ChannelState state{std::string(winner.at(winner.digest)), {}, {}, std::nullopt};
+        if (winner.has_matched) state.matched.emplace(winner.at(winner.matched));
+        state.digests.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const Record& r = *read.live[i].record;
+            state.digests.emplace_back(r.at(r.digest));
+        }
+        for (std::size_t i = 0; i < winner.field_count; ++i)
+            state.fields.emplace_hint(state.fields.end(), winner.field_name(i), winner.field_value(i));
+        if (out.empty() || out.rbegin()->first != winner.qso)
+            out.emplace_hint(out.end(), winner.qso, std::map<std::string, ChannelState>{});
+        auto& states = out.rbegin()->second;
+        states.emplace_hint(states.end(), winner.at(winner.channel), std::move(state));
+    }
+    return out;
+}
+
+struct CurrentRecords::Held {
+    std::vector<std::vector<record_rows::Record>> batches;
+};
+
+CurrentRecords::CurrentRecords() = default;
+CurrentRecords::CurrentRecords(CurrentRecords&&) noexcept = default;
+CurrentRecords& CurrentRecords::operator=(CurrentRecords&&) noexcept = default;
+CurrentRecords::~CurrentRecords() = default;
+
+CurrentRecords current_records(Connection& connection) {
+    Resolved read = resolved_rows(connection, std::nullopt);
+    CurrentRecords out;
+    std::size_t fields = 0;
+    for (const auto& group : read.groups) fields += read.live[group.second - 1].record->field_count;
+    // Sized first: the records' spans point into these lists.
+    out.fields_.reserve(fields);
+    out.records_.reserve(read.groups.size());
+    for (const auto& [from, to] : read.groups) {
+        const Record& winner = *read.live[to - 1].record;
+        const std::size_t first = out.fields_.size();
+        for (std::size_t i = 0; i < winner.field_count; ++i)
+            out.fields_.emplace_back(winner.field_name(i), winner.field_value(i));
+        std::optional<std::string_view> matched;
+        if (winner.has_matched) matched = winner.at(winner.matched);
+        out.records_.push_back(
+            {winner.at(winner.channel), std::span(out.fields_).subspan(first, winner.field_count), matched});
+        const CurrentRecord* record = &out.records_.back();
+        if (out.contacts_.empty() || out.contacts_.back().id != winner.qso)
+            out.contacts_.push_back({winner.qso, std::span(record, 0)});
+        auto& channels = out.contacts_.back().channels;
+        channels = std::span(channels.data(), channels.size() + 1);
+    }
+    out.held_ = std::make_unique<CurrentRecords::Held>();
+    out.held_->batches = std::move(read.batches);
     return out;
 }
 
@@ -271,14 +393,24 @@ bool match_key_fits(std::string_view stored, const model::Qso& qso) {
 }
 
 bool CountsFor::operator()(const ChannelState& state) const {
-    if (!state.matched) return true;
+    return fits(state.matched ? std::optional<std::string_view>(*state.matched) : std::nullopt);
+}
+
+bool CountsFor::fits(const std::optional<std::string_view>& matched) const {
+    if (!matched) return true;
     if (!key_) key_ = confirmation_match_key(qso_);
-    return key_fits(*state.matched, *key_);
+    return key_fits(*matched, *key_);
 }
 
 const ChannelState* CountsFor::on(const std::map<std::string, ChannelState>& states, std::string_view channel) const {
     const auto it = states.find(std::string(channel));
     return it != states.end() && (*this)(it->second) ? &it->second : nullptr;
+}
+
+const CurrentRecord* CountsFor::on(std::span<const CurrentRecord> records, std::string_view channel) const {
+    const auto it = std::lower_bound(records.begin(), records.end(), channel,
+                                     [](const CurrentRecord& r, std::string_view c) { return r.channel < c; });
+    return it != records.end() && it->channel == channel && (*this)(*it) ? &*it : nullptr;
 }
 
 void apply_confirmation_channels(std::vector<model::Confirmation>& records, const model::Qso& qso) {

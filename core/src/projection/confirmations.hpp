@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +50,48 @@ inline std::pair<std::uint64_t, std::uint64_t> ordered_words(const Uuid& id) noe
     }
     return {high, low};
 }
+
+// One channel's current record of a contact, as a whole read keeps it: its
+// texts belong to the CurrentRecords it came from.
+struct CurrentRecord {
+    std::string_view channel;
+    std::span<const std::pair<std::string_view, std::string_view>> fields;  // ascending by name
+    std::optional<std::string_view> matched;
+};
+
+// The current records of every contact with rows, resolved as
+// qso_confirmations resolves them, without the digests: contacts in
+// ascending id order, each with its channels ascending. A whole log's
+// states as maps are several small allocations per record to build, walk
+// and free; here they are a few flat lists over the texts read.
+class CurrentRecords {
+public:
+    struct Contact {
+        Uuid id;
+        std::span<const CurrentRecord> channels;
+    };
+
+    CurrentRecords();
+    CurrentRecords(CurrentRecords&&) noexcept;
+    CurrentRecords& operator=(CurrentRecords&&) noexcept;
+    ~CurrentRecords();
+
+    const std::vector<Contact>& contacts() const noexcept { return contacts_; }
+    std::size_t size() const noexcept { return contacts_.size(); }
+
+    struct Held;  // the records read, whose texts the lists point into
+
+private:
+    friend CurrentRecords current_records(store::Connection& connection);
+    std::unique_ptr<Held> held_;
+    std::vector<std::pair<std::string_view, std::string_view>> fields_;
+    std::vector<CurrentRecord> records_;
+    std::vector<Contact> contacts_;
+};
+
+// Every row of table confirmations, resolved; fails as qso_confirmations
+// does.
+CurrentRecords current_records(store::Connection& connection);
 
 // Writes (or replaces) the row of `digest`; `json` is the record's compact
 // form, which is written before the statement runs.
@@ -91,10 +135,13 @@ class CountsFor {
 public:
     explicit CountsFor(const model::Qso& qso) noexcept : qso_(qso) {}
     bool operator()(const ChannelState& state) const;
+    bool operator()(const CurrentRecord& record) const { return fits(record.matched); }
     // The channel's current record while it counts, else none.
     const ChannelState* on(const std::map<std::string, ChannelState>& states, std::string_view channel) const;
+    const CurrentRecord* on(std::span<const CurrentRecord> records, std::string_view channel) const;
 
 private:
+    bool fits(const std::optional<std::string_view>& matched) const;
     const model::Qso& qso_;
     mutable std::optional<std::string> key_;
 };

@@ -1,11 +1,11 @@
 #include "projection/feed.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
-#include "base/memory.hpp"
 #include "base/text.hpp"
 #include "json/json.hpp"
 #include "model/view_json.hpp"
@@ -17,7 +17,12 @@
 namespace korvale::projection {
 
 std::optional<model::QsoView> read_view_row(std::string_view json, std::string_view digest) {
-    if (sha256_hex(json) != digest) return std::nullopt;
+    // The digest's text written on the stack: every row of a whole read
+    // passes here.
+    const Digest d = sha256(json);
+    std::array<char, 2 * sizeof d> hex;
+    hex_encode_to(ByteView(d), hex.data());
+    if (std::string_view(hex.data(), hex.size()) != digest) return std::nullopt;
     try {
         return json::from_text<model::QsoView>(json);
     } catch (const Error&) {
@@ -60,9 +65,17 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
     {
         store::Statement rows(connection, "SELECT id, json, digest, changed FROM views WHERE changed > ?");
         rows.bind(1, cursor);
+        // The buffers of rows already decoded take the next rows' bytes: a
+        // fresh one for each row was made here and freed on a worker, from
+        // another thread's arena.
+        std::vector<std::string> spare;
         store::pipelined_chunks<RawRow, Read>(
             [&](RawRow& row) {
                 if (!rows.step()) return false;
+                if (!spare.empty()) {
+                    row.bytes = std::move(spare.back());
+                    spare.pop_back();
+                }
                 row.read(rows, true);  // a column that is no text leaves the row damaged
                 out.cursor = std::max(out.cursor, rows.integer(3));
                 return true;
@@ -70,10 +83,10 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
             [](RawRow& row) {
                 Read read{read_view_row(checked_text(row.at(1)), checked_text(row.at(2))), {}};
                 if (!read.view) read.damaged = checked_text(row.at(0));
-                free_storage(row.bytes);  // given back on the worker
                 return read;
             },
-            [&](RawRow&, Read& read) {
+            [&](RawRow& row, Read& read) {
+                spare.push_back(std::move(row.bytes));
                 if (read.view)
                     out.views.push_back(std::move(*read.view));
                 else

@@ -372,4 +372,13 @@ void wal_checkpoint_truncate(Connection& connection) {
     if (!stmt.step()) throw Error("Query returned no rows");
 }
 
+void sync_write_ahead_log(Connection& connection) {
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
+        throw Error("the write-ahead log could not be reached");
+    if (!log || !log->pMethods) return;  // nothing written since it was opened
+    const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) throw Error(fmt::format("syncing the write-ahead log failed: {}", sqlite3_errstr(rc)));
+}
+
 }  // namespace korvale::store

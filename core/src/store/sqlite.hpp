@@ -199,6 +199,9 @@ std::int64_t exec_with_params(Connection& connection, std::string_view sql, cons
 
 // PRAGMA wal_checkpoint(TRUNCATE), which must yield one row.
 void wal_checkpoint_truncate(Connection& connection);
+// Syncs the connection's write-ahead log to disk, so that what commits made
+// with synchronous=NORMAL wrote there is as durable as a synced commit's.
+void sync_write_ahead_log(Connection& connection);
 
 // Refuses what Statement::text refuses of a column's bytes: text that is
 // not valid UTF-8.

@@ -482,6 +482,7 @@ public:
         if (!transaction_ || !store_.connection.in_transaction()) return;
         try {
             commit();
+            store::sync_write_ahead_log(store_.connection);
         } catch (const Error& error) {
             std::fprintf(stderr, "korvale: keeping the deltas applied before a failure: %s\n",
                          error.full_text().c_str());
@@ -513,9 +514,20 @@ constexpr std::chrono::milliseconds kReaderPatience{100};
 // the deltas are stored, and its next commit checkpoints what is left.
 constexpr std::int64_t kReceiveCheckpointPages = 32768;
 
+// The commits of a receive write the log without waiting for the disk:
+// each waited for its sync, on a busy disk up to a second, while the
+// store's writer sets the pace of the whole receive. The log stays
+// consistent after a power cut (it is synced before each checkpoint, the
+// database after it); at worst the deltas since the last sync are gone,
+// and the next sync sends them again. The log is synced once the deltas
+// are stored, so that they are durable before this side's state hash goes
+// to the peer.
+constexpr std::int64_t kUnsyncedCommits = 1;  // synchronous=NORMAL
+
 void receive_deltas(network::NoiseSession& session, store::Store& store) {
     const store::LargePageCache cache(store.connection);
     const store::PragmaWhile checkpoints(store.connection, "wal_autocheckpoint", kReceiveCheckpointPages);
+    const store::PragmaWhile unsynced(store.connection, "synchronous", kUnsyncedCommits);
     std::vector<store::SignedEvent> pending;
     DeltaGroup group(store);
     {
@@ -546,6 +558,7 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
         }
     }
     group.commit();
+    store::sync_write_ahead_log(store.connection);
     if (!pending.empty()) throw Error("missing previous event; retry complete sync");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "base/encoding.hpp"
@@ -53,6 +54,26 @@ TEST(Uuid, RefusesOtherTextsWithTheirErrorTexts) {
         const auto u = parse_uuid(c.in);
         ASSERT_FALSE(u.has_value()) << c.in;
         EXPECT_EQ(u.error(), c.error) << c.in;
+    }
+}
+
+// Every digit of the hyphenated form is read, in either case, and one
+// digit that is none, or a hyphen out of place, refuses the whole text.
+TEST(Uuid, ReadsEveryDigitOfTheHyphenatedForm) {
+    const std::string canonical(kCanonical);
+    for (std::size_t i = 0; i < canonical.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string upper = canonical, bad = canonical;
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+        const auto u = parse_uuid(upper);
+        ASSERT_TRUE(u.has_value()) << u.error();
+        EXPECT_EQ(u->to_string(), kCanonical);
+        bad[i] = canonical[i] == '-' ? '0' : 'g';
+        EXPECT_FALSE(parse_uuid(bad).has_value()) << bad;
+        if (canonical[i] != '-') {
+            bad[i] = '-';
+            EXPECT_FALSE(parse_uuid(bad).has_value()) << bad;
+        }
     }
 }
 

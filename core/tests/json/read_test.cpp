@@ -4,6 +4,11 @@
 // the text reader. The rows are the contract of the reading rules' texts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/flat_map.hpp"
 #include "reading.hpp"
 #include "shapes.hpp"
 
@@ -431,6 +436,32 @@ constexpr Row strs_rows[] = {
 };
 TEST(JsonRead, Strs) { check<std::vector<std::string>>(strs_rows); }
 
+// Where a string's plain run ends (its quote, an escape, a control
+// character) at every place within and across the eight bytes the reader
+// looks at together, after ASCII and after bytes of multi-byte characters:
+// the value read and the error's place are those of the byte it stands at.
+TEST(JsonRead, StringsEndWhereverTheirRunEnds) {
+    for (const std::string_view unit : {"a", "\xc3\xa9", "\xf0\x9f\x98\x80"}) {
+        for (std::size_t n = 0; n < 20; ++n) {
+            std::string run;
+            while (run.size() < n) run += unit;
+            SCOPED_TRACE(::testing::Message() << run.size() << " bytes of " << unit);
+            for (const Source src : {Source::text, Source::bytes}) {
+                const auto read = [&](const std::string& input) {
+                    return src == Source::text ? from_text<std::string>(input) : from_bytes<std::string>(input);
+                };
+                EXPECT_EQ(read("\"" + run + "\""), run);
+                EXPECT_EQ(read("\"" + run + "\\n" + run + "\\\"\""), run + "\n" + run + "\"");
+                EXPECT_EQ(outcome<std::string>(src, "\"" + run + "\x1f" + run + "\""),
+                          "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                              std::to_string(run.size() + 2));
+                EXPECT_EQ(outcome<std::string>(src, "\"" + run),
+                          "EOF while parsing a string at line 1 column " + std::to_string(run.size() + 1));
+            }
+        }
+    }
+}
+
 // A found string is described with the named escapes, \u{hex} for what would
 // not show (controls, format characters, separators other than the ASCII
 // space, private use, unassigned, grapheme extenders), the rest as given.
@@ -472,6 +503,24 @@ constexpr Row smap_rows[] = {
      "trailing comma at line 1 column 8"},
 };
 TEST(JsonRead, Smap) { check<std::map<std::string, std::uint32_t>>(smap_rows); }
+
+// A flat map of texts (a contact's fields) is read through room its thread
+// keeps: a later duplicate still replaces the earlier, keys come out in
+// order, and nothing of a read that failed reaches the next one.
+TEST(JsonRead, FlatMapsOfTextsKeepNothingOfAnEarlierRead) {
+    using Texts = FlatMap<std::string, std::string>;
+    const auto entries = [](const Texts& m) {
+        return std::vector<std::pair<std::string, std::string>>(m.begin(), m.end());
+    };
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(entries(from_text<Texts>(R"({"b":"1","a":"2","b":"3"})")), (Entries{{"a", "2"}, {"b", "3"}}));
+    EXPECT_EQ(outcome<Texts>(Source::text, R"({"x":"1","y":2})"),
+              "invalid type: integer `2`, expected a string at line 1 column 14");
+    EXPECT_EQ(entries(from_text<Texts>(R"({"z":"9"})")), (Entries{{"z", "9"}}));
+    EXPECT_EQ(entries(from_text<Texts>("{}")), Entries{});
+    const Texts read = from_text<Texts>(R"({"a":"1","b":"2","c":"3"})");
+    EXPECT_EQ(read.size(), 3U);
+}
 
 }  // namespace
 }  // namespace korvale::json

@@ -371,7 +371,7 @@ TEST_F(WholeLogRead, ReadsAsOneConnectionDoes) {
         fmt::format("UPDATE views SET json=CAST(x'7bff' AS TEXT) WHERE id='{}'; UPDATE views SET json=7 WHERE id='{}'",
                     ids_[5].to_string(), ids_[6].to_string()));
     model::UuidSet qrz;
-    projection::ContactConfirmations spent;
+    projection::CurrentRecords spent;
     const auto read = all_qso_views(s(), &qrz, &spent);
     const auto [expected, expected_qrz] = on_one_connection();
     EXPECT_EQ(read, expected);

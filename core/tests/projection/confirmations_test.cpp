@@ -34,22 +34,42 @@ Confirmation lotw(std::string value, std::vector<std::string> replaces = {}) {
     return {"lotw_rcvd", {{"LOTW_QSL_RCVD", std::move(value)}}, std::move(replaces), std::nullopt};
 }
 
+// A record's line: the head given, then " {LOTW_QSL_RCVD=Y} key".
+template <class Fields, class Matched>
+std::string line(std::string head, const Fields& fields, const Matched& matched) {
+    head += " {";
+    for (const auto& [k, v] : fields) head += fmt::format("{}={}", k, v);
+    head += "}";
+    if (matched) head += fmt::format(" {}", *matched);
+    return head + "\n";
+}
+
+std::string name_of(const Uuid& qso) { return qso == kQso1 ? "q1" : qso == kQso2 ? "q2" : qso.to_string(); }
+
 // One line per contact and channel: "q1 lotw_rcvd d2 [d1 d2] {LOTW_QSL_RCVD=Y} key".
 std::string render(const ContactConfirmations& all) {
     std::string out;
-    for (const auto& [qso, channels] : all) {
-        for (const auto& [channel, s] : channels) {
-            out += fmt::format("{} {} {} [{}] {{",
-                               qso == kQso1   ? "q1"
-                               : qso == kQso2 ? "q2"
-                                              : qso.to_string(),
-                               channel, s.digest, fmt::join(s.digests, " "));
-            for (const auto& [k, v] : s.fields) out += k + "=" + v;
-            out += "}";
-            if (s.matched) out += " " + *s.matched;
-            out += "\n";
-        }
-    }
+    for (const auto& [qso, channels] : all)
+        for (const auto& [channel, s] : channels)
+            out += line(fmt::format("{} {} {} [{}]", name_of(qso), channel, s.digest, fmt::join(s.digests, " ")),
+                        s.fields, s.matched);
+    return out;
+}
+
+// What a whole read lays over the contacts: "q1 lotw_rcvd {LOTW_QSL_RCVD=Y} key".
+std::string winners(const ContactConfirmations& all) {
+    std::string out;
+    for (const auto& [qso, channels] : all)
+        for (const auto& [channel, s] : channels)
+            out += line(fmt::format("{} {}", name_of(qso), channel), s.fields, s.matched);
+    return out;
+}
+
+std::string winners(const CurrentRecords& all) {
+    std::string out;
+    for (const CurrentRecords::Contact& contact : all.contacts())
+        for (const CurrentRecord& r : contact.channels)
+            out += line(fmt::format("{} {}", name_of(contact.id), r.channel), r.fields, r.matched);
     return out;
 }
 
@@ -128,6 +148,27 @@ TEST_F(Confirmations, ResolvesSupersessionAndTheWinnerPerContactAndChannel) {
          "q1 lotw_rcvd d3 [d3] {LOTW_QSL_RCVD=Y}\n"
          "q1 qrz_sent d2 [d2] {QRZCOM_QSO_UPLOAD_STATUS=Y} K|E|Y\n"
          "q2 lotw_rcvd d1 [d1] {LOTW_QSL_RCVD=Y}\n"},
+        {"a record of several fields beside another channel's",
+         {{"d1", kQso1, t1, kDeviceA, {"eqsl_rcvd", {{"EQSL_QSL_RCVD", "Y"}}, {}, "K"}},
+          {"d2",
+           kQso1,
+           t1,
+           kDeviceA,
+           {"card_rcvd", {{"QSL_RCVD_VIA", "B"}, {"QSL_RCVD", "Y"}, {"QSLRDATE", "20240501"}}, {}, std::nullopt}}},
+         std::nullopt,
+         "q1 card_rcvd d2 [d2] {QSLRDATE=20240501QSL_RCVD=YQSL_RCVD_VIA=B}\n"
+         "q1 eqsl_rcvd d1 [d1] {EQSL_QSL_RCVD=Y} K\n"},
+        {"channels longer than sixteen bytes are told apart and ordered as their texts",
+         {{"d1", kQso1, t1, kDeviceA, {"lotw_rcvd_and_then_some", {{"A", "1"}}, {}, std::nullopt}},
+          {"d2", kQso1, t1, kDeviceA, {"lotw_rcvd_and_then_somf", {{"A", "2"}}, {}, std::nullopt}},
+          {"d3", kQso1, t1, kDeviceA, {"lotw_rcvd", {{"A", "3"}}, {}, std::nullopt}},
+          {"d4", kQso1, t2, kDeviceA, {"lotw_rcvd_and_then_some", {{"A", "4"}}, {}, std::nullopt}},
+          {"d5", kQso1, t1, kDeviceA, {"lotw_rcvd_and_then_som", {{"A", "5"}}, {}, std::nullopt}}},
+         std::nullopt,
+         "q1 lotw_rcvd d3 [d3] {A=3}\n"
+         "q1 lotw_rcvd_and_then_som d5 [d5] {A=5}\n"
+         "q1 lotw_rcvd_and_then_some d4 [d1 d4] {A=4}\n"
+         "q1 lotw_rcvd_and_then_somf d2 [d2] {A=2}\n"},
         {"a contact without rows", {{"d1", kQso2, t1, kDeviceA, lotw("Y")}}, kQso1, ""},
         {"an empty table", {}, std::nullopt, ""},
     };
@@ -135,6 +176,11 @@ TEST_F(Confirmations, ResolvesSupersessionAndTheWinnerPerContactAndChannel) {
         c_.execute_batch("DELETE FROM confirmations");
         for (const Row& r : c.rows) insert_confirmation(c_, r.digest, r.qso, r.timestamp, r.device, r.record);
         EXPECT_EQ(render(qso_confirmations(c_, c.contact)), c.expected) << c.name;
+        if (!c.contact) {
+            const CurrentRecords current = current_records(c_);
+            EXPECT_EQ(winners(current), winners(qso_confirmations(c_, std::nullopt))) << c.name;
+            EXPECT_EQ(current.size(), qso_confirmations(c_, std::nullopt).size()) << c.name;
+        }
     }
 }
 
@@ -175,6 +221,7 @@ TEST_F(Confirmations, ARowThatDoesNotDecodeFailsTheWholeRead) {
         store::bind_texts(insert, {c.qso, c.channel, c.json});
         insert.step();
         EXPECT_EQ(error_of([&] { qso_confirmations(c_, std::nullopt); }), c.error) << c.json;
+        EXPECT_EQ(error_of([&] { current_records(c_); }), c.error) << c.json;
     }
 }
 

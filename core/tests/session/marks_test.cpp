@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -172,6 +175,40 @@ TEST(BandMarkTable, MarksWhatWasNewWhenEachContactWasMadeInTimeOrder) {
     EXPECT_EQ(index.worked.dxcc, (std::map<std::string, Holder>{{"230", 1}}));  // held by the earliest
 }
 
+// The index the rules give one contact after another in time order (the
+// start, then the id, then the position): each one's marks as a draft's
+// against those before it, each key held by its first contact.
+MarkIndex plain_table(const std::vector<SharedView>& views) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < views.size(); ++i)
+        if (model::current_qso(*views[i]) != nullptr) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(model::current_qso(*views[a])->start_utc, views[a]->id, a) <
+               std::tie(model::current_qso(*views[b])->start_utc, views[b]->id, b);
+    });
+    MarkIndex plain;
+    for (const std::size_t at : order) {
+        const model::Qso& q = *model::current_qso(*views[at]);
+        if (Marks marks = reference_band_marks(plain.worked, q); !marks.empty())
+            plain.marks[views[at]->id] = std::move(marks);
+        WorkedSoFar own;
+        note_worked(own, q);
+        const auto take = [&](auto member) {
+            for (const auto& entry : own.*member)
+                (plain.worked.*member).try_emplace(entry.first, static_cast<Holder>(at));
+        };
+        take(&WorkedSoFar::references);
+        take(&WorkedSoFar::dxcc);
+        take(&WorkedSoFar::dxcc_bands);
+        take(&WorkedSoFar::dxcc_modes);
+        take(&WorkedSoFar::grids);
+        take(&WorkedSoFar::grid_bands);
+        take(&WorkedSoFar::cq_zones);
+        take(&WorkedSoFar::us_states);
+    }
+    return plain;
+}
+
 // Each contact of the table carries the marks a draft of it earns against
 // the contacts made before it, whatever keys it shares with them.
 TEST(BandMarkTable, EachContactEarnsWhatADraftEarnsAgainstThoseBefore) {
@@ -218,23 +255,7 @@ TEST(BandMarkTable, EachContactEarnsWhatADraftEarnsAgainstThoseBefore) {
         note_worked(before, made[i]);
     }
     // The same keys worked, each held by its first contact.
-    WorkedSoFar first;
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        WorkedSoFar own;
-        note_worked(own, made[i]);
-        const auto take = [&](auto member) {
-            for (const auto& entry : own.*member) (first.*member).try_emplace(entry.first, static_cast<Holder>(i));
-        };
-        take(&WorkedSoFar::references);
-        take(&WorkedSoFar::dxcc);
-        take(&WorkedSoFar::dxcc_bands);
-        take(&WorkedSoFar::dxcc_modes);
-        take(&WorkedSoFar::grids);
-        take(&WorkedSoFar::grid_bands);
-        take(&WorkedSoFar::cq_zones);
-        take(&WorkedSoFar::us_states);
-    }
-    EXPECT_EQ(index.worked, first);
+    EXPECT_EQ(index.worked, plain_table(views).worked);
 }
 
 TEST(BandMarkTable, ContactsWithTheSameStartAreTakenInIdOrder) {
@@ -246,6 +267,59 @@ TEST(BandMarkTable, ContactsWithTheSameStartAreTakenInIdOrder) {
         ASSERT_EQ(index.marks.size(), 1u);
         EXPECT_EQ(index.marks.begin()->first, a->id);
     }
+}
+
+// A log long enough to be read in stretches side by side, its keys written
+// in every way that reads alike or apart, with starts alike in their first
+// bytes, views without a current contact and a view listed twice.
+TEST(BandMarkTable, ALongLogMarksAsOneContactAfterAnother) {
+    const std::vector<std::string> bands = {"20m", "20M", "2m", "70CM", "6m", "", "3km", "\xC5\x81m"};
+    const std::vector<std::string> modes = {"CW", "cw", "SSB", "FT8", "", "Ft4"};
+    const std::vector<std::string> entities = {"",    "230", " 230 ", "+230", "0230", "291", "6",  "110",
+                                               "291", "0",   "1000",  "abc",  "999",  "1",   "10", "100"};
+    const std::vector<std::string> zones = {"", "15", "05", "+40", "41", "0", "x", "4"};
+    const std::vector<std::string> states = {"", "ct", "CT", "Ny", "C1", "CTX", " ny ", "TX"};
+    const std::vector<std::string> odd_grids = {"",
+                                                "jo62qq",
+                                                "JO9",
+                                                "\xC3\x85"
+                                                "B12",
+                                                "AB1\xC5\x81",
+                                                " fn31 ",
+                                                "FN31pr",
+                                                "\xF0\x9F\x93\xA1"};
+    const std::vector<std::string> programs = {"POTA", "pota", "WWFF", "DLFF", "SOTA"};
+    std::minstd_rand next(84);
+    const auto pick = [&](const std::vector<std::string>& texts) { return texts[next() % texts.size()]; };
+    std::vector<SharedView> views;
+    for (int i = 0; i < 3 * 4096 + 300; ++i) {
+        model::Qso q = contact(pick(bands), pick(modes), pick(entities));
+        if (next() % 3 == 0) {
+            q.gridsquare = pick(odd_grids);
+        } else {
+            const unsigned g = next() % 900;
+            q.gridsquare = {static_cast<char>('A' + g % 18), static_cast<char>('a' + g / 18 % 18),
+                            static_cast<char>('0' + g / 324), static_cast<char>('0' + g % 10)};
+        }
+        if (const std::string zone = pick(zones); !zone.empty()) q.fields["CQZ"] = zone;
+        if (const std::string state = pick(states); !state.empty()) q.fields["STATE"] = state;
+        for (unsigned r = next() % 7; r < 3; ++r)
+            q.references.push_back({pick(programs), "US-" + std::to_string(next() % 40),
+                                    next() % 4 == 0 ? model::Side::local : model::Side::remote});
+        // Few distinct seconds, and starts alike in their first 24 bytes.
+        std::string start =
+            "2024-05-0" + std::to_string(1 + next() % 3) + "T10:0" + std::to_string(next() % 10) + ":00";
+        if (next() % 5 == 0) start += ".00000" + std::to_string(next() % 3);
+        views.push_back(view_of(std::move(q), start + "Z", next() % 50 == 0, next() % 60 == 0));
+    }
+    views.push_back(views[7]);
+    views.insert(views.begin() + 3, views[9000]);
+
+    const MarkIndex index = band_mark_table(views);
+    const MarkIndex plain = plain_table(views);
+    EXPECT_GT(plain.marks.size(), 1000u);
+    EXPECT_EQ(index.marks, plain.marks);
+    EXPECT_EQ(index.worked, plain.worked);
 }
 
 // The view with the same id, its contact changed or taken to the trash.

@@ -252,6 +252,32 @@ TEST_F(DeltaExchange, ARefusedDeltaAmongOthersKeepsTheOnesBeforeIt) {
     EXPECT_EQ(logbooks::sync_state_hash(b()).size(), 64u);
 }
 
+// A receive changes the connection's settings for its own commits only:
+// once it ends, stored or refused, the connection syncs its commits, keeps
+// its page cache and checkpoints as before.
+TEST_F(DeltaExchange, AReceiveLeavesTheConnectionsSettingsAsItFoundThem) {
+    const auto setting = [&](const char* name) {
+        store::Statement st(b().connection, fmt::format("PRAGMA {}", name));
+        st.step();
+        return st.integer(0);
+    };
+    const char* const names[] = {"synchronous", "cache_size", "wal_autocheckpoint"};
+    std::vector<std::int64_t> before;
+    for (const char* name : names) before.push_back(setting(name));
+    ASSERT_EQ(before[0], 2);  // FULL
+
+    store::SignedEvent altered = contact(0, 3).event;
+    altered.body.timestamp = "2024-05-01T10:00:01Z";
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 1).event}), true}));
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 2).event}, false), false}));
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 4).event}, false), true}));
+    write_message(p_.initiator, Message(Delta{with_events({altered}, false), false}));
+    receive_deltas(p_.responder, b());
+    EXPECT_NE(error_of([&] { receive_deltas(p_.responder, b()); }), "no error");
+    EXPECT_EQ(events_in(b()), 3);
+    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(setting(names[i]), before[i]) << names[i];
+}
+
 // Large deltas are checked a piece at a time by several threads, the
 // store's writer among them: every event is still checked, a bad signature
 // deep inside one is refused as in a small one, and the deltas before it

@@ -88,6 +88,11 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
         typename X::type value{};
         read_into(s, value, expecting);
         out = X(value);
+    } else if constexpr (requires(std::string_view t) { Codec<X>::decode_view(t); }) {
+        // A text decoded where it stands: no string is made for it.
+        auto r = Codec<X>::decode_view(s.string_view("a string"));
+        if (!r) s.fail_now(std::move(r.error()));
+        out = std::move(*r);
     } else if constexpr (HasCodec<X>) {
         typename Codec<X>::Wire w{};
         read_into(s, w);
@@ -135,30 +140,48 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
         // without the room left from growing.
         out.shrink_to_fit();
     } else if constexpr (is_string_map<X>::value) {
-        out.clear();
-        auto c = s.begin_map("a map");
-        try {
-            std::string_view key;
-            while (s.next_key(c, key)) {
-                typename X::key_type k{};
-                if constexpr (std::is_same_v<typename X::key_type, Uuid>) {
-                    auto u = parse_uuid(key);
-                    if (!u) s.fail_now(uuid_failed(u.error()));
-                    k = *u;
-                } else {
-                    k = typename X::key_type(key);
+        const auto read_map = [&](X& into) {
+            into.clear();
+            auto c = s.begin_map("a map");
+            try {
+                std::string_view key;
+                while (s.next_key(c, key)) {
+                    typename X::key_type k{};
+                    if constexpr (std::is_same_v<typename X::key_type, Uuid>) {
+                        auto u = parse_uuid(key);
+                        if (!u) s.fail_now(uuid_failed(u.error()));
+                        k = *u;
+                    } else {
+                        k = typename X::key_type(key);
+                    }
+                    s.value(c);
+                    // A later key replaces the earlier, also one naming the
+                    // same UUID in another text form.
+                    read_into(s, into[std::move(k)], expecting);
                 }
-                s.value(c);
-                // A later key replaces the earlier, also one naming the same
-                // UUID in another text form.
-                read_into(s, out[std::move(k)], expecting);
+            } catch (Failure& f) {
+                s.abandon(c, f);
+                throw;
             }
-        } catch (Failure& f) {
-            s.abandon(c, f);
-            throw;
+            s.end(c);
+        };
+        if constexpr (requires { out.shrink_to_fit(); } && std::is_same_v<typename X::mapped_type, std::string>) {
+            // A flat map of texts (a contact's fields, kept as read for
+            // the log's life) is read into room the thread keeps, then
+            // moved into room of its size: one allocation, where growing
+            // entry by entry and shrinking after would make several. Its
+            // values hold no map, so no read of one comes in between.
+            thread_local X held;
+            read_map(held);
+            X sized;
+            sized.reserve(held.size());
+            for (auto& entry : held) sized.try_emplace(std::move(entry.first), std::move(entry.second));
+            held.clear();
+            out = std::move(sized);
+        } else {
+            read_map(out);
+            if constexpr (requires { out.shrink_to_fit(); }) out.shrink_to_fit();
         }
-        s.end(c);
-        if constexpr (requires { out.shrink_to_fit(); }) out.shrink_to_fit();
     } else if constexpr (is_tuple<X>::value) {
         constexpr std::size_t n = std::tuple_size_v<X>;
         const std::string expected = tuple_text(n);
@@ -218,10 +241,12 @@ struct has_flatten<Record<T, F...>> : std::bool_constant<(is_flatten<F>::value |
 
 template <class F>
 constexpr bool field_named(const F& f, std::string_view key) {
+    // The first byte before the rest: most names a key is held against
+    // differ there, and a call to compare the rest costs more than the test.
     if constexpr (is_flatten<F>::value)
         return false;
     else
-        return f.name == key;
+        return f.name.size() == key.size() && (key.empty() || f.name.front() == key.front()) && f.name == key;
 }
 
 template <class Rec, std::size_t... I>
@@ -392,8 +417,8 @@ void read_record_body(S& s, typename S::Cursor& c, T& out, const Rec& d) {
 
 template <class S, class T, class Rec>
 void read_described(S& s, T& out, const Rec& d) {
-    auto c = has_flatten<Rec>::value ? s.begin_map(struct_expecting(d.name, d.is_variant))
-                                     : s.begin_struct(struct_expecting(d.name, d.is_variant));
+    const auto expecting = [&d] { return struct_expecting(d.name, d.is_variant); };
+    auto c = has_flatten<Rec>::value ? s.begin_map(expecting) : s.begin_struct(expecting);
     try {
         read_record_body(s, c, out, d);
     } catch (Failure& f) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json/text_reader.hpp"
 #include "json/value.hpp"
@@ -16,6 +17,16 @@ namespace korvale::json {
 enum class Form : std::uint8_t { map, seq };
 
 namespace detail {
+
+// What a reader expected, for its error alone: a text, or a function that
+// makes it, so that a record read without fault formats nothing.
+template <class E>
+std::string expected_text(const E& expected) {
+    if constexpr (std::is_invocable_v<const E&>)
+        return expected();
+    else
+        return std::string(std::string_view(expected));
+}
 
 // ------------------------------------------------------------ the text source
 
@@ -101,7 +112,8 @@ public:
     void hold(Value& out) { r_.parse_value(out, false); }  // as met, for a later read
     void skip() { r_.skip_value(); }
 
-    Cursor begin_struct(std::string_view expected) {
+    template <class E>
+    Cursor begin_struct(const E& expected) {
         const int c = r_.peek_ws();
         if (c == '{' || c == '[') {
             r_.enter();
@@ -109,10 +121,16 @@ public:
             return {c == '{' ? Form::map : Form::seq};
         }
         if (c < 0) r_.fail_peek(Syntax::eof_value);
-        r_.invalid_type(expected);
+        r_.invalid_type(expected_text(expected));
     }
-    Cursor begin_seq(std::string_view expected) { return begin(expected, '[', Form::seq); }
-    Cursor begin_map(std::string_view expected) { return begin(expected, '{', Form::map); }
+    template <class E>
+    Cursor begin_seq(const E& expected) {
+        return begin(expected, '[', Form::seq);
+    }
+    template <class E>
+    Cursor begin_map(const E& expected) {
+        return begin(expected, '{', Form::map);
+    }
 
     bool next_key(Cursor& cur, std::string_view& key);
     void value(Cursor&);  // the colon between key and value
@@ -127,7 +145,8 @@ public:
     void abandon(Cursor& cur, Failure& f) noexcept;
 
 private:
-    Cursor begin(std::string_view expected, char open, Form form) {
+    template <class E>
+    Cursor begin(const E& expected, char open, Form form) {
         const int c = r_.peek_ws();
         if (c == open) {
             r_.enter();
@@ -135,7 +154,7 @@ private:
             return {form};
         }
         if (c < 0) r_.fail_peek(Syntax::eof_value);
-        r_.invalid_type(expected);
+        r_.invalid_type(expected_text(expected));
     }
     void end_map();
     void end_seq();
@@ -204,17 +223,20 @@ public:
     void hold(Value& out) { out = *cur_; }
     void skip() noexcept {}
 
-    Cursor begin_struct(std::string_view expected) {
+    template <class E>
+    Cursor begin_struct(const E& expected) {
         if (cur_->is_object()) return {Form::map, cur_};
         if (cur_->is_array()) return {Form::seq, cur_};
-        invalid_type(expected);
+        invalid_type(expected_text(expected));
     }
-    Cursor begin_seq(std::string_view expected) {
-        if (!cur_->is_array()) invalid_type(expected);
+    template <class E>
+    Cursor begin_seq(const E& expected) {
+        if (!cur_->is_array()) invalid_type(expected_text(expected));
         return {Form::seq, cur_};
     }
-    Cursor begin_map(std::string_view expected) {
-        if (!cur_->is_object()) invalid_type(expected);
+    template <class E>
+    Cursor begin_map(const E& expected) {
+        if (!cur_->is_object()) invalid_type(expected_text(expected));
         return {Form::map, cur_};
     }
     bool next_key(Cursor& c, std::string_view& key) {

@@ -251,8 +251,9 @@ TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
 
     std::vector<Qso> many;
     for (int i = 0; i < 2100; ++i) {
+        // Starts alike every 200 contacts for a while.
         const std::string day = std::to_string(10 + i % 20), hour = std::to_string(10 + i / 20 % 10),
-                          minute = std::to_string(10 + i / 200);
+                          minute = std::to_string(10 + i / 600);
         Qso q = contact("SP0AA", "20m", "2024-08-" + day + "T" + hour + ":" + minute + ":00Z", "269");
         many.push_back(i % 3 == 0 ? q : by_call(q));
     }
@@ -264,6 +265,16 @@ TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
     EXPECT_EQ(imported->context->built().index, nullptr);  // too many changes to carry
     expect_as_scanned(*imported);
     EXPECT_NE(index_of(*imported).index, index_of(*rebuilt).index);
+
+    // As the indexer builds it beside a freshly read record, after the row
+    // columns.
+    auto fresh = std::make_shared<contact_cache::ContactCache>(*imported);
+    fresh->marks = std::make_shared<contact_cache::MarkIndexCell>();
+    fresh->columns = std::make_shared<contact_cache::RowColumnsCell>();
+    fresh->context = std::make_shared<contact_cache::ContextIndexCell>();
+    { contact_cache::ContactCacheSlot().prepare_indexes(fresh); }  // the slot waits for the build
+    ASSERT_NE(fresh->context->built().index, nullptr);
+    expect_as_scanned(*fresh);
 }
 
 TEST(CountedEntity, FieldDigitsElseTheCall) {
@@ -342,8 +353,9 @@ TEST_F(ContactCacheTest, AnImportOfMostOfTheLogIsReadAsAFreshSessionReadsIt) {
     const std::uint64_t refreshes = slot.refreshes();
     std::vector<Qso> many;
     for (int i = 0; i < 4200; ++i) {
+        // Starts alike every 200 contacts for a while.
         const std::string day = std::to_string(10 + i % 20), hour = std::to_string(10 + i / 20 % 10),
-                          minute = std::to_string(10 + i / 200);
+                          minute = std::to_string(10 + i / 600);
         Qso q = contact("SP" + std::to_string(i % 700) + "X", i % 3 == 0 ? "2m" : "20m",
                         "2024-08-" + day + "T" + hour + ":" + minute + ":00Z", std::to_string(200 + i % 9));
         q.gridsquare = "JO" + std::to_string(10 + i % 80);
