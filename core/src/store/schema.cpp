@@ -76,17 +76,51 @@ const std::string_view kUnorderedLiveViews =
 #define KORVALE_FIRST_KIND "json_extract(json,'$.variants[0].change.kind') IN ('put','restore')"
 #define KORVALE_FIRST_START "json_extract(json,'$.variants[0].change.qso.start_utc')"
 
+// The rows whose columns were not made from their text and whose text SQL
+// can read that far; a text it cannot keeps its row unordered, and the
+// readers then judge it from its text.
+#define KORVALE_FILLABLE                                                                                   \
+    "start_digest IS NOT digest AND CASE WHEN json_valid(json) THEN json_type(json,'$.variants')='array' " \
+    "AND (NOT ifnull(" KORVALE_FIRST_KIND                                                                  \
+    ",0) OR json_type(json,'$.variants[0].change.qso.start_utc')='text') "                                 \
+    "ELSE 0 END"
+
+namespace {
+
+// Rows filled per transaction: a log of many years is filled in steps, so
+// that the requests opening the store meanwhile wait for one step at most,
+// never for the whole log.
+constexpr std::int64_t kFillStep = 4096;
+
+}  // namespace
+
 void fill_view_order_columns(Connection& connection) {
-    // A text SQL cannot read this far keeps its row unordered; the readers
-    // then judge it from its text.
-    connection.execute_batch("UPDATE views SET content=ifnull(" KORVALE_FIRST_KIND
-                             ",0), start_utc=CASE WHEN " KORVALE_FIRST_KIND " THEN " KORVALE_FIRST_START
-                             " END, start_digest=digest "
-                             "WHERE start_digest IS NOT digest AND CASE WHEN json_valid(json) THEN "
-                             "json_type(json,'$.variants')='array' AND (NOT ifnull(" KORVALE_FIRST_KIND
-                             ",0) OR json_type(json,'$.variants[0].change.qso.start_utc')='text') ELSE 0 END;");
+    {
+        Statement some(connection, "SELECT 1 FROM views WHERE " KORVALE_FILLABLE " LIMIT 1");
+        if (!some.step()) return;
+    }
+    Statement fill(connection, "UPDATE views SET content=ifnull(" KORVALE_FIRST_KIND
+                               ",0), start_utc=CASE WHEN " KORVALE_FIRST_KIND " THEN " KORVALE_FIRST_START
+                               " END, start_digest=digest "
+                               "WHERE rowid IN (SELECT rowid FROM views WHERE " KORVALE_FILLABLE " LIMIT ?)");
+    for (;;) {
+        fill.reset();
+        fill.bind(1, kFillStep);
+        std::int64_t filled = 0;
+        if (connection.in_transaction()) {
+            fill.step();
+            filled = connection.changes();
+        } else {
+            Transaction step(connection, Transaction::Kind::immediate);
+            fill.step();
+            filled = connection.changes();
+            step.commit();
+        }
+        if (filled < kFillStep) return;
+    }
 }
 
+#undef KORVALE_FILLABLE
 #undef KORVALE_FIRST_KIND
 #undef KORVALE_FIRST_START
 
@@ -100,7 +134,6 @@ void add_view_order_columns(Connection& connection) {
     connection.execute_batch(
         "CREATE INDEX IF NOT EXISTS views_newest ON views(state, content, start_utc DESC, id DESC);"
         "CREATE INDEX IF NOT EXISTS views_unordered ON views(state) WHERE start_digest IS NOT digest;");
-    if (added) fill_view_order_columns(connection);
 }
 
 int read_user_version(Connection& connection) {
@@ -158,11 +191,15 @@ void add_missing_indexes(Connection& connection) {
         while (present.step()) (present.raw_text(0) == "views_state" ? state : order) = true;
     }
     if (!state) connection.execute_batch("CREATE INDEX IF NOT EXISTS views_state ON views(state);");
-    if (order) return;
-    // The columns and their indexes come in one transaction.
-    Transaction tx(connection, Transaction::Kind::immediate);
-    add_view_order_columns(connection);
-    tx.commit();
+    if (!order) {
+        // The columns and their indexes come in one transaction, their
+        // values in steps after it; a fill cut short goes on at the next
+        // opening, which also fills the rows an older writer left.
+        Transaction tx(connection, Transaction::Kind::immediate);
+        add_view_order_columns(connection);
+        tx.commit();
+    }
+    fill_view_order_columns(connection);
 }
 
 void migrate(Connection& connection, int version, const RebuildHook& rebuild) {

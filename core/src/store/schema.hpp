@@ -46,11 +46,12 @@ void add_missing_indexes(Connection& connection);
 // start, then the larger id), and one of the rows whose columns were not
 // made from their text (written by a writer that knows no such columns, or
 // a text SQL cannot read), which readers of the order judge from their
-// texts. Columns it adds are filled from the stored texts; the caller
-// holds the transaction.
+// texts. Columns it adds start empty (fill_view_order_columns fills them);
+// the caller holds the transaction.
 void add_view_order_columns(Connection& connection);
 // Fills the order columns of the rows whose columns were not made from
-// their text, where SQL can read it.
+// their text, where SQL can read it: inside the caller's transaction, or
+// else a step of rows per transaction of its own.
 void fill_view_order_columns(Connection& connection);
 
 // The live rows in that order: id, json, digest, content, start_utc, and

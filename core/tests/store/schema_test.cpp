@@ -218,6 +218,14 @@ TEST(SchemaMigration, ACurrentDatabaseWithoutTheOrderColumnsGainsThemFromItsText
     }
     EXPECT_EQ(unordered.size(), 4u);
     EXPECT_TRUE(unordered.contains(R"({"id":"x"})"));
+    // The next opening fills it from its new text.
+    add_missing_indexes(c);
+    {
+        Statement read(c, "SELECT start_utc, start_digest IS digest FROM views WHERE id='put'");
+        ASSERT_TRUE(read.step());
+        EXPECT_EQ(read.optional_text(0), "2025-05-01T10:00:00Z");
+        EXPECT_TRUE(read.flag(1));
+    }
 
     // Both readings walk their index.
     const std::pair<std::string_view, const char*> plans[] = {{kNewestLiveViews, "INDEX views_newest"},
@@ -229,6 +237,34 @@ TEST(SchemaMigration, ACurrentDatabaseWithoutTheOrderColumnsGainsThemFromItsText
         EXPECT_NE(steps.find(index), std::string::npos) << steps;
         EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
     }
+}
+
+// A log larger than one step of the fill is filled whole at its first
+// opening, each step committed on its own.
+TEST(SchemaMigration, TheOrderColumnsOfALongLogAreFilledInSteps) {
+    TempFolder dir;
+    auto c = migrated_from_10(dir);
+    constexpr int kRows = 9000;
+    {
+        Transaction tx(c, Transaction::Kind::immediate);
+        Statement insert(c, "INSERT INTO views(id,json,digest) VALUES (?,?,?)");
+        for (int i = 0; i < kRows; ++i) {
+            insert.reset();
+            insert.bind(1, std::string_view(fmt::format("{:05}", i)));
+            insert.bind(
+                2,
+                std::string_view(fmt::format(
+                    R"({{"variants":[{{"change":{{"kind":"put","qso":{{"start_utc":"2020-01-01T00:{:02}:00Z"}}}}}}]}})",
+                    i % 60)));
+            insert.bind(3, std::string_view(fmt::format("digest {}", i)));
+            insert.step();
+        }
+        tx.commit();
+    }
+    add_missing_indexes(c);
+    Statement left(c, "SELECT count(*) FROM views WHERE start_digest IS NOT digest OR start_utc IS NULL");
+    ASSERT_TRUE(left.step());
+    EXPECT_EQ(left.integer(0), 0);
 }
 
 }  // namespace
