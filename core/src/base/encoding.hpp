@@ -1,6 +1,8 @@
 #pragma once
 // Hex and base64 text forms of bytes. Decoders are strict: any character
 // outside the alphabet, a wrong length or wrong padding is refused.
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -12,14 +14,20 @@ namespace korvale {
 std::string hex_encode(ByteView bytes);  // lower-case
 // The same digits written to out, which has room for 2 x bytes.size().
 void hex_encode_to(ByteView bytes, char* out) noexcept;
-// The value of one hex digit of either case, or -1. Inline: the readers of
-// ids and digests call it for every digit of a whole log.
-constexpr int hex_digit_value(unsigned char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each byte as a hex digit of either case, or -1.
+inline constexpr std::array<std::int8_t, 256> kHexDigitValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int c = 0; c < 10; ++c) values[static_cast<std::size_t>('0' + c)] = static_cast<std::int8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        values[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+        values[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
+    }
+    return values;
+}();
+// The value of one hex digit of either case, or -1. Inline, by table: the
+// readers of ids and digests call it for every digit of a whole log.
+constexpr int hex_digit_value(unsigned char c) noexcept { return kHexDigitValues[c]; }
 inline std::string hex_encode(std::string_view s) { return hex_encode(as_bytes(s)); }
 // Accepts both cases. An odd length is "Odd number of digits"; else the first
 // byte outside 0-9a-fA-F gives "Invalid character 'g' at position 3", the

@@ -18,10 +18,15 @@ int lower_hex_value(char c) noexcept {
 HeadDigest::HeadDigest(std::string_view text) {
     std::array<std::uint8_t, 32> bytes{};
     bool packed = text.size() == kPackedDigits;
-    for (std::size_t i = 0; packed && i < bytes.size(); ++i) {
-        const int hi = lower_hex_value(text[2 * i]), lo = lower_hex_value(text[2 * i + 1]);
-        packed = hi >= 0 && lo >= 0;
-        bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    if (packed) {
+        // Every view's head passes here: all pairs read, then judged once.
+        int refused = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const int hi = lower_hex_value(text[2 * i]), lo = lower_hex_value(text[2 * i + 1]);
+            refused |= hi | lo;
+            bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        }
+        packed = refused >= 0;
     }
     if (packed)
         value_ = bytes;
