@@ -643,8 +643,9 @@ void BM_OpenFloor(benchmark::State& state, bool parse) {
                 store::Statement rows(s.connection, sql);
                 const bool of_views = std::string_view(sql).ends_with("views");
                 while (rows.step()) {
-                    bytes += rows.text(0).size();
-                    if (parse && of_views) views.push_back(json::from_text<model::QsoView>(rows.text(0)));
+                    const std::string text = rows.text(0);
+                    bytes += text.size();
+                    if (parse && of_views) views.push_back(json::from_text<model::QsoView>(text));
                 }
             }
             benchmark::DoNotOptimize(bytes);
