@@ -542,10 +542,11 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
 }
 
 // The early page reads the newest rows by the columns of their order. A
-// row whose columns do not say what its text says, or were not made from
-// its text (a writer that knows no such columns), leaves the page to the
-// whole read when it is sound; when damaged it is left out as that read
-// leaves it out. The early page is the whole read's page in every case.
+// row whose columns do not say what its text says leaves the page to the
+// whole read; one whose columns were not made from its text (a writer that
+// knows no such columns) has them made at the next opening, and one on the
+// page whose text is damaged leaves the page to that read too. The early
+// page is the whole read's page in every case.
 TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLogWhateverItsColumnsSay) {
     std::vector<Uuid> logged;
     for (int i = 0; i < 6; ++i)
@@ -562,12 +563,12 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLogWhateverItsColumnsSay) {
         {"columns of a later start", "UPDATE views SET start_utc='2030-01-01T00:00:00Z' WHERE id='{0}'", false, 0, 6,
          6},
         {"columns of no content", "UPDATE views SET content=0, start_utc=NULL WHERE id='{0}'", false, 0, 6, 6},
-        {"written without its columns", "UPDATE views SET start_digest=NULL WHERE id='{1}'", false, 0, 6, 6},
+        {"written without its columns", "UPDATE views SET start_digest=NULL WHERE id='{1}'", false, 100, 6, 6},
         {"rewritten by a writer that knows no columns",
-         "UPDATE views SET json=replace(json, '2024-05-01T10:00:00Z', '2030-01-01T00:00:00Z') WHERE id='{0}'", true, 0,
-         6, 6},
+         "UPDATE views SET json=replace(json, '2024-05-01T10:00:00Z', '2030-01-01T00:00:00Z') WHERE id='{0}'", true,
+         100, 6, 6},
         {"damaged, without its columns",
-         "UPDATE views SET json=replace(json, 'SP5AA', 'SP5AB'), start_digest=NULL WHERE id='{1}'", false, 100, 5, 5},
+         "UPDATE views SET json=replace(json, 'SP5AA', 'SP5AB'), start_digest=NULL WHERE id='{1}'", false, 0, 5, 5},
         // Counted before the log is read as the snapshot counts it; the
         // read that finds it tells the page.
         {"damaged, its columns kept", "UPDATE views SET json=replace(json, 'SP0AA', 'SP0AB') WHERE id='{0}'", false, 3,
