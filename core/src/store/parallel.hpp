@@ -201,14 +201,4 @@ void for_each_index(std::size_t n, Job&& job, const Parallelism& policy) {
         nullptr, policy);
 }
 
-// Empties the items side by side, then the list: a whole log's items are
-// many small allocations, which the calling thread would give back one by
-// one.
-template <class Item>
-void free_on_workers(std::vector<Item>& items, const Parallelism& policy = {}) {
-    for_each_index(
-        items.size(), [&](std::size_t i) { items[i] = Item{}; }, policy);
-    items.clear();
-}
-
 }  // namespace korvale::store
