@@ -319,11 +319,14 @@ void BM_TextCriterion(benchmark::State& state, const char* query, bool kept) {
     f.query = query;
     const model::LogFilterMatcher m(f);
     std::size_t hits = 0;
+    const auto texts = kept ? contact_cache::texts_of(*cache) : nullptr;
     for (auto _ : state) {
         hits = 0;
         for (std::size_t i = 0; i < cache->contacts->size(); ++i)
-            if (const model::Qso* q = model::current_qso(*(*cache->contacts)[i]))
-                hits += m.text_matches(q, kept ? contact_cache::searched_text_at(*cache, i) : nullptr);
+            if (const model::Qso* q = model::current_qso(*(*cache->contacts)[i])) {
+                const contact_cache::ViewText* text = contact_cache::text_at(texts.get(), i);
+                hits += m.text_matches(q, text ? &text->searched : nullptr);
+            }
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits"] = static_cast<double>(hits);

@@ -52,6 +52,13 @@ void Sha256::update(ByteView data) {
     if (EVP_DigestUpdate(state_->ctx, data.data(), data.size()) != 1) throw Error("SHA-256 update failed");
 }
 
+Sha256 Sha256::copy() const {
+    if (!state_ || state_->ctx == nullptr) throw Error("SHA-256 digest already finished");
+    Sha256 out;
+    if (EVP_MD_CTX_copy_ex(out.state_->ctx, state_->ctx) != 1) throw Error("cannot copy a SHA-256 digest");
+    return out;
+}
+
 Digest Sha256::finish() {
     if (!state_ || state_->ctx == nullptr) throw Error("SHA-256 digest already finished");
     Digest out{};

@@ -24,6 +24,8 @@ public:
     void update(ByteView data);
     void update(std::string_view data) { update(as_bytes(data)); }
     Digest finish();  // the object may not be updated afterwards
+    // A digest in the same state, to be continued apart from this one.
+    Sha256 copy() const;
 
 private:
     struct State;

@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace korvale {
 
@@ -160,6 +162,13 @@ void set_current_thread_name(const std::string& name) noexcept {
     } catch (...) {
         // Naming is cosmetic; an allocation failure here is not worth a crash.
     }
+}
+
+void yield_cores_to_requests() noexcept {
+    // A Linux thread has a nice value of its own, which the threads it
+    // starts take over. Failing leaves it as it was: it only runs sooner.
+    constexpr int kBackground = 10;
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackground);
 }
 
 unsigned usable_cores() noexcept {

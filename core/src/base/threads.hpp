@@ -44,6 +44,10 @@ bool process_ending() noexcept;
 int leave_process(int code, std::chrono::milliseconds patience = std::chrono::seconds(30));
 // Names the calling thread.
 void set_current_thread_name(const std::string& name) noexcept;
+// Lets the calling thread, and the threads it starts from now on, yield the
+// cores to the others: for work made ahead of the requests that will ask
+// for it, which should not slow the requests asking now.
+void yield_cores_to_requests() noexcept;
 // The cores this process may run on (its affinity), at least 1.
 unsigned usable_cores() noexcept;
 

@@ -51,8 +51,6 @@ std::shared_ptr<ViewIndex> index_with(const ViewIndex& index, IndexEntries entri
     for (; from != index.end(); ++from) out->emplace(from->first, from->second);
     return out;
 }
-using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
-
 // The view's texts, `labels` being the record's confirmation labels.
 std::shared_ptr<const ViewText> text_of(const model::QsoView& view, const model::ConfirmationLabels& labels) {
     const model::Qso* qso = model::current_qso(view);
@@ -66,7 +64,8 @@ std::shared_ptr<const ViewText> text_of(const model::QsoView& view, const model:
         std::move(searched), counted_entity(*qso), model::base_callsign(qso->call), confirmed_through_any(*qso, own)});
 }
 
-std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts, const model::ConfirmationLabels& labels) {
+std::shared_ptr<ViewTexts> make_texts(const std::vector<SharedView>& contacts,
+                                      const model::ConfirmationLabels& labels) {
     return std::make_shared<ViewTexts>(store::parallel_chunks<SharedView, std::shared_ptr<const ViewText>>(
         contacts, [&](const SharedView& view) { return text_of(*view, labels); }, nullptr, store::Parallelism{}));
 }
@@ -130,7 +129,9 @@ void sort_newest_first(const ContactCache& cache, std::vector<Position>& positio
 // `columns`, when made for this record, give the starts' first bytes
 // without reaching into each contact.
 std::shared_ptr<const ContextIndex> context_index_of(const ContactCache& cache, const RowColumns* columns) {
-    const ViewTexts& texts = *cache.texts;
+    const auto made = texts_of(cache);
+    if (!made) throw Error("the contact texts are not those of the record's contacts");
+    const ViewTexts& texts = *made;
     if (columns && (columns->contacts != cache.contacts || columns->rows.size() != texts.size())) columns = nullptr;
     const auto key_at = [&](std::uint32_t at) {
         return model::start_sort_key(columns ? columns->rows[at].start.kept() : start_at(cache, at));
@@ -192,22 +193,26 @@ std::vector<std::size_t> indexed_positions(const ContactCache& cache, const Cont
     std::vector<std::size_t> out;
     static const std::vector<std::uint32_t> none;
     const std::vector<std::uint32_t>& changes = lookup.changes ? *lookup.changes : none;
+    const auto texts = changes.empty() ? nullptr : texts_of(cache);
     if (const auto it = map.find(key); it != map.end())
         for (const std::uint32_t at : it->second)
             if (!std::binary_search(changes.begin(), changes.end(), at)) out.push_back(at);
     const auto kept = out.size();
     for (const std::uint32_t at : changes)
-        if (const ViewText* text = view_text_at(cache, at); text && key_of(*text) == key) out.push_back(at);
+        if (const ViewText* text = text_at(texts.get(), at); text && key_of(*text) == key) out.push_back(at);
     place(out, kept);
     return out;
 }
 
-// The same by reading every contact, for a record without texts.
+// The same by reading every contact's texts, made now if need be (made on
+// the cores, they cost less than working out the keys of every contact
+// here), or the contacts themselves for a record without texts.
 template <class KeyOf, class Key>
 std::vector<std::size_t> scanned_positions(const ContactCache& cache, const Key& key, KeyOf&& key_of) {
     std::vector<std::size_t> out;
+    const auto texts = texts_of(cache);
     for (std::size_t i = 0; i < cache.contacts->size(); ++i) {
-        const ViewText* kept = view_text_at(cache, i);
+        const ViewText* kept = text_at(texts.get(), i);
         if (kept != nullptr) {
             if (key_of(*kept) == key) out.push_back(i);
         } else if (const model::Qso* qso = model::current_qso(*(*cache.contacts)[i])) {
@@ -217,17 +222,13 @@ std::vector<std::size_t> scanned_positions(const ContactCache& cache, const Key&
     return out;
 }
 
-bool has_texts(const ContactCache& cache) noexcept {
-    return cache.texts && cache.texts->size() == cache.contacts->size();
-}
-
 // The record's context index, built now if need be; none for a record
 // without texts or without a cell, or while it is being built for a
 // reader that does not wait.
 std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache,
                                                        WhileBuilding meanwhile = WhileBuilding::wait,
                                                        const RowColumns* columns = nullptr) {
-    if (!cache.context || !has_texts(cache)) return std::nullopt;
+    if (!cache.context || !cache.texts) return std::nullopt;
     const auto build = [&] { return context_index_of(cache, columns); };
     if (meanwhile == WhileBuilding::read_without) return cache.context->get_unless_claimed(build);
     return cache.context->get(build);
@@ -235,7 +236,7 @@ std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache
 
 // The cell of a record refreshed from `current` at the touched positions.
 std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, std::vector<std::uint32_t> touched) {
-    if (!current.context || !has_texts(current)) return std::make_shared<ContextIndexCell>();
+    if (!current.context || !current.texts) return std::make_shared<ContextIndexCell>();
     ContextIndexCell::Lookup lookup = current.context->built();
     if (!lookup.index) return std::make_shared<ContextIndexCell>();
     if (lookup.changes) touched.insert(touched.end(), lookup.changes->begin(), lookup.changes->end());
@@ -249,12 +250,13 @@ std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, s
 std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheSlot& slot) {
     model::UuidSet qrz_received;
     projection::CurrentRecords spent;
+    std::optional<projection::ViewDigests> digests;
     auto changes = [&] {
         const store::SmallPageCache small(store.connection);
-        return logbooks::all_qso_views(store, &qrz_received, &spent);
+        return logbooks::all_qso_views(store, &qrz_received, &spent, {}, &digests);
     }();
-    // Freed beside the texts rather than after them: alive together, they
-    // are the peak of the read.
+    // Freed while the record is put together rather than after it: alive
+    // beside its indexes and texts, they would make the read's peak.
     slot.drop(std::move(spent));
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
@@ -270,19 +272,19 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
         positions.emplace_back(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
-    free_storage(changes.views);  // the moved-from views, before the texts are made
-    auto index = index_with({}, std::move(positions));
-    auto texts = texts_of(*contacts, *labels);
-    // Only now: the first requests wait for the texts, and the new-marks
-    // index would take the cores from them.
+    // Only now that every contact is read: the reading had both cores.
     auto marks = std::make_shared<MarkIndexCell>();
     slot.prepare_marks(marks, contacts);
-    ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
+    free_storage(changes.views);  // the moved-from views, before the indexes are made
+    auto index = index_with({}, std::move(positions));
+    ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor,
+                        std::make_shared<TextsCell>()};
     loaded.marks = std::move(marks);
     loaded.labels = std::move(labels);
     loaded.qsl_files = std::move(files);
     if (!changes.damaged.empty())
         loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
+    if (digests) loaded.views_digest = std::make_shared<ViewsDigestCell>(std::move(*digests));
     return std::make_shared<const ContactCache>(std::move(loaded));
 }
 
@@ -319,9 +321,10 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     auto still = still_damaged(current, changed, std::move(damaged));
     auto labels = std::make_shared<model::ConfirmationLabels>(confirmation_labels(current));
     auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
-    auto texts = current.texts && current.texts->size() == contacts->size()
-                     ? std::make_shared<ViewTexts>(*current.texts)
-                     : texts_of(*contacts, *labels);
+    // Texts made for the current record are carried over, the changed ones
+    // made again; else they are made when first needed.
+    const auto made = texts_if_made(current);
+    auto texts = made ? std::make_shared<ViewTexts>(*made) : nullptr;
     std::shared_ptr<const ViewIndex> index = current.index;
     // Views added since: put in the index once all are known.
     std::unordered_map<Uuid, std::size_t, model::UuidHash> added;
@@ -339,20 +342,21 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
         if (at) {
             touched.push_back(static_cast<std::uint32_t>(*at));
             if (marks.base && noted.insert(*at).second) marks.changes.push_back({*at, (*contacts)[*at]});
-            (*texts)[*at] = text_of(*shared, *labels);
+            if (texts) (*texts)[*at] = text_of(*shared, *labels);
             (*contacts)[*at] = std::move(shared);
             continue;
         }
         if (marks.base) marks.changes.push_back({contacts->size(), nullptr});
         touched.push_back(static_cast<std::uint32_t>(contacts->size()));
         added.emplace(shared->id, contacts->size());
-        texts->push_back(text_of(*shared, *labels));
+        if (texts) texts->push_back(text_of(*shared, *labels));
         contacts->push_back(std::move(shared));
     }
     if (!added.empty()) index = index_with(*index, IndexEntries(added.begin(), added.end()));
     if (marks.changes.size() > kMaxMarkChanges) marks = {};
     auto context = carried_context(current, std::move(touched));
-    ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
+    ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor,
+                       std::make_shared<TextsCell>(std::move(texts))};
     fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
     fresh.labels = std::move(labels);
     fresh.qsl_files = std::move(files);
@@ -385,6 +389,45 @@ bool confirmed_through_any(const model::Qso& qso, std::span<const std::string> l
 const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept {
     static const model::ConfirmationLabels none;
     return cache.labels ? *cache.labels : none;
+}
+
+namespace {
+
+// Texts made for other contacts than the record's are none of its own.
+std::shared_ptr<const ViewTexts> own_texts(const ContactCache& cache, std::shared_ptr<const ViewTexts> texts) {
+    return texts && texts->size() == cache.contacts->size() ? texts : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const ViewTexts> texts_of(const ContactCache& cache) {
+    if (!cache.texts) return nullptr;
+    return own_texts(cache, cache.texts->get([&] { return make_texts(*cache.contacts, confirmation_labels(cache)); }));
+}
+
+std::shared_ptr<const ViewTexts> texts_if_made(const ContactCache& cache) {
+    return cache.texts ? own_texts(cache, cache.texts->made()) : nullptr;
+}
+
+std::optional<Sha256> ViewsDigestCell::get() {
+    std::lock_guard lock(mutex_);
+    if (rows_) {
+        part_ = rows_->hashed();
+        rows_.reset();
+    }
+    if (!part_) return std::nullopt;
+    return part_->copy();
+}
+
+std::string log_digest_of(store::Store& store, const ContactCache& cache) {
+    std::optional<store::Transaction> snapshot;
+    if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
+    std::optional<Sha256> part;
+    if (cache.views_digest && holds_state_of(store.connection, cache)) part = cache.views_digest->get();
+    std::string digest =
+        part ? projection::log_digest(store.connection, std::move(*part)) : projection::log_digest(store.connection);
+    if (snapshot) snapshot->commit();
+    return digest;
 }
 
 std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base, WhileBuilding meanwhile) {
@@ -436,12 +479,15 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
     // whole log has been read; one thread of each kind at a time is kept.
     if (indexer_.joinable()) indexer_.join();
     indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
+        yield_cores_to_requests();
         // The log table's first page waits for the row columns and the
-        // new-marks index (in the making since the texts were made); the
-        // context index comes after them, and a context asked for before
-        // then reads the record without it, or builds it itself.
+        // new-marks index (in the making since the contacts were read); the
+        // texts and the context index made from them come after them, and a
+        // context asked for before then reads the record without it, or
+        // builds it itself.
         const auto columns = row_columns_of(*cache);
         mark_index_of(*cache);
+        if (cache->views_digest) cache->views_digest->get();
         context_lookup(*cache, WhileBuilding::wait, columns.get());
     });
 }
@@ -463,6 +509,7 @@ void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,
     std::lock_guard lock(indexer_mutex_);
     if (marker_.joinable()) marker_.join();
     marker_ = spawn_named("korvale-marks", [cell = std::move(cell), contacts = std::move(contacts)] {
+        yield_cores_to_requests();
         cell->get(
             [&](const MarkIndexCell::Start&) { return std::make_shared<const MarkIndex>(band_mark_table(*contacts)); });
     });

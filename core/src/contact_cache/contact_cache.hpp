@@ -21,6 +21,7 @@
 #include "confirmation_match/proofs.hpp"
 #include "model/log_filter.hpp"
 #include "model/view.hpp"
+#include "projection/feed.hpp"
 #include "store/store.hpp"
 
 namespace korvale::contact_cache {
@@ -36,6 +37,36 @@ struct ViewText {
     std::uint32_t entity = 0;  // counted_entity of the current contact
     std::string base;          // model::base_callsign of its call
     bool confirmed = false;    // confirmed_through_any with the record's labels of the view
+};
+
+// Beside each contact of a record, at the same position; none for a view
+// without a current contact.
+using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
+
+// The texts of one cache record, made from its contacts and labels by the
+// first reader that needs them; readers asking meanwhile wait for that one.
+// Only a search and the context of a call read them, so a freshly read
+// record is handed out before they are made, and its indexer makes them
+// after the indexes the log table waits for.
+class TextsCell {
+public:
+    TextsCell() = default;
+    explicit TextsCell(std::shared_ptr<const ViewTexts> made) : made_(std::move(made)) {}
+    template <class Make>
+    std::shared_ptr<const ViewTexts> get(Make&& make) {
+        std::lock_guard lock(mutex_);
+        if (!made_) made_ = make();
+        return made_;
+    }
+    // None while they are not made.
+    std::shared_ptr<const ViewTexts> made() {
+        std::lock_guard lock(mutex_);
+        return made_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const ViewTexts> made_;
 };
 
 // Whether the contact is confirmed through any channel, these being the
@@ -193,6 +224,23 @@ private:
     BuildClaim claim_;
 };
 
+// The views' part of the log digest of the whole read a record came from,
+// worked out once from the rows' digests that read gathered: the first
+// evaluation of a program needs the log digest, and reading the table again
+// for it costs half as much as the read itself.
+class ViewsDigestCell {
+public:
+    explicit ViewsDigestCell(projection::ViewDigests rows) : rows_(std::move(rows)) {}
+    // A copy of the part, worked out now if need be; none when the read
+    // could not give it.
+    std::optional<Sha256> get();
+
+private:
+    std::mutex mutex_;
+    std::optional<projection::ViewDigests> rows_;
+    std::optional<Sha256> part_;
+};
+
 struct QslFileState {
     std::string stamp;  // confirmation_match::qsl_file_stamp
     confirmation_match::QslFileConfirmations proofs;
@@ -205,10 +253,9 @@ struct ContactCache {
     std::shared_ptr<const FlatMap<Uuid, std::size_t>> index;  // position of each id in contacts
     std::optional<Uuid> views_version;
     std::int64_t changed = 0;
-    // Beside each contact, at the same position; none for a view without a
-    // current contact. A record may come without them (null, or another
-    // length): the filters then read the contacts themselves.
-    std::shared_ptr<const std::vector<std::shared_ptr<const ViewText>>> texts = nullptr;
+    // The texts of the contacts. A record may come without them (null): the
+    // filters then read the contacts themselves.
+    std::shared_ptr<TextsCell> texts = nullptr;
     std::shared_ptr<MarkIndexCell> marks = std::make_shared<MarkIndexCell>();
     // The confirmation labels of the contacts (a QRZ logbook confirmation
     // on a view with a current contact, read with the views they belong
@@ -223,22 +270,21 @@ struct ContactCache {
     // The ids of the stored views found damaged, left out of contacts, in
     // the order found; none or empty while the store is sound.
     std::shared_ptr<const std::vector<std::string>> damaged = nullptr;
+    // None for a record refreshed since its whole read, or read otherwise.
+    std::shared_ptr<ViewsDigestCell> views_digest = nullptr;
 };
 
 // The record's confirmation labels; none when it came without them.
 const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept;
 
-// What is kept beside the contact at position i, if the record has it.
-inline const ViewText* view_text_at(const ContactCache& cache, std::size_t i) noexcept {
-    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return nullptr;
-    return (*cache.texts)[i].get();
-}
+// The record's texts, made now if need be; none for a record without them.
+std::shared_ptr<const ViewTexts> texts_of(const ContactCache& cache);
+// The same once made, without making them: none before then.
+std::shared_ptr<const ViewTexts> texts_if_made(const ContactCache& cache);
 
-// The searched text kept beside the contact at position i, if the record
-// has it.
-inline const std::string* searched_text_at(const ContactCache& cache, std::size_t i) noexcept {
-    const ViewText* text = view_text_at(cache, i);
-    return text ? &text->searched : nullptr;
+// The texts of the contact at position i among `texts`, if there are any.
+inline const ViewText* text_at(const ViewTexts* texts, std::size_t i) noexcept {
+    return texts ? (*texts)[i].get() : nullptr;
 }
 
 // How a reader meets a derived index that the thread preparing a freshly
@@ -348,6 +394,11 @@ private:
 // Whether the store, in the caller's read transaction, still holds what the
 // record was read from: no view stamped since, and the same views_version.
 bool holds_state_of(store::Connection& connection, const ContactCache& cache);
+
+// The store's log digest (projection::log_digest), from the views' part of
+// the record's read when the store, in the caller's read transaction or in
+// one of its own, still holds the state it was read in.
+std::string log_digest_of(store::Store& store, const ContactCache& cache);
 
 // The slot's cache brought up to date through the caller's store (one
 // handle per thread). A cache read without a views_version is handed to

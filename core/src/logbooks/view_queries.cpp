@@ -244,7 +244,8 @@ constexpr int kPairTries = 3;
 }  // namespace
 
 projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_received,
-                                      projection::CurrentRecords* spent, const std::function<void()>& between) {
+                                      projection::CurrentRecords* spent, const std::function<void()>& between,
+                                      std::optional<projection::ViewDigests>* digests) {
     constexpr std::int64_t from_start = std::numeric_limits<std::int64_t>::min();
     const std::filesystem::path file = store.connection.file();
     const auto on_one_connection = [&] {
@@ -283,7 +284,8 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                     failure = std::current_exception();
                 }
             });
-            changes = projection::views_changed_since(store.connection, from_start);
+            if (digests) digests->emplace();
+            changes = projection::views_changed_since(store.connection, from_start, {}, digests ? &**digests : nullptr);
         }
         if (failure) std::rethrow_exception(failure);
         other.commit();

@@ -52,10 +52,12 @@ projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t curs
 // reads everything. With spent, the confirmation states read are left there
 // for the caller to free where it costs nothing. `between` runs after the
 // first transaction has begun and before the second does (tests write
-// there).
+// there). With digests, the rows' digests are gathered there when the views
+// are read on their own connection; it stays empty otherwise.
 projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_received = nullptr,
                                       projection::CurrentRecords* spent = nullptr,
-                                      const std::function<void()>& between = {});
+                                      const std::function<void()>& between = {},
+                                      std::optional<projection::ViewDigests>* digests = nullptr);
 
 // One contact's view, overlaid; "QSO not found" without one.
 model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);

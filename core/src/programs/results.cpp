@@ -36,8 +36,12 @@ CreditInput credit_input_digest(store::Store& store) {
 }
 
 std::string credit_input_digest_of(store::Connection& connection, const ConfirmationSources& sources) {
-    const std::string log = projection::log_digest(connection);
-    return json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, sources, "credit/1"));
+    return credit_input_digest_of(projection::log_digest(connection), sources);
+}
+
+std::string credit_input_digest_of(std::string log_digest, const ConfirmationSources& sources) {
+    return json::digest_of(
+        std::tuple<std::string, ConfirmationSources, std::string>(std::move(log_digest), sources, "credit/1"));
 }
 
 Report compact_report(Report report) {

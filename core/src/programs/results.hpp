@@ -29,6 +29,8 @@ CreditInput credit_input_digest(store::Store& store);
 // The digest over the store's log digest and the given sources, those
 // the store's confirmations give (the session's contact cache keeps them).
 std::string credit_input_digest_of(store::Connection& connection, const ConfirmationSources& sources);
+// The same over a log digest read already.
+std::string credit_input_digest_of(std::string log_digest, const ConfirmationSources& sources);
 
 // The report as it travels and is kept: completion lists cut to 200 (their
 // totals raised first), the evaluation's included and excluded emptied.

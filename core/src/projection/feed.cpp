@@ -48,7 +48,7 @@ std::string_view checked_text(std::string_view text) { return text::is_valid_utf
 }  // namespace
 
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
-                                const store::Parallelism& parallelism) {
+                                const store::Parallelism& parallelism, ViewDigests* digests) {
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
     ViewChanges out;
@@ -77,6 +77,7 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
                     spare.pop_back();
                 }
                 row.read(rows, true);  // a column that is no text leaves the row damaged
+                if (digests) digests->add(rows, 0, 2);
                 out.cursor = std::max(out.cursor, rows.integer(3));
                 return true;
             },
@@ -106,50 +107,102 @@ std::vector<std::string> damaged_views(store::Connection& connection) {
     return out;
 }
 
-std::string log_digest(store::Connection& connection) {
-    static constexpr char zero = '\0';
-    std::optional<store::Transaction> snapshot;
-    if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
-    // The rows in storage order, sorted here: walking the id index seeks
-    // into the table once for every row, several times the whole scan.
-    struct Row {
-        std::size_t at;
-        std::uint32_t id_size, digest_size;
-    };
-    std::string texts;
-    std::vector<Row> rows;
-    {
-        store::Statement views(connection, "SELECT id, digest FROM views");
-        while (views.step()) {
-            const std::string_view id = views.raw_text(0), digest = views.raw_text(1);
-            store::check_text(id, 0);
-            store::check_text(digest, 1);
-            rows.push_back(
-                {texts.size(), static_cast<std::uint32_t>(id.size()), static_cast<std::uint32_t>(digest.size())});
-            texts.append(id).append(digest);
-        }
+namespace {
+
+// Texts hashed each followed by a zero byte, in runs: a digest updated
+// text by text costs more in its calls than in the hashing.
+class HashedRun {
+public:
+    explicit HashedRun(Sha256 hash = {}) : hash_(std::move(hash)) { run_.reserve(kRun + 256); }
+    void add(std::string_view text) {
+        run_.append(text).push_back('\0');
+        if (run_.size() >= kRun) flush();
     }
+    Sha256 part() && {
+        flush();
+        return std::move(hash_);
+    }
+
+private:
+    static constexpr std::size_t kRun = 1 << 16;
+    void flush() {
+        hash_.update(run_);
+        run_.clear();
+    }
+    Sha256 hash_;
+    std::string run_;
+};
+
+}  // namespace
+
+void ViewDigests::add(const store::Statement& row, int id_column, int digest_column) {
+    if (!whole_) return;
+    std::string_view id, digest;
+    try {
+        id = row.raw_text(id_column);
+        digest = row.raw_text(digest_column);
+    } catch (const Error&) {
+        whole_ = false;
+        return;
+    }
+    if (!text::is_valid_utf8(id) || !text::is_valid_utf8(digest)) {
+        whole_ = false;
+        return;
+    }
+    rows_.push_back({texts_.size(), static_cast<std::uint32_t>(id.size()), static_cast<std::uint32_t>(digest.size())});
+    texts_.append(id).append(digest);
+}
+
+std::optional<Sha256> ViewDigests::hashed() {
+    const std::string texts = std::move(texts_);
+    std::vector<Row> rows = std::move(rows_);
+    texts_.clear();
+    rows_.clear();
+    if (!whole_) return std::nullopt;
     const auto id_of = [&](const Row& r) { return std::string_view(texts).substr(r.at, r.id_size); };
     // Ids are unique and compare as their bytes, as the column's collation does.
     std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return id_of(a) < id_of(b); });
-    Sha256 hash;
+    HashedRun hash;
     for (const Row& r : rows) {
-        hash.update(id_of(r));
-        hash.update(std::string_view(&zero, 1));
-        hash.update(std::string_view(texts).substr(r.at + r.id_size, r.digest_size));
-        hash.update(std::string_view(&zero, 1));
+        hash.add(id_of(r));
+        hash.add(std::string_view(texts).substr(r.at + r.id_size, r.digest_size));
     }
+    return std::move(hash).part();
+}
+
+std::string log_digest(store::Connection& connection) {
+    std::optional<store::Transaction> snapshot;
+    if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
+    // The rows in storage order, sorted in memory: walking the id index
+    // seeks into the table once for every row, several times the whole scan.
+    ViewDigests rows;
+    {
+        store::Statement views(connection, "SELECT id, digest FROM views");
+        while (views.step()) {
+            store::check_text(views.raw_text(0), 0);
+            store::check_text(views.raw_text(1), 1);
+            rows.add(views, 0, 1);
+        }
+    }
+    std::string digest = log_digest(connection, *rows.hashed());
+    if (snapshot) snapshot->commit();
+    return digest;
+}
+
+std::string log_digest(store::Connection& connection, Sha256 views_part) {
+    std::optional<store::Transaction> snapshot;
+    if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
+    HashedRun hash(std::move(views_part));
     {
         store::Statement digests(connection, "SELECT digest FROM confirmations ORDER BY digest");
         while (digests.step()) {
             const std::string_view digest = digests.raw_text(0);
             store::check_text(digest, 0);
-            hash.update(digest);
-            hash.update(std::string_view(&zero, 1));
+            hash.add(digest);
         }
     }
     if (snapshot) snapshot->commit();
-    const Digest d = hash.finish();
+    const Digest d = std::move(hash).part().finish();
     return hex_encode(ByteView(d));
 }
 

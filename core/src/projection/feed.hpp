@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/hash.hpp"
 #include "base/ids.hpp"
 #include "model/view.hpp"
 #include "store/event.hpp"
@@ -37,9 +38,32 @@ std::optional<model::QsoView> read_view_row(std::string_view json, std::string_v
 // returned cursor back yields each later upsert once; a different version
 // means rows were removed and the reader must reload everything. Damaged
 // rows are left out of the views and named in `damaged`.
-// Many rows are decoded on `parallelism`'s workers.
+// The rows' ids and digests as a read of every view meets them, for the
+// views' part of log_digest: hashing them later spares reading the table
+// again for it.
+class ViewDigests {
+public:
+    // A row whose id or digest is no UTF-8 text leaves the part to a read
+    // of the table, which says what is wrong.
+    void add(const store::Statement& row, int id_column, int digest_column);
+    // The views' part of log_digest, hashed in id order; none when a row
+    // was left out. Frees what was gathered.
+    std::optional<Sha256> hashed();
+
+private:
+    struct Row {
+        std::size_t at;
+        std::uint32_t id_size, digest_size;
+    };
+    std::string texts_;
+    std::vector<Row> rows_;
+    bool whole_ = true;
+};
+
+// Many rows are decoded on `parallelism`'s workers. `digests`, when given,
+// gathers every row read.
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
-                                const store::Parallelism& parallelism = {});
+                                const store::Parallelism& parallelism = {}, ViewDigests* digests = nullptr);
 
 // The ids of every damaged row of table views, in id order.
 std::vector<std::string> damaged_views(store::Connection& connection);
@@ -48,6 +72,9 @@ std::vector<std::string> damaged_views(store::Connection& connection);
 // and then every confirmation digest (text, 0, ascending, each once). An
 // empty log gives the SHA-256 of nothing.
 std::string log_digest(store::Connection& connection);
+// The same with its views' part hashed already, from rows read in a state
+// of the views that the caller's read transaction still sees.
+std::string log_digest(store::Connection& connection, Sha256 views_part);
 
 // The contact's signed events whose content is still stored (erased ones
 // are left out, confirmations are not), in the order the rows come. A row

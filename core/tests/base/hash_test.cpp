@@ -33,6 +33,17 @@ TEST(Sha256, StreamingMatchesOneShotWhereverTheInputIsSplit) {
     }
 }
 
+TEST(Sha256, ACopyGoesOnApartFromItsOriginal) {
+    Sha256 h;
+    h.update("ab");
+    Sha256 copy = h.copy();
+    h.update("c");
+    copy.update("d");
+    EXPECT_EQ(hex(h.finish()), sha256_hex("abc"));
+    EXPECT_EQ(hex(copy.finish()), sha256_hex("abd"));
+    EXPECT_THROW((void)h.copy(), Error);
+}
+
 TEST(Sha256, FinishedDigestRefusesMore) {
     Sha256 h;
     h.update("abc");

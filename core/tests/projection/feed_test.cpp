@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <set>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/hash.hpp"
 #include "model/view_json.hpp"
@@ -136,6 +141,42 @@ TEST_F(Feed, LogDigestStreamsViewsThenConfirmationDigests) {
     const std::string stream = std::string("a\0d1\0ab\0d3\0b\0d2\0\xc3\xa9\0d4\0yy\0zz\0", 28);
     EXPECT_EQ(log_digest(c()), sha256_hex(stream));
     EXPECT_EQ(confirmation_digests(c()), (std::set<std::string>{"yy", "zz"}));
+}
+
+// The views' part that a read of every view gathers, damaged rows with the
+// rest, gives the same digest as reading the table for it, also when the
+// texts hashed run past the runs they are hashed in.
+TEST_F(Feed, TheViewsPartGatheredByAWholeReadGivesTheSameLogDigest) {
+    const auto gathered = [&]() -> std::optional<std::string> {
+        ViewDigests rows;
+        views_changed_since(c(), std::numeric_limits<std::int64_t>::min(), {}, &rows);
+        auto part = rows.hashed();
+        if (!part) return std::nullopt;
+        return log_digest(c(), std::move(*part));
+    };
+    EXPECT_EQ(gathered(), log_digest(c()));  // an empty log
+
+    std::vector<std::string> rows;
+    for (int i = 2999; i >= 0; --i) {
+        const std::string id = fmt::format("v{:05}", i);
+        const std::string digest = std::string(64, static_cast<char>('a' + i % 6));
+        rows.push_back(fmt::format("('{}','{{}}','{}')", id, digest));
+    }
+    c().execute_batch("INSERT INTO views(id,json,digest) VALUES " + fmt::format("{}", fmt::join(rows, ",")));
+    const model::Confirmation card{"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, std::nullopt};
+    insert_confirmation(c(), "zz", new_uuid_v4(), "2024-05-01T10:00:00Z", new_uuid_v4(), card);
+    std::string stream;
+    for (int i = 0; i < 3000; ++i)
+        stream += fmt::format("v{:05}", i) + '\0' + std::string(64, static_cast<char>('a' + i % 6)) + '\0';
+    stream += std::string("zz\0", 3);
+    EXPECT_EQ(log_digest(c()), sha256_hex(stream));
+    EXPECT_EQ(gathered(), sha256_hex(stream));
+
+    // A row whose id is no text leaves the part to the table's read, which
+    // says what is wrong.
+    c().execute_batch("INSERT INTO views(id,json,digest) VALUES (CAST(x'ff' AS TEXT),'{}','d')");
+    EXPECT_EQ(gathered(), std::nullopt);
+    EXPECT_NE(store::testing::error_of([&] { log_digest(c()); }), "no error");
 }
 
 TEST_F(Feed, StateCountsIgnoreUnknownStates) {

@@ -124,10 +124,12 @@ std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& 
     const ConfirmationLabels& country_labels = confirmation_labels_of(cache, store, of_country, country_read);
     // Counted by the band as written, folded into its lower-case slot once.
     std::map<std::pair<std::string_view, std::string_view>, CountrySlot> counted;
+    // Texts in the making are not waited for: the contacts say the same.
+    const auto texts =
+        cache.labels && of_country.size() == positions.size() ? contact_cache::texts_if_made(cache) : nullptr;
     for (std::size_t i = 0; i < of_country.size(); ++i) {
         const Contact& c = of_country[i];
-        const contact_cache::ViewText* kept =
-            cache.labels && of_country.size() == positions.size() ? view_text_at(cache, positions[i]) : nullptr;
+        const contact_cache::ViewText* kept = contact_cache::text_at(texts.get(), positions[i]);
         CountrySlot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
         ++slot.count;
         if (kept ? kept->confirmed : contact_cache::confirmed_through_any(*c.qso, labels_of(country_labels, c.id)))

@@ -82,8 +82,11 @@ std::vector<Candidate> candidates_of(const contact_cache::ContactCache& cache, c
                                      ContentOf&& content_of) {
     std::vector<Candidate> out;
     const std::vector<contact_cache::SharedView>& contacts = *cache.contacts;
+    // Only a query reads them.
+    const auto texts = matcher.has_text() ? contact_cache::texts_of(cache) : nullptr;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const std::string* searched = searched_text_at(cache, i);
+        const contact_cache::ViewText* kept = contact_cache::text_at(texts.get(), i);
+        const std::string* searched = kept ? &kept->searched : nullptr;
         if (searched != nullptr && matcher.text_rules_out(*searched)) continue;
         const QsoView& v = *contacts[i];
         if (!admits(v)) continue;
@@ -260,14 +263,13 @@ struct ColumnKeyLess {
 };
 
 // Whether the row columns can answer the filter on this page: the active
-// page, whose contacts are matched on their own content, with the texts
-// kept beside them, a query one search of those texts answers, and a day
+// page, whose contacts are matched on their own content, no query or one
+// that one search of the texts kept beside the contacts answers, and a day
 // and locator prefix within the bytes the columns keep.
 bool columns_answer(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher, RowsPage page) {
     const model::LogFilter& f = matcher.filter();
     if (page != RowsPage::active || !cache.columns) return false;
-    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return false;
-    if (matcher.has_text() && !matcher.text_kept_searchable()) return false;
+    if (matcher.has_text() && (!matcher.text_kept_searchable() || !contact_cache::texts_of(cache))) return false;
     return f.day.size() <= contact_cache::TextHead<24>{}.bytes.size() &&
            f.grid.size() < contact_cache::TextHead<8>{}.bytes.size();
 }
@@ -343,12 +345,13 @@ void columned_pass(const contact_cache::ContactCache& cache, const contact_cache
     std::vector<std::uint32_t> last_label(columns.activities.size());
 
     const std::vector<contact_cache::RowColumn>& rows = columns.rows;
-    const auto& texts = *cache.texts;
+    const auto made = matcher.has_text() ? contact_cache::texts_of(cache) : nullptr;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // A query is tried first, on the kept text alone: most contacts of
         // a log searched for a few letters go no further. A contact with a
         // kept text has content, and so is live.
-        if (matcher.has_text()) {
+        if (made) {
+            const contact_cache::ViewTexts& texts = *made;
             if (i + 16 < rows.size()) __builtin_prefetch(texts[i + 16].get());
             if (i + 4 < rows.size() && texts[i + 4]) __builtin_prefetch(texts[i + 4]->searched.data());
             if (!texts[i] || matcher.text_rules_out(texts[i]->searched)) continue;

@@ -166,7 +166,8 @@ std::string credit_digest_of(session::Session& session, store::Store& store,
                              const std::shared_ptr<const contact_cache::ContactCache>& cache) {
     std::string digest = kept_credit_digest(session, cache);
     if (!digest.empty()) return digest;
-    digest = programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*cache));
+    digest = programs::credit_input_digest_of(contact_cache::log_digest_of(store, *cache),
+                                              contact_cache::confirmation_labels(*cache));
     session.slot<AwardCache>().with([&](AwardRecord& r) {
         if (r.contacts.lock() != cache) r = {cache, {}, {}};
         r.credit_digest = digest;

@@ -25,6 +25,7 @@
 #include "model/change.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
+#include "projection/feed.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -57,6 +58,28 @@ public:
         return handle_rows(session(), s, r).total;
     }
     static std::size_t at(const contact_cache::ContactCache& c, const Uuid& id) { return c.index->at(id); }
+    // The record holds the views, texts and labels that a whole read of the
+    // log by a fresh session gives; that read's record.
+    static std::shared_ptr<const contact_cache::ContactCache> expect_as_read_whole(
+        session::Session& fresh, store::Store& s, const contact_cache::ContactCache& c) {
+        auto whole = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
+        EXPECT_EQ(whole->contacts->size(), c.contacts->size());
+        const auto texts = contact_cache::texts_of(c), whole_texts = contact_cache::texts_of(*whole);
+        for (std::size_t i = 0; i < c.contacts->size() && i < whole->contacts->size(); ++i) {
+            const model::QsoView& view = *(*c.contacts)[i];
+            const std::size_t there = at(*whole, view.id);
+            EXPECT_EQ(view, *(*whole->contacts)[there]);
+            const contact_cache::ViewText* text = contact_cache::text_at(texts.get(), i);
+            const contact_cache::ViewText* read = contact_cache::text_at(whole_texts.get(), there);
+            EXPECT_EQ(text != nullptr, read != nullptr);
+            if (text && read) {
+                EXPECT_EQ(std::tie(text->searched, text->entity, text->base, text->confirmed),
+                          std::tie(read->searched, read->entity, read->base, read->confirmed));
+            }
+        }
+        EXPECT_EQ(confirmation_labels(c), confirmation_labels(*whole));
+        return whole;
+    }
     // The record's index is the one a build over its contacts gives.
     static void expect_marks_of_a_full_build(const contact_cache::ContactCache& c) {
         const contact_cache::MarkIndex built = contact_cache::band_mark_table(*c.contacts);
@@ -77,6 +100,7 @@ public:
 TEST_F(ContactCacheTest, AnEditOutsideTheMarksKeysSharesTheRestAndKeepsTheIndex) {
     const auto first = cache();
     const auto index = mark_index_of(*first);
+    const auto first_texts = contact_cache::texts_of(*first);
     EXPECT_EQ(cache(), first);  // nothing changed: the same record
 
     Qso edited = contact("DL2BB", "40m", "2024-05-02T10:00:00Z", "230");
@@ -86,8 +110,12 @@ TEST_F(ContactCacheTest, AnEditOutsideTheMarksKeysSharesTheRestAndKeepsTheIndex)
     ASSERT_NE(second, first);
     EXPECT_EQ(second->index, first->index);
     EXPECT_EQ((*second->contacts)[at(*second, a_)], (*first->contacts)[at(*first, a_)]);
-    EXPECT_EQ((*second->texts)[at(*second, a_)], (*first->texts)[at(*first, a_)]);
-    EXPECT_NE(searched_text_at(*second, at(*second, b_))->find("zielona góra"), std::string::npos);
+    // Texts made for the record before are carried over, the edited one's
+    // made again.
+    const auto second_texts = contact_cache::texts_if_made(*second);
+    ASSERT_NE(second_texts, nullptr);
+    EXPECT_EQ((*second_texts)[at(*second, a_)], (*first_texts)[at(*first, a_)]);
+    EXPECT_NE((*second_texts)[at(*second, b_)]->searched.find("zielona góra"), std::string::npos);
     EXPECT_EQ(mark_index_of(*second), index);
     expect_marks_of_a_full_build(*second);
     EXPECT_EQ(found("ZIELONA GÓRA"), 1u);
@@ -119,13 +147,15 @@ TEST_F(ContactCacheTest, ChangesToWhatTheMarksReadBuildTheIndexAgain) {
         ASSERT_NE(after, before);
         EXPECT_NE(mark_index_of(*after), index);
         expect_marks_of_a_full_build(*after);
-        ASSERT_EQ(after->texts->size(), after->contacts->size());
+        const auto texts = contact_cache::texts_of(*after);
+        ASSERT_NE(texts, nullptr);
+        ASSERT_EQ(texts->size(), after->contacts->size());
         for (std::size_t i = 0; i < after->contacts->size(); ++i) {
             const Qso* q = model::current_qso(*(*after->contacts)[i]);
-            const std::string* text = searched_text_at(*after, i);
+            const contact_cache::ViewText* text = contact_cache::text_at(texts.get(), i);
             ASSERT_EQ(text != nullptr, q != nullptr);
             if (q) {
-                EXPECT_EQ(*text, model::searched_text(*q));
+                EXPECT_EQ(text->searched, model::searched_text(*q));
             }
         }
     }
@@ -135,6 +165,28 @@ TEST_F(ContactCacheTest, ChangesToWhatTheMarksReadBuildTheIndexAgain) {
 
 // Records refreshed one after another while no one reads the index: the
 // first reader's index still covers every change since the last one built.
+// A record is handed out before its texts are made: one refreshed before
+// then makes them from its own contacts when a search first needs them.
+TEST_F(ContactCacheTest, TheTextsOfARecordRefreshedBeforeTheyWereMadeAreThoseOfAFreshRead) {
+    auto unmade = std::make_shared<contact_cache::ContactCache>(*cache());
+    unmade->texts = std::make_shared<contact_cache::TextsCell>();
+    session().slot<contact_cache::ContactCacheSlot>().publish(unmade);
+    Qso edited = contact("DL2BB", "40m", "2024-05-02T10:00:00Z", "230");
+    edited.comment = "Zielona Góra";
+    write(b_, model::put_change(edited));
+    log(contact("SP9XX", "20m", "2024-04-15T10:00:00Z", "269"));
+    const auto refreshed = cache();
+    ASSERT_NE(refreshed, unmade);
+    EXPECT_EQ(contact_cache::texts_if_made(*refreshed), nullptr);  // nothing needed them yet
+    EXPECT_EQ(found("ZIELONA GÓRA"), 1u);
+    EXPECT_EQ(found("sp9xx"), 1u);
+    EXPECT_NE(contact_cache::texts_if_made(*refreshed), nullptr);
+    EXPECT_EQ(contact_cache::texts_if_made(*unmade), nullptr);
+    handlers::HandledSession fresh(folder(), identities_.store);
+    store::Store s = open_joined_store(fresh);
+    expect_as_read_whole(fresh, s, *refreshed);
+}
+
 TEST_F(ContactCacheTest, AnIndexReadAfterSeveralRefreshesCoversThemAll) {
     mark_index_of(*cache());
     const Uuid d = log(contact("SP9XX", "20m", "2024-06-01T10:00:00Z", "269"));
@@ -272,8 +324,10 @@ TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
     fresh->marks = std::make_shared<contact_cache::MarkIndexCell>();
     fresh->columns = std::make_shared<contact_cache::RowColumnsCell>();
     fresh->context = std::make_shared<contact_cache::ContextIndexCell>();
+    fresh->texts = std::make_shared<contact_cache::TextsCell>();
     { contact_cache::ContactCacheSlot().prepare_indexes(fresh); }  // the slot waits for the build
     ASSERT_NE(fresh->context->built().index, nullptr);
+    EXPECT_NE(contact_cache::texts_if_made(*fresh), nullptr);
     expect_as_scanned(*fresh);
 }
 
@@ -373,20 +427,7 @@ TEST_F(ContactCacheTest, AnImportOfMostOfTheLogIsReadAsAFreshSessionReadsIt) {
 
     handlers::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
-    const auto whole = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
-    ASSERT_EQ(whole->contacts->size(), imported->contacts->size());
-    for (std::size_t i = 0; i < imported->contacts->size(); ++i) {
-        const model::QsoView& view = *(*imported->contacts)[i];
-        const std::size_t there = at(*whole, view.id);
-        EXPECT_EQ(view, *(*whole->contacts)[there]);
-        const contact_cache::ViewText* text = view_text_at(*imported, i);
-        const contact_cache::ViewText* read = view_text_at(*whole, there);
-        ASSERT_NE(text, nullptr);
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(std::tie(text->searched, text->entity, text->base, text->confirmed),
-                  std::tie(read->searched, read->entity, read->base, read->confirmed));
-    }
-    EXPECT_EQ(confirmation_labels(*imported), confirmation_labels(*whole));
+    const auto whole = expect_as_read_whole(fresh, s, *imported);
     EXPECT_EQ(mark_index_of(*imported)->marks, mark_index_of(*whole)->marks);
 
     std::vector<requests::Rows> asked(3);
@@ -405,6 +446,15 @@ TEST_F(ContactCacheTest, AnImportOfMostOfTheLogIsReadAsAFreshSessionReadsIt) {
         EXPECT_EQ(mine, handle_rows(fresh, s, r));
         EXPECT_FALSE(mine.rows.empty());
     }
+
+    // The log digest comes from the digests the whole read gathered while
+    // the store holds what it read, and from the store once it does not.
+    ASSERT_NE(whole->views_digest, nullptr);
+    const std::string read = contact_cache::log_digest_of(s, *whole);
+    EXPECT_EQ(read, projection::log_digest(s.connection));
+    write(b_, model::put_change(contact("DL2BB", "17m", "2024-05-02T10:00:00Z", "230")));
+    EXPECT_NE(projection::log_digest(s.connection), read);
+    EXPECT_EQ(contact_cache::log_digest_of(s, *whole), projection::log_digest(s.connection));
 }
 
 // The new-marks index of a fresh session's log is begun while the rest of
@@ -434,10 +484,12 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesItsConfirmations) {
     store::Store s = open_joined_store(fresh);
     const auto read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     std::size_t confirmed = 0;
+    const auto texts = contact_cache::texts_of(*read);
+    ASSERT_NE(texts, nullptr);
     for (std::size_t i = 0; i < read->contacts->size(); ++i) {
         const Qso* q = model::current_qso(*(*read->contacts)[i]);
         const bool received = q->fields.contains("LOTW_QSL_RCVD") && q->fields.at("LOTW_QSL_RCVD") == "Y";
-        EXPECT_EQ(view_text_at(*read, i)->confirmed, received) << q->call;
+        EXPECT_EQ((*texts)[i]->confirmed, received) << q->call;
         confirmed += received;
     }
     EXPECT_EQ(confirmed, 10u);
