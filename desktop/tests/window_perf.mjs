@@ -44,6 +44,7 @@ const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 5);
 const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 // KORVALE_PERF_VERBOSE=1 lists each first screen's requests.
 const VERBOSE = !!process.env.KORVALE_PERF_VERBOSE;
+const FRAMES = !!process.env.KORVALE_PERF_FRAMES;
 
 // Inside the page, as the text of a function.
 function probe() {
@@ -192,6 +193,120 @@ function probe() {
   return true;
 }
 
+// KORVALE_PERF_FRAMES=1: what the page does from the map tab's click to the
+// map drawn, frame by frame: each animation frame's script and the time in
+// its WebGL calls (the software renderer runs them as they are made), and
+// the replies of the map library's workers that came in between (a tile of
+// which source, the data of a source) with the time their handlers took.
+function frameProbe() {
+  if (window.__frames) return true;
+  const f = { events: [], on: false };
+  window.__frames = f;
+  const now = () => performance.now();
+  const raf = window.requestAnimationFrame.bind(window);
+  let frame = null;
+  window.requestAnimationFrame = (cb) =>
+    raf((t) => {
+      if (!f.on) return cb(t);
+      const outer = frame;
+      const mine = { kind: 'frame', start: now(), gl: 0, calls: 0, draws: 0, slow: {} };
+      frame = mine;
+      try {
+        return cb(t);
+      } finally {
+        mine.end = now();
+        frame = outer;
+        if (mine.calls > 0 || mine.end - mine.start > 2) f.events.push(mine);
+      }
+    });
+  const glTimed = (proto) => {
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (typeof d.value !== 'function' || name === 'constructor') continue;
+      const real = d.value;
+      proto[name] = function (...args) {
+        if (!f.on) return real.apply(this, args);
+        const t0 = now();
+        try {
+          return real.apply(this, args);
+        } finally {
+          const dt = now() - t0;
+          const into = frame ?? (f.outside ??= { gl: 0, calls: 0, draws: 0, slow: {} });
+          into.gl += dt;
+          into.calls += 1;
+          if (name.startsWith('draw')) into.draws += 1;
+          if (dt > 0.5) into.slow[name] = (into.slow[name] ?? 0) + dt;
+        }
+      };
+    }
+  };
+  if (window.WebGL2RenderingContext) glTimed(WebGL2RenderingContext.prototype);
+  if (window.WebGLRenderingContext) glTimed(WebGLRenderingContext.prototype);
+  // The workers may be older than this probe (the path map made them), so
+  // their prototype is wrapped.
+  const asked = new Map();
+  const W = Worker.prototype;
+  const post = W.postMessage;
+  W.postMessage = function (msg, ...rest) {
+    if (f.on && msg && typeof msg === 'object' && msg.id !== undefined && msg.type !== '<response>') {
+      const c = msg.data?.tileID?.canonical;
+      asked.set(msg.id, { type: msg.type, source: msg.data?.source ?? msg.data?.type ?? '', uid: c ? `${c.z}/${c.x}/${c.y}` : '', sent: now() });
+    }
+    return post.call(this, msg, ...rest);
+  };
+  const add = W.addEventListener;
+  W.addEventListener = function (type, listener, ...rest) {
+    if (type !== 'message') return add.call(this, type, listener, ...rest);
+    return add.call(
+      this,
+      type,
+      (e) => {
+        if (!f.on) return listener(e);
+        const t0 = now();
+        try {
+          return listener(e);
+        } finally {
+          const m = e.data ?? {};
+          const q = m.type === '<response>' ? asked.get(m.id) : null;
+          f.events.push({ kind: 'worker', start: t0, end: now(), type: q ? `${q.type} ${q.source} ${q.uid}` : String(m.type), sent: q?.sent });
+        }
+      },
+      ...rest,
+    );
+  };
+  // Where the page's thread is held: a message to itself every turn, and
+  // each turn that took long.
+  const ch = new MessageChannel();
+  let last = now();
+  ch.port1.onmessage = () => {
+    const t = now();
+    if (f.on && t - last > 8) f.events.push({ kind: 'busy', start: last, end: t });
+    last = t;
+    ch.port2.postMessage(null);
+  };
+  ch.port2.postMessage(null);
+  return true;
+}
+
+function printFrames(fr, input, drawn) {
+  const at = (t) => Math.round(t - input);
+  let frameSum = 0;
+  let glSum = 0;
+  let n = 0;
+  for (const e of fr.events.sort((a, b) => a.start - b.start)) {
+    if (e.start > drawn) break;
+    if (e.kind === 'frame') {
+      n += 1;
+      frameSum += e.end - e.start;
+      glSum += e.gl;
+      const slow = Object.entries(e.slow).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ');
+      console.log(`  frame ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms): ${e.draws} draws, ${e.calls} GL calls ${Math.round(e.gl)} ms${slow ? ` [${slow}]` : ''}`);
+    } else if (e.kind === 'busy') console.log(`  busy ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms)`);
+    else console.log(`  worker ${at(e.start)} +${(e.end - e.start).toFixed(1)} ms: ${e.type}${e.sent ? ` (asked ${at(e.sent)})` : ''}`);
+  }
+  console.log(`  ${n} frames, ${Math.round(frameSum)} ms in them, ${Math.round(glSum)} ms of it in WebGL; outside frames ${Math.round(fr.outside?.gl ?? 0)} ms WebGL in ${fr.outside?.calls ?? 0} calls ${JSON.stringify(fr.outside?.slow ?? {})}`);
+}
+
 // `kind` names the request to split; without it, the reply read last before
 // the screen showed what was waited for.
 function split(m, kind) {
@@ -283,8 +398,14 @@ async function run(program, into) {
     }
     await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
     await measure('table', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+    if (FRAMES) await app.evaluate(`(${frameProbe.toString()})() && (window.__frames.events = [], window.__frames.outside = null, window.__frames.on = true)`);
     const m = await measure('map', {}, { kind: 'click', selector: mapTab });
     list('map', m);
+    if (FRAMES) {
+      await sleep(300);
+      console.log(`map of ${program}: drawn ${Math.round(m.drawn - m.input)} ms after the click`);
+      printFrames(JSON.parse(await app.evaluate('(window.__frames.on = false, JSON.stringify(window.__frames))')), m.input, m.drawn + 200);
+    }
     into.map.push(split(m, 'map_rows'));
     await measure('table', {}, { kind: 'click', selector: tableTab });
     for (let i = 0; i < 2; ++i) {
