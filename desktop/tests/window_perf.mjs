@@ -29,7 +29,7 @@
 // navigation) and load (the navigation to the page's first command, the
 // page's files served, parsed and run).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -45,6 +45,9 @@ const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 // KORVALE_PERF_VERBOSE=1 lists each first screen's requests.
 const VERBOSE = !!process.env.KORVALE_PERF_VERBOSE;
 const FRAMES = !!process.env.KORVALE_PERF_FRAMES;
+// KORVALE_PERF_PROFILE=1: the page's script from the map tab's click to the
+// map drawn, sampled by the inspector, as the functions that took most time.
+const PROFILE = !!process.env.KORVALE_PERF_PROFILE;
 
 // Inside the page, as the text of a function.
 function probe() {
@@ -205,11 +208,13 @@ function frameProbe() {
   const now = () => performance.now();
   const raf = window.requestAnimationFrame.bind(window);
   let frame = null;
-  window.requestAnimationFrame = (cb) =>
-    raf((t) => {
+  window.requestAnimationFrame = (cb) => {
+    // Who asked for the frame, for the frames that draw.
+    const asker = f.on ? String(new Error().stack).split('\n').slice(1, 14).map((l) => l.replace(/@.*\/([^/]+)$/, '@$1')).join(' < ') : '';
+    return raf((t) => {
       if (!f.on) return cb(t);
       const outer = frame;
-      const mine = { kind: 'frame', start: now(), gl: 0, calls: 0, draws: 0, slow: {} };
+      const mine = { kind: 'frame', start: now(), gl: 0, calls: 0, draws: 0, slow: {}, asker };
       frame = mine;
       try {
         return cb(t);
@@ -219,6 +224,7 @@ function frameProbe() {
         if (mine.calls > 0 || mine.end - mine.start > 2) f.events.push(mine);
       }
     });
+  };
   const glTimed = (proto) => {
     for (const name of Object.getOwnPropertyNames(proto)) {
       const d = Object.getOwnPropertyDescriptor(proto, name);
@@ -301,10 +307,31 @@ function printFrames(fr, input, drawn) {
       glSum += e.gl;
       const slow = Object.entries(e.slow).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ');
       console.log(`  frame ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms): ${e.draws} draws, ${e.calls} GL calls ${Math.round(e.gl)} ms${slow ? ` [${slow}]` : ''}`);
+      if (e.draws > 0 && process.env.KORVALE_PERF_FRAMES === 'askers') console.log(`    asked by ${e.asker}`);
     } else if (e.kind === 'busy') console.log(`  busy ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms)`);
     else console.log(`  worker ${at(e.start)} +${(e.end - e.start).toFixed(1)} ms: ${e.type}${e.sent ? ` (asked ${at(e.sent)})` : ''}`);
   }
   console.log(`  ${n} frames, ${Math.round(frameSum)} ms in them, ${Math.round(glSum)} ms of it in WebGL; outside frames ${Math.round(fr.outside?.gl ?? 0)} ms WebGL in ${fr.outside?.calls ?? 0} calls ${JSON.stringify(fr.outside?.slow ?? {})}`);
+}
+
+// Self and total time by function over the sampled stacks.
+function printProfile(samples) {
+  const traces = samples?.stackTraces ?? [];
+  const self = new Map();
+  const total = new Map();
+  let last = null;
+  for (const t of traces) {
+    const dt = last === null ? 0 : Math.min(t.timestamp - last, 0.01);
+    last = t.timestamp;
+    const frames = t.stackFrames ?? [];
+    const key = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.lineNumber ?? f.line}:${f.columnNumber ?? f.column}`;
+    if (frames.length) self.set(key(frames[0]), (self.get(key(frames[0])) ?? 0) + dt);
+    for (const k of new Set(frames.map(key))) total.set(k, (total.get(k) ?? 0) + dt);
+  }
+  const top = (m, n) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n);
+  console.log(`profile: ${traces.length} samples`);
+  for (const [k, v] of top(self, 40)) console.log(`  self ${Math.round(v * 1000)} ms ${k}`);
+  for (const [k, v] of top(total, 40)) console.log(`  total ${Math.round(v * 1000)} ms ${k}`);
 }
 
 // `kind` names the request to split; without it, the reply read last before
@@ -399,8 +426,21 @@ async function run(program, into) {
     await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
     await measure('table', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
     if (FRAMES) await app.evaluate(`(${frameProbe.toString()})() && (window.__frames.events = [], window.__frames.outside = null, window.__frames.on = true)`);
+    let samples = null;
+    if (PROFILE) {
+      await app.onEvent((e) => {
+        if (e.method === 'ScriptProfiler.trackingComplete') samples = e.params.samples;
+      });
+      await app.send('ScriptProfiler.startTracking', { includeSamples: true });
+    }
     const m = await measure('map', {}, { kind: 'click', selector: mapTab });
     list('map', m);
+    if (PROFILE) {
+      await app.send('ScriptProfiler.stopTracking');
+      await app.until('the profile', () => samples, 60);
+      if (process.env.KORVALE_PERF_PROFILE_FILE) writeFileSync(process.env.KORVALE_PERF_PROFILE_FILE, JSON.stringify(samples));
+      printProfile(samples);
+    }
     if (FRAMES) {
       await sleep(300);
       console.log(`map of ${program}: drawn ${Math.round(m.drawn - m.input)} ms after the click`);
