@@ -46,7 +46,8 @@ const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 const VERBOSE = !!process.env.KORVALE_PERF_VERBOSE;
 const FRAMES = !!process.env.KORVALE_PERF_FRAMES;
 // KORVALE_PERF_PROFILE=1: the page's script from the map tab's click to the
-// map drawn, sampled by the inspector, as the functions that took most time.
+// map drawn, sampled by the inspector, as the functions that took most time;
+// KORVALE_PERF_PROFILE_FILE=FILE keeps the samples as JSON.
 const PROFILE = !!process.env.KORVALE_PERF_PROFILE;
 
 // Inside the page, as the text of a function.
@@ -314,24 +315,23 @@ function printFrames(fr, input, drawn) {
   console.log(`  ${n} frames, ${Math.round(frameSum)} ms in them, ${Math.round(glSum)} ms of it in WebGL; outside frames ${Math.round(fr.outside?.gl ?? 0)} ms WebGL in ${fr.outside?.calls ?? 0} calls ${JSON.stringify(fr.outside?.slow ?? {})}`);
 }
 
-// Self and total time by function over the sampled stacks.
+// Samples by function, where each stack stopped (self) and anywhere in it
+// (total). The window's profiler leaves the samples' times at 0; it samples
+// about once a millisecond while script runs.
 function printProfile(samples) {
   const traces = samples?.stackTraces ?? [];
   const self = new Map();
   const total = new Map();
-  let last = null;
+  const key = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
   for (const t of traces) {
-    const dt = last === null ? 0 : Math.min(t.timestamp - last, 0.01);
-    last = t.timestamp;
     const frames = t.stackFrames ?? [];
-    const key = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.lineNumber ?? f.line}:${f.columnNumber ?? f.column}`;
-    if (frames.length) self.set(key(frames[0]), (self.get(key(frames[0])) ?? 0) + dt);
-    for (const k of new Set(frames.map(key))) total.set(k, (total.get(k) ?? 0) + dt);
+    if (frames.length) self.set(key(frames[0]), (self.get(key(frames[0])) ?? 0) + 1);
+    for (const k of new Set(frames.map(key))) total.set(k, (total.get(k) ?? 0) + 1);
   }
   const top = (m, n) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n);
   console.log(`profile: ${traces.length} samples`);
-  for (const [k, v] of top(self, 40)) console.log(`  self ${Math.round(v * 1000)} ms ${k}`);
-  for (const [k, v] of top(total, 40)) console.log(`  total ${Math.round(v * 1000)} ms ${k}`);
+  for (const [k, v] of top(self, 30)) console.log(`  self ${v} ${k}`);
+  for (const [k, v] of top(total, 40)) console.log(`  total ${v} ${k}`);
 }
 
 // `kind` names the request to split; without it, the reply read last before
