@@ -19,9 +19,9 @@ export type PaintEntry = [layer: string, property: string, value: unknown];
 // A tile's buffer, the part of its neighbours it carries, need only cover
 // what reaches over its edge: the widest line's half and its smoothing
 // (circles are drawn by the tile that holds their centre). The library's
-// 128 px is a quarter of a tile on each side: at the world's zoom every
-// square or coast within 90° of the antimeridian is cut and drawn twice more
-// in each of the world's copies.
+// 128 px is a quarter of a tile on each side: at the world's zoom the one
+// tile holds every square or coast within 90° of the antimeridian twice, and
+// that tile is cut and drawn again for each copy of the world in view.
 const TILE_BUFFER = 8;
 
 export const geojsonSource = (data: GeoJSONSourceSpecification['data']): GeoJSONSourceSpecification => ({
