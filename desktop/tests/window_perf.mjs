@@ -226,7 +226,32 @@ function frameProbe() {
       }
     });
   };
+  // Each program named by what its shaders draw, for the time of its draws.
+  const sources = new WeakMap();
+  const programs = new WeakMap();
+  let program = '';
+  const nameOf = (text) => {
+    const dd = /in highp vec4 a_color|in .*a_outline_color|in .* a_opacity/.test(text) ? ' by feature' : '';
+    if (text.includes('outline_color')) return `fill outline${dd}`;
+    if (text.includes('v_width2')) return `line${dd}`;
+    if (text.includes('stroke_color')) return `circle${dd}`;
+    if (text.includes('define highp vec4 color')) return `fill${dd}`;
+    return text.length < 1500 ? 'background or mask' : 'other';
+  };
   const glTimed = (proto) => {
+    const { shaderSource, attachShader, useProgram } = proto;
+    proto.shaderSource = function (shader, text) {
+      sources.set(shader, text);
+      return shaderSource.call(this, shader, text);
+    };
+    proto.attachShader = function (p, shader) {
+      programs.set(p, `${programs.get(p) ?? ''}${sources.get(shader) ?? ''}`);
+      return attachShader.call(this, p, shader);
+    };
+    proto.useProgram = function (p) {
+      program = p ? nameOf(programs.get(p) ?? '') : '';
+      return useProgram.call(this, p);
+    };
     for (const name of Object.getOwnPropertyNames(proto)) {
       const d = Object.getOwnPropertyDescriptor(proto, name);
       if (typeof d.value !== 'function' || name === 'constructor') continue;
@@ -241,7 +266,11 @@ function frameProbe() {
           const into = frame ?? (f.outside ??= { gl: 0, calls: 0, draws: 0, slow: {} });
           into.gl += dt;
           into.calls += 1;
-          if (name.startsWith('draw')) into.draws += 1;
+          if (name.startsWith('draw')) {
+            into.draws += 1;
+            into.byProgram ??= {};
+            into.byProgram[program] = (into.byProgram[program] ?? 0) + dt;
+          }
           if (dt > 0.5) into.slow[name] = (into.slow[name] ?? 0) + dt;
         }
       };
@@ -309,6 +338,8 @@ function printFrames(fr, input, drawn) {
       const slow = Object.entries(e.slow).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ');
       console.log(`  frame ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms): ${e.draws} draws, ${e.calls} GL calls ${Math.round(e.gl)} ms${slow ? ` [${slow}]` : ''}`);
       if (e.draws > 0 && process.env.KORVALE_PERF_FRAMES === 'askers') console.log(`    asked by ${e.asker}`);
+      const by = Object.entries(e.byProgram ?? {}).filter(([, v]) => v >= 1);
+      if (by.length) console.log(`    draws by program: ${by.map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')}`);
     } else if (e.kind === 'busy') console.log(`  busy ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms)`);
     else console.log(`  worker ${at(e.start)} +${(e.end - e.start).toFixed(1)} ms: ${e.type}${e.sent ? ` (asked ${at(e.sent)})` : ''}`);
   }
