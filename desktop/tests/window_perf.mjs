@@ -231,12 +231,10 @@ function frameProbe() {
   const programs = new WeakMap();
   let program = '';
   const nameOf = (text) => {
-    const dd = /in highp vec4 a_color|in .*a_outline_color|in .* a_opacity/.test(text) ? ' by feature' : '';
-    if (text.includes('outline_color')) return `fill outline${dd}`;
-    if (text.includes('v_width2')) return `line${dd}`;
-    if (text.includes('stroke_color')) return `circle${dd}`;
-    if (text.includes('define highp vec4 color')) return `fill${dd}`;
-    return text.length < 1500 ? 'background or mask' : 'other';
+    if (text.includes('outline_color')) return 'fill outline';
+    if (text.includes('v_width2')) return 'line';
+    if (text.includes('stroke_color')) return 'circle';
+    return 'fill, background or mask';
   };
   const glTimed = (proto) => {
     const { shaderSource, attachShader, useProgram } = proto;
