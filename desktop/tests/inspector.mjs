@@ -103,7 +103,7 @@ export async function launchWindow(binary, data, env = {}) {
       socket.onopen = resolve;
       socket.onerror = () => reject(new Error('the inspector refused the connection'));
     });
-    const session = { socket, target: null, open: true, waiting: new Map() };
+    const session = { socket, target: null, open: true, waiting: new Map(), listeners: [] };
     socket.onclose = () => {
       session.open = false;
       for (const settle of session.waiting.values()) settle(null);
@@ -113,6 +113,7 @@ export async function launchWindow(binary, data, env = {}) {
       if (msg.method === 'Target.targetCreated') session.target = msg.params.targetInfo.targetId;
       if (msg.method === 'Target.dispatchMessageFromTarget') {
         const inner = JSON.parse(msg.params.message);
+        if (inner.method) for (const l of session.listeners) l(inner);
         session.waiting.get(inner.id)?.(inner);
         session.waiting.delete(inner.id);
       }
@@ -123,30 +124,42 @@ export async function launchWindow(binary, data, env = {}) {
 
   let session = null;
   let next = 1;
-  // The value of `expression` in the page; with `promise`, the value its
-  // promise settles to, waited for up to `seconds`.
-  async function evaluate(expression, { promise = false, seconds = 5 } = {}) {
+  // A command of the inspector's protocol in the page's target: its answer
+  // (null when the socket closed first), waited for up to `seconds`;
+  // `onEvent` hears the target's events.
+  async function command(method, params, seconds, what) {
     if (!session?.open) session = await connect();
     const { socket, target, waiting } = session;
     return new Promise((resolve, reject) => {
       const id = next++;
-      const timer = setTimeout(() => reject(new Error(`no answer to ${expression}`)), seconds * 1000);
+      const timer = setTimeout(() => reject(new Error(`no answer to ${what}`)), seconds * 1000);
       waiting.set(id, (inner) => {
         clearTimeout(timer);
-        const r = inner?.result;
-        if (!inner) reject(new Error(`the inspector closed before answering ${expression}`));
-        else if (!r || r.wasThrown) reject(new Error(`${expression}: ${JSON.stringify(inner)}`));
-        else resolve(r.result.value);
+        resolve(inner);
       });
-      const params = { expression, returnByValue: true, ...(promise ? { awaitPromise: true } : {}) };
-      socket.send(
-        JSON.stringify({
-          id,
-          method: 'Target.sendMessageToTarget',
-          params: { targetId: target, message: JSON.stringify({ id, method: 'Runtime.evaluate', params }) },
-        }),
-      );
+      socket.send(JSON.stringify({ id, method: 'Target.sendMessageToTarget', params: { targetId: target, message: JSON.stringify({ id, method, params }) } }));
     });
+  }
+  async function send(method, params = {}, seconds = 30) {
+    const inner = await command(method, params, seconds, method);
+    if (!inner || inner.error) throw new Error(`${method}: ${JSON.stringify(inner?.error ?? 'closed')}`);
+    return inner.result;
+  }
+
+  // The value of `expression` in the page; with `promise`, the value its
+  // promise settles to, waited for up to `seconds`.
+  async function evaluate(expression, { promise = false, seconds = 5 } = {}) {
+    const params = { expression, returnByValue: true, ...(promise ? { awaitPromise: true } : {}) };
+    const inner = await command('Runtime.evaluate', params, seconds, expression);
+    const r = inner?.result;
+    if (!inner) throw new Error(`the inspector closed before answering ${expression}`);
+    if (!r || r.wasThrown) throw new Error(`${expression}: ${JSON.stringify(inner)}`);
+    return r.result.value;
+  }
+
+  async function onEvent(listener) {
+    if (!session?.open) session = await connect();
+    session.listeners.push(listener);
   }
 
   async function stop() {
@@ -157,5 +170,5 @@ export async function launchWindow(binary, data, env = {}) {
   }
 
   // `spawned`: when the program was started (ms since the epoch).
-  return { until, evaluate, stop, spawned };
+  return { until, evaluate, send, onEvent, stop, spawned };
 }

@@ -29,7 +29,7 @@
 // navigation) and load (the navigation to the page's first command, the
 // page's files served, parsed and run).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -44,6 +44,11 @@ const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 5);
 const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 // KORVALE_PERF_VERBOSE=1 lists each first screen's requests.
 const VERBOSE = !!process.env.KORVALE_PERF_VERBOSE;
+const FRAMES = !!process.env.KORVALE_PERF_FRAMES;
+// KORVALE_PERF_PROFILE=1: the page's script from the map tab's click to the
+// map drawn, sampled by the inspector, as the functions that took most time;
+// KORVALE_PERF_PROFILE_FILE=FILE keeps the samples as JSON.
+const PROFILE = !!process.env.KORVALE_PERF_PROFILE;
 
 // Inside the page, as the text of a function.
 function probe() {
@@ -192,6 +197,172 @@ function probe() {
   return true;
 }
 
+// KORVALE_PERF_FRAMES=1: what the page does from the map tab's click to the
+// map drawn, frame by frame: each animation frame's script and the time in
+// its WebGL calls (the software renderer runs them as they are made), and
+// the replies of the map library's workers that came in between (a tile of
+// which source, the data of a source) with the time their handlers took.
+function frameProbe() {
+  if (window.__frames) return true;
+  const f = { events: [], on: false };
+  window.__frames = f;
+  const now = () => performance.now();
+  const raf = window.requestAnimationFrame.bind(window);
+  let frame = null;
+  window.requestAnimationFrame = (cb) => {
+    // Who asked for the frame, for the frames that draw.
+    const asker = f.on ? String(new Error().stack).split('\n').slice(1, 14).map((l) => l.replace(/@.*\/([^/]+)$/, '@$1')).join(' < ') : '';
+    return raf((t) => {
+      if (!f.on) return cb(t);
+      const outer = frame;
+      const mine = { kind: 'frame', start: now(), gl: 0, calls: 0, draws: 0, slow: {}, asker };
+      frame = mine;
+      try {
+        return cb(t);
+      } finally {
+        mine.end = now();
+        frame = outer;
+        if (mine.calls > 0 || mine.end - mine.start > 2) f.events.push(mine);
+      }
+    });
+  };
+  // Each program named by what its shaders draw, for the time of its draws.
+  const sources = new WeakMap();
+  const programs = new WeakMap();
+  let program = '';
+  const nameOf = (text) => {
+    if (text.includes('outline_color')) return 'fill outline';
+    if (text.includes('v_width2')) return 'line';
+    if (text.includes('stroke_color')) return 'circle';
+    return 'fill, background or mask';
+  };
+  const glTimed = (proto) => {
+    const { shaderSource, attachShader, useProgram } = proto;
+    proto.shaderSource = function (shader, text) {
+      sources.set(shader, text);
+      return shaderSource.call(this, shader, text);
+    };
+    proto.attachShader = function (p, shader) {
+      programs.set(p, `${programs.get(p) ?? ''}${sources.get(shader) ?? ''}`);
+      return attachShader.call(this, p, shader);
+    };
+    proto.useProgram = function (p) {
+      program = p ? nameOf(programs.get(p) ?? '') : '';
+      return useProgram.call(this, p);
+    };
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (typeof d.value !== 'function' || name === 'constructor') continue;
+      const real = d.value;
+      proto[name] = function (...args) {
+        if (!f.on) return real.apply(this, args);
+        const t0 = now();
+        try {
+          return real.apply(this, args);
+        } finally {
+          const dt = now() - t0;
+          const into = frame ?? (f.outside ??= { gl: 0, calls: 0, draws: 0, slow: {} });
+          into.gl += dt;
+          into.calls += 1;
+          if (name.startsWith('draw')) {
+            into.draws += 1;
+            into.byProgram ??= {};
+            into.byProgram[program] = (into.byProgram[program] ?? 0) + dt;
+          }
+          if (dt > 0.5) into.slow[name] = (into.slow[name] ?? 0) + dt;
+        }
+      };
+    }
+  };
+  if (window.WebGL2RenderingContext) glTimed(WebGL2RenderingContext.prototype);
+  if (window.WebGLRenderingContext) glTimed(WebGLRenderingContext.prototype);
+  // The workers may be older than this probe (the path map made them), so
+  // their prototype is wrapped.
+  const asked = new Map();
+  const W = Worker.prototype;
+  const post = W.postMessage;
+  W.postMessage = function (msg, ...rest) {
+    if (f.on && msg && typeof msg === 'object' && msg.id !== undefined && msg.type !== '<response>') {
+      const c = msg.data?.tileID?.canonical;
+      asked.set(msg.id, { type: msg.type, source: msg.data?.source ?? msg.data?.type ?? '', uid: c ? `${c.z}/${c.x}/${c.y}` : '', sent: now() });
+    }
+    return post.call(this, msg, ...rest);
+  };
+  const add = W.addEventListener;
+  W.addEventListener = function (type, listener, ...rest) {
+    if (type !== 'message') return add.call(this, type, listener, ...rest);
+    return add.call(
+      this,
+      type,
+      (e) => {
+        if (!f.on) return listener(e);
+        const t0 = now();
+        try {
+          return listener(e);
+        } finally {
+          const m = e.data ?? {};
+          const q = m.type === '<response>' ? asked.get(m.id) : null;
+          f.events.push({ kind: 'worker', start: t0, end: now(), type: q ? `${q.type} ${q.source} ${q.uid}` : String(m.type), sent: q?.sent });
+        }
+      },
+      ...rest,
+    );
+  };
+  // Where the page's thread is held: a message to itself every turn, and
+  // each turn that took long.
+  const ch = new MessageChannel();
+  let last = now();
+  ch.port1.onmessage = () => {
+    const t = now();
+    if (f.on && t - last > 8) f.events.push({ kind: 'busy', start: last, end: t });
+    last = t;
+    ch.port2.postMessage(null);
+  };
+  ch.port2.postMessage(null);
+  return true;
+}
+
+function printFrames(fr, input, drawn) {
+  const at = (t) => Math.round(t - input);
+  let frameSum = 0;
+  let glSum = 0;
+  let n = 0;
+  for (const e of fr.events.sort((a, b) => a.start - b.start)) {
+    if (e.start > drawn) break;
+    if (e.kind === 'frame') {
+      n += 1;
+      frameSum += e.end - e.start;
+      glSum += e.gl;
+      const slow = Object.entries(e.slow).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ');
+      console.log(`  frame ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms): ${e.draws} draws, ${e.calls} GL calls ${Math.round(e.gl)} ms${slow ? ` [${slow}]` : ''}`);
+      if (e.draws > 0 && process.env.KORVALE_PERF_FRAMES === 'askers') console.log(`    asked by ${e.asker}`);
+      const by = Object.entries(e.byProgram ?? {}).filter(([, v]) => v >= 1);
+      if (by.length) console.log(`    draws by program: ${by.map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')}`);
+    } else if (e.kind === 'busy') console.log(`  busy ${at(e.start)}-${at(e.end)} (${Math.round(e.end - e.start)} ms)`);
+    else console.log(`  worker ${at(e.start)} +${(e.end - e.start).toFixed(1)} ms: ${e.type}${e.sent ? ` (asked ${at(e.sent)})` : ''}`);
+  }
+  console.log(`  ${n} frames, ${Math.round(frameSum)} ms in them, ${Math.round(glSum)} ms of it in WebGL; outside frames ${Math.round(fr.outside?.gl ?? 0)} ms WebGL in ${fr.outside?.calls ?? 0} calls ${JSON.stringify(fr.outside?.slow ?? {})}`);
+}
+
+// Samples by function, where each stack stopped (self) and anywhere in it
+// (total). The window's profiler leaves the samples' times at 0; it samples
+// about once a millisecond while script runs.
+function printProfile(samples) {
+  const traces = samples?.stackTraces ?? [];
+  const self = new Map();
+  const total = new Map();
+  const key = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
+  for (const t of traces) {
+    const frames = t.stackFrames ?? [];
+    if (frames.length) self.set(key(frames[0]), (self.get(key(frames[0])) ?? 0) + 1);
+    for (const k of new Set(frames.map(key))) total.set(k, (total.get(k) ?? 0) + 1);
+  }
+  const top = (m, n) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n);
+  console.log(`profile: ${traces.length} samples`);
+  for (const [k, v] of top(self, 30)) console.log(`  self ${v} ${k}`);
+  for (const [k, v] of top(total, 40)) console.log(`  total ${v} ${k}`);
+}
+
 // `kind` names the request to split; without it, the reply read last before
 // the screen showed what was waited for.
 function split(m, kind) {
@@ -283,8 +454,27 @@ async function run(program, into) {
     }
     await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
     await measure('table', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+    if (FRAMES) await app.evaluate(`(${frameProbe.toString()})() && (window.__frames.events = [], window.__frames.outside = null, window.__frames.on = true)`);
+    let samples = null;
+    if (PROFILE) {
+      await app.onEvent((e) => {
+        if (e.method === 'ScriptProfiler.trackingComplete') samples = e.params.samples;
+      });
+      await app.send('ScriptProfiler.startTracking', { includeSamples: true });
+    }
     const m = await measure('map', {}, { kind: 'click', selector: mapTab });
     list('map', m);
+    if (PROFILE) {
+      await app.send('ScriptProfiler.stopTracking');
+      await app.until('the profile', () => samples, 60);
+      if (process.env.KORVALE_PERF_PROFILE_FILE) writeFileSync(process.env.KORVALE_PERF_PROFILE_FILE, JSON.stringify(samples));
+      printProfile(samples);
+    }
+    if (FRAMES) {
+      await sleep(300);
+      console.log(`map of ${program}: drawn ${Math.round(m.drawn - m.input)} ms after the click`);
+      printFrames(JSON.parse(await app.evaluate('(window.__frames.on = false, JSON.stringify(window.__frames))')), m.input, m.drawn + 200);
+    }
     into.map.push(split(m, 'map_rows'));
     await measure('table', {}, { kind: 'click', selector: tableTab });
     for (let i = 0; i < 2; ++i) {

@@ -16,7 +16,20 @@ export const DETAIL_LABEL_LAYERS = ['detail-countries', 'detail-regions-names', 
 
 export type PaintEntry = [layer: string, property: string, value: unknown];
 
-export const emptySource = (): GeoJSONSourceSpecification => ({ type: 'geojson', data: { type: 'FeatureCollection', features: [] } });
+// A tile's buffer, the part of its neighbours it carries, need only cover
+// what reaches over its edge: the widest line's half and its smoothing
+// (circles are drawn by the tile that holds their centre). The library's
+// 128 px is a quarter of a tile on each side: at the world's zoom the one
+// tile holds every square or coast within 90° of the antimeridian twice, and
+// that tile is cut and drawn again for each copy of the world in view.
+const TILE_BUFFER = 8;
+
+export const geojsonSource = (data: GeoJSONSourceSpecification['data']): GeoJSONSourceSpecification => ({
+  type: 'geojson',
+  data,
+  buffer: TILE_BUFFER,
+});
+export const emptySource = (): GeoJSONSourceSpecification => geojsonSource({ type: 'FeatureCollection', features: [] });
 
 const byTone = (confirmed: string, worked: string, plain: string): ExpressionSpecification => [
   'match',
@@ -226,7 +239,7 @@ export function style(palette: Palette, online: boolean, language = 'pl', world:
     sources: {
       // The map library hands the sources to its workers in this order,
       // one after the other: the world and the marks fall to different ones.
-      [WORLD_SOURCE]: { type: 'geojson', data: world },
+      [WORLD_SOURCE]: geojsonSource(world),
       [MARKS_SOURCE]: emptySource(),
       grid: emptySource(),
       hover: emptySource(),

@@ -2,7 +2,8 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { StyleSpecification } from 'maplibre-gl';
 import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 
-import { geography } from '../../../maps';
+import { allPaints, geography, PALETTES } from '../../../maps';
+import { applyTheme } from '../../../theme';
 
 // A map engine that keeps its style and what each source is given, and
 // fires its events when the test says.
@@ -44,7 +45,10 @@ class FakeMap {
   getLayer = (id: string) => this.style.layers.find((l) => l.id === id);
   getLayoutProperty = (id: string) => this.visibility.get(id);
   setLayoutProperty = (id: string, _: string, value: string) => this.visibility.set(id, value);
-  setPaintProperty() {}
+  painted: [string, string, unknown][] = [];
+  setPaintProperty(id: string, property: string, value: unknown) {
+    this.painted.push([id, property, value]);
+  }
   getZoom = () => 0.6;
   getCanvas = () => document.createElement('canvas');
   remove() {
@@ -111,6 +115,44 @@ describe('the log map’s world', () => {
     await act(async () => {});
     expect(gone.removed).toBe(true);
     expect(worldGiven(gone)).toEqual([]);
+  });
+});
+
+describe('the log map’s sources', () => {
+  // The library's own buffer is a quarter of a tile: at the world's zoom
+  // every mark near the antimeridian would be cut and drawn again.
+  it('carry tiles with only a few pixels of their neighbours, the log’s data given at the start too', async () => {
+    render(<LogMap {...props} data={DATA} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(1), SOON);
+    const sources = Object.entries(maps[0].style.sources).filter(([, s]) => s.type === 'geojson');
+    expect(sources.map(([id]) => id)).toEqual(expect.arrayContaining(['world', 'marks', 'grid', 'hover']));
+    const buffers = Object.fromEntries(sources.map(([id, s]) => [id, (s as { buffer?: number }).buffer ?? 128]));
+    for (const [id, buffer] of Object.entries(buffers)) expect({ [id]: buffer <= 16 && buffer >= 4 }).toEqual({ [id]: true });
+    expect((maps[0].style.sources.marks as { data: { features: unknown[] } }).data.features.length).toBeGreaterThan(0);
+  });
+});
+
+describe('the log map’s theme', () => {
+  afterEach(() => applyTheme('system'));
+
+  it('is repainted when the theme changes, and not when the map loads or takes new data', async () => {
+    applyTheme('light');
+    const { rerender } = render(<LogMap {...props} data={DATA} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(1), SOON);
+    const map = maps[0];
+    act(() => map.fire('style.load'));
+    act(() => map.fire('load'));
+    await act(async () => map.fire('idle'));
+    rerender(<LogMap {...props} data={{ ...DATA, total: 2 }} />);
+    await act(async () => map.fire('idle'));
+    expect(map.painted).toEqual([]);
+
+    act(() => applyTheme('dark'));
+    expect(map.painted).toEqual(allPaints(PALETTES.dark, true));
+    act(() => applyTheme('dark'));
+    rerender(<LogMap {...props} data={DATA} />);
+    await act(async () => map.fire('idle'));
+    expect(map.painted).toHaveLength(allPaints(PALETTES.dark, true).length);
   });
 });
 

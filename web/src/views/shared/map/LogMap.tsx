@@ -65,7 +65,7 @@ export default function LogMap(props: LogMapProps) {
     return { marks: { type: 'FeatureCollection', features } };
   }, [data, groups, layer, place, confirmations, myGrid]);
   const sourcesNow = useLatest(sources);
-  const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown, refine } = useMapInstance(
+  const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown, refine, paintedRef } = useMapInstance(
     container,
     online,
     onPlace,
@@ -90,15 +90,18 @@ export default function LogMap(props: LogMapProps) {
     if (drawn?.data) refine.current();
   }, [drawn, refine]);
 
-  // The theme by repainting, without a new style.
+  // The theme by repainting, without a new style, and only when it changed:
+  // each paint set has the map draw a whole frame again, even with the
+  // colour it had.
   useEffect(() => {
     const map = mapRef.current;
-    if (!map || !loaded) return;
+    if (!map || !loaded || paintedRef.current === dark) return;
+    paintedRef.current = dark;
     for (const [id, property, value] of allPaints(dark ? PALETTES.dark : PALETTES.light, online)) {
       if (map.getLayer(id)) map.setPaintProperty(id, property as Parameters<MapLibreMap['setPaintProperty']>[1], value as never);
     }
     map.once('idle', () => setDrawn(wanted));
-  }, [mapRef, loaded, dark, online, wanted]);
+  }, [mapRef, loaded, dark, online, wanted, paintedRef]);
 
   // The contact chosen in the log chooses its place, once the map's data
   // holds it: only a change of the contact or of the layer moves the place

@@ -5,7 +5,7 @@ import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
 
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { interfaceLanguage } from '../../../i18n';
-import { geography, gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS, WORLD_SOURCE } from '../../../maps';
+import { geography, geojsonSource, gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS, WORLD_SOURCE } from '../../../maps';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
@@ -19,7 +19,7 @@ export type DrawnSources = Record<'marks', SourceData | null>;
 function createMap(container: HTMLElement, dark: boolean, online: boolean, sources: DrawnSources): MapLibreMap | null {
   const doc = style(dark ? PALETTES.dark : PALETTES.light, online, interfaceLanguage());
   for (const [id, data] of Object.entries(sources)) {
-    if (data) doc.sources[id] = { type: 'geojson', data };
+    if (data) doc.sources[id] = geojsonSource(data);
     else for (const layer of doc.layers) if ('source' in layer && layer.source === id) layer.layout = { ...layer.layout, visibility: 'none' };
   }
   try {
@@ -141,6 +141,9 @@ export function useMapInstance(
   const shown = useRef(new Map<string, SourceData | null>());
   // Gives the map the detailed world, once.
   const refine = useRef(() => {});
+  // The theme the map's paints are in: the one it was made with, until the
+  // log map repaints it.
+  const paintedRef = useRef<boolean | null>(null);
   const [detailShown, setDetailShown] = useState(online);
   const [detailFailed, setDetailFailed] = useState(false);
   const [noWebgl, setNoWebgl] = useState(false);
@@ -158,6 +161,7 @@ export function useMapInstance(
         return null;
       }
       mapRef.current = map;
+      paintedRef.current = darkNow.current;
       shown.current = new Map(Object.entries(first));
       if (online)
         keepBuiltIn(map, () => {
@@ -218,5 +222,5 @@ export function useMapInstance(
     };
   }, [container, online, onPlace, darkNow, sourcesNow]);
 
-  return { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown, refine };
+  return { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown, refine, paintedRef };
 }
