@@ -54,18 +54,21 @@ public:
     explicit TextsCell(std::shared_ptr<const ViewTexts> made) : made_(std::move(made)) {}
     template <class Make>
     std::shared_ptr<const ViewTexts> get(Make&& make) {
+        std::lock_guard making(making_);
+        if (auto done = made()) return done;
+        std::shared_ptr<const ViewTexts> done = make();
         std::lock_guard lock(mutex_);
-        if (!made_) made_ = make();
-        return made_;
+        made_ = done;
+        return done;
     }
-    // None while they are not made.
+    // None while they are not made; never waits for them to be.
     std::shared_ptr<const ViewTexts> made() {
         std::lock_guard lock(mutex_);
         return made_;
     }
 
 private:
-    std::mutex mutex_;
+    std::mutex making_, mutex_;
     std::shared_ptr<const ViewTexts> made_;
 };
 
