@@ -325,9 +325,10 @@ public:
     // refreshes that concurrent requests shared.
     std::uint64_t refreshes() const noexcept { return refreshes_; }
     void count_refresh() noexcept { ++refreshes_; }
-    // Builds, away from the caller, what the first requests on a freshly
-    // read record ask for (its new-marks and context indexes, its row
-    // columns), so that they find them made or in the making.
+    // Builds, away from the caller and yielding the cores to requests, what
+    // the first requests on a freshly read record ask for (its row columns,
+    // new-marks index, views' digest, texts and context index), so that they
+    // find them made or in the making.
     void prepare_indexes(std::shared_ptr<const ContactCache> cache);
     // Starts the new-marks index of a record still being read into `cell`,
     // from its contacts as read: the index needs nothing else, so it is
