@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,12 +39,14 @@
 #include "json/write.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
+#include "logbooks/view_queries.hpp"
 #include "logbooks/write.hpp"
 #include "model/callsign.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
 #include "model/qso_json.hpp"
 #include "model/view_json.hpp"
+#include "projection/confirmations.hpp"
 #include "projection/feed.hpp"
 #include "session/session.hpp"
 #include "store/sqlite.hpp"
@@ -662,6 +665,39 @@ BENCHMARK_CAPTURE(BM_OpenFloor, read_and_parse_views, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The parts of the whole read beside the views: every confirmation record
+// of the operator's log read and resolved, and those records laid over the
+// log's views (the records' read included). Both use the cores as the
+// whole read does; the CPU figure is the whole process's.
+void BM_CurrentRecords(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    store::Store s = session::open_joined_store(*book.session);
+    for (auto _ : state) {
+        projection::CurrentRecords records = projection::current_records(s.connection);
+        state.PauseTiming();
+        records = {};  // freed on another thread in the whole read
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CurrentRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_OverlayConfirmations(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    store::Store s = session::open_joined_store(*book.session);
+    const std::vector<model::QsoView> read =
+        projection::views_changed_since(s.connection, std::numeric_limits<std::int64_t>::min()).views;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<model::QsoView> views = read;
+        state.ResumeTiming();
+        logbooks::overlay_confirmations(s, views);
+        state.PauseTiming();
+        views.clear();  // not timed
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OverlayConfirmations)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 
 // Resident memory with the log open, after a rows page, the map and a

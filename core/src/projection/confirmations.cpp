@@ -9,7 +9,6 @@
 #include <tuple>
 
 #include "base/error.hpp"
-#include "base/memory.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "json/json.hpp"
@@ -38,13 +37,21 @@ struct Record {
     Uuid qso;
     Text digest, timestamp, device, channel, matched;
     bool has_matched = false;
-    std::uint32_t field_count = 0;
-    std::vector<Text> pieces;  // the fields' names and values by name, then the digests replaced
+    std::uint32_t field_count = 0, piece_count = 0;
+    // The fields' names and values by name, then the digests replaced: in
+    // the record while they fit, as nearly every record's do, else all in
+    // more.
+    static constexpr std::size_t kInline = 6;
+    std::array<Text, kInline> inline_pieces{};
+    std::vector<Text> more;
 
     std::string_view at(Text t) const noexcept { return std::string_view(texts).substr(t.at, t.size); }
-    std::string_view field_name(std::size_t i) const noexcept { return at(pieces[2 * i]); }
-    std::string_view field_value(std::size_t i) const noexcept { return at(pieces[2 * i + 1]); }
-    std::span<const Text> replaces() const noexcept { return std::span(pieces).subspan(2 * field_count); }
+    std::span<const Text> pieces() const noexcept {
+        return piece_count <= kInline ? std::span(inline_pieces).first(piece_count) : std::span(more);
+    }
+    std::string_view field_name(std::size_t i) const noexcept { return at(pieces()[2 * i]); }
+    std::string_view field_value(std::size_t i) const noexcept { return at(pieces()[2 * i + 1]); }
+    std::span<const Text> replaces() const noexcept { return pieces().subspan(2 * field_count); }
 };
 
 }  // namespace record_rows
@@ -81,12 +88,21 @@ Record flat_record(const RawRow& row, const Uuid& qso, const model::Confirmation
         out.has_matched = true;
     }
     out.field_count = static_cast<std::uint32_t>(c.fields.size());
-    out.pieces.reserve(2 * c.fields.size() + c.replaces.size());
+    out.piece_count = static_cast<std::uint32_t>(2 * c.fields.size() + c.replaces.size());
+    const bool inline_ = out.piece_count <= Record::kInline;
+    if (!inline_) out.more.reserve(out.piece_count);
+    std::size_t next = 0;
+    const auto piece = [&](std::string_view text) {
+        if (inline_)
+            out.inline_pieces[next++] = put(text);
+        else
+            out.more.push_back(put(text));
+    };
     for (const auto& [name, value] : c.fields) {
-        out.pieces.push_back(put(name));
-        out.pieces.push_back(put(value));
+        piece(name);
+        piece(value);
     }
-    for (const std::string& digest : c.replaces) out.pieces.push_back(put(digest));
+    for (const std::string& digest : c.replaces) piece(digest);
     return out;
 }
 
@@ -151,9 +167,17 @@ Resolved resolved_rows(Connection& connection, const std::optional<Uuid>& contac
         }
         Statement stmt(connection, sql);
         if (contact) store::bind_texts(stmt, {contact_text});
+        // The buffers of rows already decoded take the next rows' bytes: a
+        // fresh one for each row, freed on a worker, was most of the
+        // reading thread's time.
+        std::vector<std::string> spare;
         store::pipelined_chunks<RawRow, Decoded>(
             [&](RawRow& r) {
                 if (!stmt.step()) return false;
+                if (!spare.empty()) {
+                    r.bytes = std::move(spare.back());
+                    spare.pop_back();
+                }
                 r.read(stmt);
                 return true;
             },
@@ -162,14 +186,13 @@ Resolved resolved_rows(Connection& connection, const std::optional<Uuid>& contac
                     for (std::size_t i = 0; i < r.ends.size(); ++i) store::check_text(r.at(i), static_cast<int>(i));
                     auto qso = parse_uuid(r.at(1));
                     if (!qso) throw Error(qso.error());
-                    Record record = flat_record(r, *qso, json::from_text<model::Confirmation>(r.at(4)));
-                    free_storage(r.bytes);  // given back on the worker
-                    return {std::move(record), nullptr};
+                    return {flat_record(r, *qso, json::from_text<model::Confirmation>(r.at(4))), nullptr};
                 } catch (...) {
                     return {{}, store::job_failure()};
                 }
             },
-            [&](RawRow&, Decoded& d) {
+            [&](RawRow& r, Decoded& d) {
+                spare.push_back(std::move(r.bytes));
                 if (d.failure) std::rethrow_exception(d.failure);
                 if (batches.empty() || batches.back().size() == kBatch) batches.emplace_back().reserve(kBatch);
                 batches.back().push_back(std::move(d.record));
