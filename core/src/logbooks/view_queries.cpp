@@ -76,7 +76,7 @@ void overlay_fields(model::Qso& qso, Records records, const projection::CountsFo
     constexpr std::size_t kChannels = model::kConfirmationChannels.size();
     std::array<const projection::CurrentRecord*, kChannels> laid{};
     std::size_t incoming = 0;
-    for (std::size_t i = 0; i < kChannels; ++i)
+    for (std::size_t i = 0; i < kChannels && !records.empty(); ++i)
         if ((laid[i] = counts.on(records, model::kConfirmationChannels[i].channel)))
             for (const auto& [name, value] : laid[i]->fields) incoming += qso.fields.contains(name) ? 0 : 1;
     if (incoming > 0) qso.fields.reserve(qso.fields.size() + incoming);

@@ -36,6 +36,10 @@ struct Record {
     std::string texts;
     Uuid qso;
     Text digest, timestamp, device, channel, matched;
+    // The channel's first sixteen bytes as words, which tell every channel
+    // of the table apart without reading the texts: made on the worker, so
+    // that grouping a whole log's records reads only the records.
+    std::pair<std::uint64_t, std::uint64_t> channel_words;
     bool has_matched = false;
     std::uint32_t field_count = 0, piece_count = 0;
     // The fields' names and values by name, then the digests replaced: in
@@ -83,6 +87,9 @@ Record flat_record(const RawRow& row, const Uuid& qso, const model::Confirmation
     out.timestamp = put(row.at(2));
     out.device = put(row.at(3));
     out.channel = put(c.channel);
+    Uuid prefix;
+    std::copy_n(c.channel.begin(), std::min(c.channel.size(), prefix.bytes.size()), prefix.bytes.begin());
+    out.channel_words = ordered_words(prefix);
     if (c.matched) {
         out.matched = put(*c.matched);
         out.has_matched = true;
@@ -133,8 +140,7 @@ struct Ranked {
 struct Resolved {
     struct Live {
         std::pair<std::uint64_t, std::uint64_t> contact;
-        // The channel's first sixteen bytes and its length, which tell
-        // every channel of the table apart without reading the record.
+        // The channel's words and length (Record::channel_words).
         std::pair<std::uint64_t, std::uint64_t> channel;
         std::uint32_t channel_size;
         Record* record;
@@ -216,12 +222,8 @@ Resolved resolved_rows(Connection& connection, const std::optional<Uuid>& contac
     live.reserve(count);
     for (auto& batch : batches)
         for (Record& r : batch)
-            if (replaced.empty() || !std::binary_search(replaced.begin(), replaced.end(), r.at(r.digest))) {
-                Uuid prefix;
-                const std::string_view channel = r.at(r.channel);
-                std::copy_n(channel.begin(), std::min(channel.size(), prefix.bytes.size()), prefix.bytes.begin());
-                live.push_back({ordered_words(r.qso), ordered_words(prefix), r.channel.size, &r});
-            }
+            if (replaced.empty() || !std::binary_search(replaced.begin(), replaced.end(), r.at(r.digest)))
+                live.push_back({ordered_words(r.qso), r.channel_words, r.channel.size, &r});
     constexpr std::uint32_t kPrefix = 16;
     const auto channel_of = [](const Live& l) { return l.record->at(l.record->channel); };
     const auto channel_less = [&](const Live& a, const Live& b) {
@@ -362,7 +364,11 @@ std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fie
 }
 
 std::string confirmation_match_key(const model::Qso& qso) {
-    std::string key = model::base_callsign(qso.station_callsign);
+    std::string key;
+    // Made for nearly every contact of a whole read: one allocation, not
+    // one for each time the text outgrows its room.
+    key.reserve(qso.station_callsign.size() + qso.call.size() + qso.band.size() + qso.start_utc.size() + 16);
+    key += model::base_callsign(qso.station_callsign);
     key += '|';
     key += model::base_callsign(qso.call);
     key += '|';
@@ -421,7 +427,13 @@ bool CountsFor::operator()(const ChannelState& state) const {
 
 bool CountsFor::fits(const std::optional<std::string_view>& matched) const {
     if (!matched) return true;
-    if (!key_) key_ = confirmation_match_key(qso_);
+    if (!key_) {
+        key_ = confirmation_match_key(qso_);
+        whole_key_ = split_key(*key_).count == 5;
+    }
+    // A stored key equal to the contact's, as nearly every one is, fits
+    // when it has a key's five parts, without splitting it again.
+    if (*matched == *key_) return whole_key_;
     return key_fits(*matched, *key_);
 }
 

@@ -144,6 +144,7 @@ private:
     bool fits(const std::optional<std::string_view>& matched) const;
     const model::Qso& qso_;
     mutable std::optional<std::string> key_;
+    mutable bool whole_key_ = false;  // whether key_ has five parts
 };
 
 // Stamps the contact's match key on every record of an electronic service

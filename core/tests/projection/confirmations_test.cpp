@@ -122,6 +122,15 @@ TEST_F(Confirmations, ResolvesSupersessionAndTheWinnerPerContactAndChannel) {
           {"dB", kQso1, t1, kDeviceA, {"card_rcvd", {{"QSL_RCVD", "Y"}}, {"dA"}, std::nullopt}}},
          std::nullopt,
          "q1 card_rcvd dB [dB] {QSL_RCVD=Y}\n"},
+        {"a record with more texts than it keeps in itself: three fields and two digests replaced",
+         {{"dA", kQso1, t1, kDeviceA, {"card_rcvd", {{"QSL_RCVD", "N"}}, {}, std::nullopt}},
+          {"dB",
+           kQso1,
+           t1,
+           kDeviceA,
+           {"card_rcvd", {{"QSL_RCVD_VIA", "B"}, {"QSL_RCVD", "Y"}, {"QSLRDATE", "20240501"}}, {"dA", "dZ"}, "K"}}},
+         std::nullopt,
+         "q1 card_rcvd dB [dB] {QSLRDATE=20240501QSL_RCVD=YQSL_RCVD_VIA=B} K\n"},
         {"a chain: replaced digests come from hidden records too",
          {{"dA", kQso1, t1, kDeviceA, lotw("a")},
           {"dB", kQso1, t1, kDeviceA, lotw("b", {"dA"})},
@@ -304,7 +313,15 @@ TEST(ConfirmationChannels, AStoredKeyFitsTheSameContactWithinHalfAnHour) {
         {"starts that are no times, the same text", "SP5ABC|SP9XYZ|20m|CW|noon", unread, true},
         {"starts that are no times, other texts", "SP5ABC|SP9XYZ|20m|CW|dusk", unread, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(match_key_fits(c.stored, c.qso), c.fits) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(match_key_fits(c.stored, c.qso), c.fits) << c.name;
+        // A contact's reader keeps its key after the first record: the
+        // second record is answered from it, alike.
+        const CountsFor counts(c.qso);
+        const CurrentRecord record{"lotw_rcvd", {}, c.stored};
+        EXPECT_EQ(counts(record), c.fits) << c.name;
+        EXPECT_EQ(counts(record), c.fits) << c.name;
+    }
 }
 
 TEST(ConfirmationChannels, StampsTheKeyOnServiceRecordsOnly) {
