@@ -637,34 +637,82 @@ BENCHMARK(BM_NewestViews)->Unit(benchmark::kMillisecond);
 // Floors of the opening: the rows of the views and confirmations tables
 // read as they are, and the views read into their records as well, in a
 // fresh process on one thread.
+double open_floor_ms(Logbook& book, bool parse) {
+    return in_fresh_process([&] {
+               const auto start = std::chrono::steady_clock::now();
+               store::Store s = session::open_joined_store(*book.session);
+               std::size_t bytes = 0;
+               std::vector<model::QsoView> views;
+               for (const char* sql : {"SELECT json FROM views", "SELECT json FROM confirmations"}) {
+                   store::Statement rows(s.connection, sql);
+                   const bool of_views = std::string_view(sql).ends_with("views");
+                   while (rows.step()) {
+                       const std::string text = rows.text(0);
+                       bytes += text.size();
+                       if (parse && of_views) views.push_back(json::from_text<model::QsoView>(text));
+                   }
+               }
+               benchmark::DoNotOptimize(bytes);
+               return std::vector<double>{ms_since(start)};
+           })
+        .at(0);
+}
+
 void BM_OpenFloor(benchmark::State& state, bool parse) {
     Logbook& book = operators_logbook_100k();
-    for (auto _ : state) {
-        const std::vector<double> figures = in_fresh_process([&] {
-            const auto start = std::chrono::steady_clock::now();
-            store::Store s = session::open_joined_store(*book.session);
-            std::size_t bytes = 0;
-            std::vector<model::QsoView> views;
-            for (const char* sql : {"SELECT json FROM views", "SELECT json FROM confirmations"}) {
-                store::Statement rows(s.connection, sql);
-                const bool of_views = std::string_view(sql).ends_with("views");
-                while (rows.step()) {
-                    const std::string text = rows.text(0);
-                    bytes += text.size();
-                    if (parse && of_views) views.push_back(json::from_text<model::QsoView>(text));
-                }
-            }
-            benchmark::DoNotOptimize(bytes);
-            return std::vector<double>{ms_since(start)};
-        });
-        state.SetIterationTime(figures.at(0) / 1000.0);
-    }
+    for (auto _ : state) state.SetIterationTime(open_floor_ms(book, parse) / 1000.0);
 }
 BENCHMARK_CAPTURE(BM_OpenFloor, read_rows, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_OpenFloor, read_and_parse_views, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The whole contact cache read alone in a fresh process (a session opened,
+// nothing asked before it), each time right beside its floor (the views
+// read and decoded on one thread) in another, the two taking turns to go
+// first: the machine's load moves both alike, where floors and reads timed
+// minutes apart differ by more than the figure. The timed figure is the
+// read; the counters are the medians of each and of the ratio of each pair.
+void BM_WholeReadBesideFloor(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    const auto folder = book.dir.path() / "book";
+    const auto read_ms = [&] {
+        return in_fresh_process([&] {
+                   const auto start = std::chrono::steady_clock::now();
+                   handlers::HandledSession session(folder, book.storage.store);
+                   store::Store s = session::open_joined_store(session);
+                   contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), s);
+                   return std::vector<double>{ms_since(start)};
+               })
+            .at(0);
+    };
+    std::vector<double> reads, floors, ratios;
+    for (auto _ : state) {
+        double read = 0, floor = 0;
+        if (reads.size() % 2 == 0) {
+            floor = open_floor_ms(book, true);
+            read = read_ms();
+        } else {
+            read = read_ms();
+            floor = open_floor_ms(book, true);
+        }
+        state.SetIterationTime(read / 1000.0);
+        reads.push_back(read);
+        floors.push_back(floor);
+        ratios.push_back(read / floor);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["read_median_ms"] = median(reads);
+    state.counters["floor_median_ms"] = median(floors);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_WholeReadBesideFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 // The parts of the whole read beside the views: every confirmation record
 // of the operator's log read and resolved, and those records laid over the
