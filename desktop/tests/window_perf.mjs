@@ -28,12 +28,18 @@
 // Beside the request it splits into launch (the program's start to the page's
 // navigation) and load (the navigation to the page's first command, the
 // page's files served, parsed and run).
+//
+// After the map tab, its floor: the map library alone drawing the same style
+// and features in a box of the same size, in the same window, from `new
+// Map` to its first idle (web/tests/perf/map-floor.mjs), and again with the
+// log's squares taken out, the built-in world alone.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { launchWindow, sleep } from './inspector.mjs';
+import { mapFloor } from '../../web/tests/perf/map-floor.mjs';
+import { launchWindow, settled, sleep } from './inspector.mjs';
 
 const [binary, makeLog, other] = process.argv.slice(2);
 if (!binary || !makeLog) throw new Error('usage: window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY [OTHER_DESKTOP_BINARY]');
@@ -476,6 +482,14 @@ async function run(program, into) {
       printFrames(JSON.parse(await app.evaluate('(window.__frames.on = false, JSON.stringify(window.__frames))')), m.input, m.drawn + 200);
     }
     into.map.push(split(m, 'map_rows'));
+    for (const [squares, taken] of [
+      [true, into.floor],
+      [false, into.floorBare],
+    ]) {
+      const f = await settled(app, `(${mapFloor.toString()})(${JSON.stringify({ squares })})`);
+      if (VERBOSE) console.log(`map floor${squares ? '' : ' without the squares'}: ${JSON.stringify(f)}`);
+      taken.push({ ...f, total: f.idle });
+    }
     await measure('table', {}, { kind: 'click', selector: tableTab });
     for (let i = 0; i < 2; ++i) {
       into.rows.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
@@ -486,7 +500,7 @@ async function run(program, into) {
   }
 }
 
-const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [] }));
+const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [], floor: [], floorBare: [] }));
 try {
   // The first start opens the logbook as a new one and chooses the language.
   const app = await launch(binary);
@@ -514,6 +528,8 @@ const tables = binaries.map((program, n) => {
     [`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, own.context],
     ['log: 1000 rows per page', own.rows],
     ['log: map tab, at once after the log', own.map],
+    ['log: map floor (library alone, same style and features)', own.floor],
+    ['log: map floor without the squares', own.floorBare],
   ];
   return [
     program,
@@ -537,4 +553,20 @@ for (const [program, lines] of tables) {
   console.log(line(head));
   console.log(line(widths.map((w) => '-'.repeat(w))));
   for (const l of lines) console.log(line(l));
+}
+// The floors' own steps, in ms from `new Map`.
+const steps = ['constructed', 'styleLoaded', 'loaded', 'idle', 'drawn'];
+for (const [n, program] of binaries.entries()) {
+  for (const [what, taken] of [
+    ['map floor', samples[n].floor],
+    ['map floor without the squares', samples[n].floorBare],
+  ]) {
+    const range = (key) => {
+      const xs = taken.map((t) => t[key]);
+      return `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})`;
+    };
+    console.log(
+      `${other ? `${program}: ` : ''}${what}, ${taken[0]?.squares ?? 0} squares, ${taken[0]?.features ?? 0} features of the log: ${steps.map((k) => `${k} ${range(k)}`).join(', ')}`,
+    );
+  }
 }

@@ -15,6 +15,9 @@
 // KORVALE_MAKE_LOG_BIN and a Secret Service (scripts/with-secret-service).
 // KORVALE_PERF_HEAP_DUMP keeps where the host's memory lies (dumpHeap);
 // KORVALE_PERF_TIMELINE prints the requests that the table waited on.
+// After the map, its floor: the map library alone drawing the same style
+// and features in a box of the same size (map-floor.mjs), with and without
+// the log's squares.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
@@ -23,6 +26,7 @@ import { fileURLToPath } from 'node:url';
 
 import { chooseNext } from '../browser/dialogs.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost } from '../browser/host.mjs';
+import { mapFloor } from './map-floor.mjs';
 import { measure, median, openProbedPage } from './probe.mjs';
 
 const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 3);
@@ -196,6 +200,8 @@ async function run(log) {
       async () => elapsed(await measured(page, 'mapDrawn', {}, () => page.getByRole('tab', { name: 'Map', exact: true }).click())),
       GOALS.map,
     );
+    await step('map floor (library alone, same style and features)', async () => (await page.evaluate(mapFloor, { squares: true })).idle);
+    await step('map floor without the squares', async () => (await page.evaluate(mapFloor, { squares: false })).idle);
     await step('statistics shown', async () =>
       elapsed(
         await measured(
