@@ -10,21 +10,35 @@
 // `mapFloor` runs inside the page (Playwright's page.evaluate, or its text
 // through the window's inspector) and answers, in ms from `new Map`:
 // { constructed, styleLoaded, loaded, idle, drawn, squares, features,
-// errors }. With { squares: false } the log's source is emptied, leaving
-// the built-in world alone.
-export async function mapFloor({ squares = true } = {}) {
-  const el = document.querySelector('.log-map-canvas');
-  if (!el) throw new Error('the log map is not shown');
-  const fiberKey = Object.keys(el).find((k) => k.startsWith('__reactFiber$'));
-  let live = null;
-  // The container's component holds the map in a ref among its hooks.
-  for (let f = fiberKey ? el[fiberKey] : null; f && !live; f = f.return) {
-    for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h && !live; h = h.next) {
-      const v = h.memoizedState?.current;
-      if (v && typeof v.getStyle === 'function' && typeof v.getContainer === 'function' && v.getContainer() === el) live = v;
+// errors }, and `start`, the page's clock at `new Map`. With
+// { squares: false } the log's source is emptied, leaving the built-in world
+// alone.
+//
+// The map library's code and its workers are warm by then: the map tab has
+// just run it on the same features. For the floor of a page that has not
+// opened the map tab, { capture: true } answers the log map's style, box and
+// camera as JSON; a fresh program at the same point of its run keeps the
+// class of a map it shows ({ keepClass: true }, the work screen's path map),
+// is given that JSON as window.__korvaleFloorGiven, and { given: true } draws
+// it there.
+export async function mapFloor({ squares = true, capture = false, keepClass = false, given = false } = {}) {
+  // A container's component holds its map in a ref among its hooks.
+  const mapOf = (el) => {
+    const fiberKey = Object.keys(el).find((k) => k.startsWith('__reactFiber$'));
+    for (let f = fiberKey ? el[fiberKey] : null; f; f = f.return) {
+      for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h; h = h.next) {
+        const v = h.memoizedState?.current;
+        if (v && typeof v.getStyle === 'function' && typeof v.getContainer === 'function' && v.getContainer() === el) return v;
+      }
     }
+    return null;
+  };
+  if (keepClass) {
+    const map = [...document.querySelectorAll('.maplibregl-map')].map(mapOf).find(Boolean);
+    if (!map) throw new Error('no map in the page');
+    window.__korvaleFloorClass = map.constructor;
+    return true;
   }
-  if (!live) throw new Error("the log map's map was not found among its container's hooks");
   const deadline = (what, ms) => new Promise((_, reject) => setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), ms));
   const afterPaint = () =>
     new Promise((resolve) =>
@@ -34,38 +48,67 @@ export async function mapFloor({ squares = true } = {}) {
         channel.port2.postMessage(null);
       }),
     );
-
-  // The live map first draws the coarse world and then swaps in the fine
-  // one; the floor starts once that swap is drawn, so that the two maps do
-  // not share the workers, and it draws the world the live map began with.
   const WORLD = 'world';
   const MARKS = 'marks';
-  const begun = live.style?.stylesheet?.sources?.[WORLD]?.data;
-  if (!begun) throw new Error(`the log map's style has no "${WORLD}" source`);
-  const current = () => live.getSource(WORLD)?.serialize().data;
-  await Promise.race([
-    new Promise((resolve) => {
-      const timer = setInterval(() => current() !== begun && (clearInterval(timer), resolve()), 20);
-    }),
-    deadline('the fine world', 120_000),
-  ]);
-  await Promise.race([
-    new Promise((resolve) => {
-      live.once('idle', resolve);
-      live.triggerRepaint();
-    }),
-    deadline('the live map at rest', 120_000),
-  ]);
 
-  const style = live.getStyle();
+  let MapClass;
+  let style;
+  let rect;
+  let camera;
+  if (given) {
+    MapClass = window.__korvaleFloorClass;
+    ({ style, rect, camera } = window.__korvaleFloorGiven ?? {});
+    if (!MapClass || !style) throw new Error('no map class kept or no style given');
+  } else {
+    const el = document.querySelector('.log-map-canvas');
+    if (!el) throw new Error('the log map is not shown');
+    const live = mapOf(el);
+    if (!live) throw new Error("the log map's map was not found among its container's hooks");
+    // The live map first draws the coarse world and then swaps in the fine
+    // one; the floor starts once that swap is drawn, so that the two maps do
+    // not share the workers, and it draws the world the live map began with.
+    const begun = live.style?.stylesheet?.sources?.[WORLD]?.data;
+    if (!begun) throw new Error(`the log map's style has no "${WORLD}" source`);
+    const current = () => live.getSource(WORLD)?.serialize().data;
+    if (!capture) {
+      await Promise.race([
+        new Promise((resolve) => {
+          const timer = setInterval(() => current() !== begun && (clearInterval(timer), resolve()), 20);
+        }),
+        deadline('the fine world', 120_000),
+      ]);
+      await Promise.race([
+        new Promise((resolve) => {
+          live.once('idle', resolve);
+          live.triggerRepaint();
+        }),
+        deadline('the live map at rest', 120_000),
+      ]);
+    }
+    MapClass = live.constructor;
+    style = live.getStyle();
+    style.sources = { ...style.sources, [WORLD]: { ...style.sources[WORLD], data: begun } };
+    const r = el.getBoundingClientRect();
+    rect = { left: r.left, top: r.top, width: r.width, height: r.height };
+    // The live map's camera, which its bounds gave it in a box of this size.
+    const c = live.getCenter();
+    camera = {
+      center: [c.lng, c.lat],
+      zoom: live.getZoom(),
+      minZoom: live.getMinZoom(),
+      maxZoom: live.getMaxZoom(),
+      maxPitch: live.getMaxPitch(),
+      renderWorldCopies: live.getRenderWorldCopies(),
+    };
+    if (capture) return JSON.stringify({ style, rect, camera });
+  }
   if (!style.sources[MARKS]) throw new Error(`the log map's style has no "${MARKS}" source`);
-  style.sources = { ...style.sources, [WORLD]: { ...style.sources[WORLD], data: begun } };
-  if (!squares) style.sources[MARKS] = { ...style.sources[MARKS], data: { type: 'FeatureCollection', features: [] } };
+  if (!squares)
+    style = { ...style, sources: { ...style.sources, [MARKS]: { ...style.sources[MARKS], data: { type: 'FeatureCollection', features: [] } } } };
   const marks = style.sources[MARKS].data;
   const features = marks?.features?.length ?? 0;
   const squareCount = (marks?.features ?? []).filter((f) => f.properties?.kind === 'square').length;
 
-  const rect = el.getBoundingClientRect();
   const box = document.createElement('div');
   Object.assign(box.style, {
     position: 'fixed',
@@ -76,27 +119,12 @@ export async function mapFloor({ squares = true } = {}) {
     zIndex: '2147483647',
   });
   document.body.append(box);
-  const MapClass = live.constructor;
   const at = {};
   let errors = 0;
   let map = null;
+  const t0 = performance.now();
   try {
-    const t0 = performance.now();
-    map = new MapClass({
-      container: box,
-      style,
-      // The live map's camera, which its bounds gave it in a box of this size.
-      center: live.getCenter(),
-      zoom: live.getZoom(),
-      minZoom: live.getMinZoom(),
-      maxZoom: live.getMaxZoom(),
-      maxPitch: live.getMaxPitch(),
-      dragRotate: false,
-      pitchWithRotate: false,
-      touchPitch: false,
-      renderWorldCopies: live.getRenderWorldCopies(),
-      attributionControl: false,
-    });
+    map = new MapClass({ container: box, style, ...camera, dragRotate: false, pitchWithRotate: false, touchPitch: false, attributionControl: false });
     at.constructed = performance.now() - t0;
     map.touchZoomRotate.disableRotation();
     map.keyboard.disableRotation();
@@ -110,5 +138,5 @@ export async function mapFloor({ squares = true } = {}) {
     map?.remove();
     box.remove();
   }
-  return { ...at, squares: squareCount, features, errors };
+  return { ...at, squares: squareCount, features, errors, start: t0 };
 }
