@@ -335,6 +335,59 @@ function frameProbe() {
   return true;
 }
 
+// When the map library is called on the log map, in the page's clock: its
+// `new Map` (the style set), its style loaded, loaded, each idle, and the
+// log's squares given to it; through the classes that mapFloor's keepClass
+// kept. Undone by window.__mapMarksUndo.
+function markLibrary() {
+  const M = window.__korvaleFloorClass;
+  const S = window.__korvaleFloorSource;
+  if (!M || !S) throw new Error('no map classes kept');
+  const marks = (window.__mapMarks = []);
+  const note = (what) => marks.push({ what, at: performance.now() });
+  const ours = (map) => !!map.getContainer?.()?.classList.contains('log-map-canvas');
+  const { setStyle, fire } = M.prototype;
+  const { setData } = S.prototype;
+  M.prototype.setStyle = function (...args) {
+    if (ours(this)) note('new Map');
+    return setStyle.apply(this, args);
+  };
+  M.prototype.fire = function (event, ...args) {
+    const type = typeof event === 'string' ? event : event?.type;
+    if ((type === 'style.load' || type === 'load' || type === 'idle') && ours(this)) note(type);
+    return fire.call(this, event, ...args);
+  };
+  S.prototype.setData = function (data, ...args) {
+    if (this.id === 'marks' && data?.features?.length && ours(this.map)) note('squares given');
+    return setData.call(this, data, ...args);
+  };
+  window.__mapMarksUndo = () => {
+    Object.assign(M.prototype, { setStyle, fire });
+    S.prototype.setData = setData;
+  };
+  return true;
+}
+
+// The map tab's steps from the click, from markLibrary's notes and the
+// map_rows request.
+function libraryTimeline(m, marks) {
+  const first = (what, after = -Infinity) => marks.find((x) => x.what === what && x.at >= after)?.at;
+  const rows = [...m.requests].reverse().find((r) => r.kind === 'map_rows');
+  const given = first('squares given');
+  const steps = {
+    newMap: first('new Map'),
+    styleLoaded: first('style.load'),
+    loaded: first('load'),
+    rowsSent: rows?.sent,
+    rowsParsed: rows?.parsed,
+    squaresGiven: given,
+    idleAfter: given === undefined ? undefined : first('idle', given),
+    seen: m.seen,
+    drawn: m.drawn,
+  };
+  return Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, v === undefined ? NaN : v - m.input]));
+}
+
 function printFrames(fr, input, drawn) {
   const at = (t) => Math.round(t - input);
   let frameSum = 0;
@@ -568,7 +621,8 @@ async function coldFloor(program, given, into) {
 async function run(program, into) {
   const app = await launch(program);
   try {
-    const measure = await toTheLog(app, into);
+    const measure = await toTheLog(app, into, () => settled(app, `(${mapFloor.toString()})({ keepClass: true })`));
+    await app.evaluate(`(${markLibrary.toString()})()`);
     if (FRAMES) await app.evaluate(`(${frameProbe.toString()})() && (window.__frames.events = [], window.__frames.outside = null, window.__frames.on = true)`);
     let samples = null;
     if (PROFILE) {
@@ -580,6 +634,9 @@ async function run(program, into) {
     const cpu = CPU ? cpuSampler(app.pid) : null;
     const m = await measure('map', {}, { kind: 'click', selector: mapTab });
     list('map', m);
+    const timeline = libraryTimeline(m, JSON.parse(await app.evaluate('(window.__mapMarksUndo(), JSON.stringify(window.__mapMarks))')));
+    into.timeline.push(timeline);
+    if (VERBOSE) console.log(`map tab's steps: ${Object.entries(timeline).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')}`);
     const origin = CPU ? await app.evaluate('performance.timeOrigin') : 0;
     if (CPU) printCpu(`map tab, ${Math.round(m.drawn - m.input)} ms`, cpu.between(origin + m.input, origin + m.drawn));
     if (PROFILE) {
@@ -624,7 +681,7 @@ async function run(program, into) {
   }
 }
 
-const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [], floor: [], floorBare: [], floorCold: [] }));
+const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [], floor: [], floorBare: [], floorCold: [], timeline: [] }));
 try {
   // The first start opens the logbook as a new one and chooses the language.
   const app = await launch(binary);
@@ -678,6 +735,15 @@ for (const [program, lines] of tables) {
   console.log(line(head));
   console.log(line(widths.map((w) => '-'.repeat(w))));
   for (const l of lines) console.log(line(l));
+}
+// The map tab's steps, in ms from the click.
+for (const [n, program] of binaries.entries()) {
+  const taken = samples[n].timeline;
+  const range = (key) => {
+    const xs = taken.map((t) => t[key]);
+    return `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})`;
+  };
+  console.log(`${other ? `${program}: ` : ''}map tab, from the click: ${Object.keys(taken[0] ?? {}).map((k) => `${k} ${range(k)}`).join(', ')}`);
 }
 // The floors' own steps, in ms from `new Map`.
 const steps = ['constructed', 'styleLoaded', 'loaded', 'idle', 'drawn'];

@@ -18,7 +18,8 @@
 // just run it on the same features. For the floor of a page that has not
 // opened the map tab, { capture: true } answers the log map's style, box and
 // camera as JSON; a fresh program at the same point of its run keeps the
-// class of a map it shows ({ keepClass: true }, the work screen's path map),
+// class of a map it shows ({ keepClass: true }, the work screen's path map;
+// its GeoJSON source's class too, as window.__korvaleFloorSource),
 // is given that JSON as window.__korvaleFloorGiven, and { given: true } draws
 // it there.
 export async function mapFloor({ squares = true, capture = false, keepClass = false, given = false } = {}) {
@@ -37,6 +38,8 @@ export async function mapFloor({ squares = true, capture = false, keepClass = fa
     const map = [...document.querySelectorAll('.maplibregl-map')].map(mapOf).find(Boolean);
     if (!map) throw new Error('no map in the page');
     window.__korvaleFloorClass = map.constructor;
+    const sources = Object.keys(map.getStyle().sources).map((id) => map.getSource(id));
+    window.__korvaleFloorSource = sources.find((source) => source?.type === 'geojson')?.constructor;
     return true;
   }
   const deadline = (what, ms) => new Promise((_, reject) => setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), ms));
