@@ -9,8 +9,8 @@
 //
 // `mapFloor` runs inside the page (Playwright's page.evaluate, or its text
 // through the window's inspector) and answers, in ms from `new Map`:
-// { constructed, styleLoaded, loaded, idle, drawn, squares, features,
-// errors }, and `start`, the page's clock at `new Map`. With
+// { constructed, styleLoaded, loaded, idle, drawn, 'source ID' for each
+// source once all its tiles are in, squares, features, errors }, and `start`, the page's clock at `new Map`. With
 // { squares: false } the log's source is emptied, leaving the built-in world
 // alone.
 //
@@ -58,6 +58,7 @@ export async function mapFloor({ squares = true, capture = false, keepClass = fa
   let style;
   let rect;
   let camera;
+  let owed;
   if (given) {
     MapClass = window.__korvaleFloorClass;
     ({ style, rect, camera } = window.__korvaleFloorGiven ?? {});
@@ -87,6 +88,14 @@ export async function mapFloor({ squares = true, capture = false, keepClass = fa
         }),
         deadline('the live map at rest', 120_000),
       ]);
+    }
+    // A GPU process (Chromium's) may still owe the live map's frames when
+    // the page has sent them: reading a pixel waits until they are drawn.
+    const gl = live.painter?.context?.gl;
+    if (gl && !capture) {
+      const before = performance.now();
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+      owed = performance.now() - before;
     }
     MapClass = live.constructor;
     style = live.getStyle();
@@ -134,6 +143,10 @@ export async function mapFloor({ squares = true, capture = false, keepClass = fa
     map.on('error', () => ++errors);
     map.once('style.load', () => (at.styleLoaded = performance.now() - t0));
     map.once('load', () => (at.loaded = performance.now() - t0));
+    // When each source first has all its tiles.
+    map.on('sourcedata', (e) => {
+      if (e.isSourceLoaded && e.sourceId && map.getSource(e.sourceId)?.loaded()) at[`source ${e.sourceId}`] ??= performance.now() - t0;
+    });
     await Promise.race([new Promise((resolve) => map.once('idle', resolve)), deadline('the floor map idle', 120_000)]);
     at.idle = performance.now() - t0;
     at.drawn = (await afterPaint()) - t0;
@@ -141,5 +154,5 @@ export async function mapFloor({ squares = true, capture = false, keepClass = fa
     map?.remove();
     box.remove();
   }
-  return { ...at, squares: squareCount, features, errors, start: t0 };
+  return { ...at, squares: squareCount, features, errors, start: t0, owed };
 }
