@@ -746,7 +746,8 @@ for (const [n, program] of binaries.entries()) {
   console.log(`${other ? `${program}: ` : ''}map tab, from the click: ${Object.keys(taken[0] ?? {}).map((k) => `${k} ${range(k)}`).join(', ')}`);
 }
 // The floors' own steps, in ms from `new Map`.
-const steps = ['constructed', 'styleLoaded', 'loaded', 'idle', 'drawn'];
+// owed: the live map's frames still being drawn when the floor began.
+const steps = ['constructed', 'styleLoaded', 'loaded', 'idle', 'drawn', 'owed'];
 for (const [n, program] of binaries.entries()) {
   for (const [what, taken] of [
     ['map floor', samples[n].floor],
@@ -758,7 +759,10 @@ for (const [n, program] of binaries.entries()) {
       return `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})`;
     };
     console.log(
-      `${other ? `${program}: ` : ''}${what}, ${taken[0]?.squares ?? 0} squares, ${taken[0]?.features ?? 0} features of the log: ${steps.map((k) => `${k} ${range(k)}`).join(', ')}`,
+      `${other ? `${program}: ` : ''}${what}, ${taken[0]?.squares ?? 0} squares, ${taken[0]?.features ?? 0} features of the log: ${steps
+        .filter((k) => taken.some((t) => t[k] !== undefined))
+        .map((k) => `${k} ${range(k)}`)
+        .join(', ')}`,
     );
   }
 }
