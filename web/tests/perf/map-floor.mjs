@@ -9,8 +9,12 @@
 //
 // `mapFloor` runs inside the page (Playwright's page.evaluate, or its text
 // through the window's inspector) and answers, in ms from `new Map`:
-// { constructed, styleLoaded, loaded, idle, drawn, 'source ID' for each
-// source once all its tiles are in, squares, features, errors }, and `start`, the page's clock at `new Map`. With
+// { constructed, styleLoaded, loaded, idle, drawn, and 'source ID' for each
+// source once all its tiles are in }, with `squares`, `features`, `errors`
+// (the map's error events: the detail map's source fails offline), `start`
+// (the page's clock at `new Map`) and `owed` (how long the live map's frames
+// were still being drawn once the page had sent them: a GPU process's
+// backlog, next to nothing where the page draws as it calls). With
 // { squares: false } the log's source is emptied, leaving the built-in world
 // alone.
 //
