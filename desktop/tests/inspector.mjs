@@ -170,5 +170,5 @@ export async function launchWindow(binary, data, env = {}) {
   }
 
   // `spawned`: when the program was started (ms since the epoch).
-  return { until, evaluate, send, onEvent, stop, spawned };
+  return { until, evaluate, send, onEvent, stop, spawned, pid: app.pid };
 }

@@ -28,12 +28,21 @@
 // Beside the request it splits into launch (the program's start to the page's
 // navigation) and load (the navigation to the page's first command, the
 // page's files served, parsed and run).
+//
+// After the map tab, its floor: the map library alone drawing the same style
+// and features in a box of the same size, in the same window, from `new
+// Map` to its first idle (web/tests/perf/map-floor.mjs), and again with the
+// log's squares taken out, the built-in world alone; and once more in a
+// program of its own, where a run clicks the map tab, before the map
+// library has drawn the log's squares. KORVALE_PERF_FRAMES
+// lists their frames too, from `new Map`.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { launchWindow, sleep } from './inspector.mjs';
+import { mapFloor } from '../../web/tests/perf/map-floor.mjs';
+import { launchWindow, settled, sleep } from './inspector.mjs';
 
 const [binary, makeLog, other] = process.argv.slice(2);
 if (!binary || !makeLog) throw new Error('usage: window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY [OTHER_DESKTOP_BINARY]');
@@ -49,6 +58,10 @@ const FRAMES = !!process.env.KORVALE_PERF_FRAMES;
 // map drawn, sampled by the inspector, as the functions that took most time;
 // KORVALE_PERF_PROFILE_FILE=FILE keeps the samples as JSON.
 const PROFILE = !!process.env.KORVALE_PERF_PROFILE;
+// KORVALE_PERF_CPU=1: the time on a core of each thread of the program and
+// of its web processes, from the map tab's click to the map drawn and over
+// each floor, by process and thread name, sampled from /proc every 20 ms.
+const CPU = !!process.env.KORVALE_PERF_CPU;
 
 // Inside the page, as the text of a function.
 function probe() {
@@ -322,6 +335,59 @@ function frameProbe() {
   return true;
 }
 
+// When the map library is called on the log map, in the page's clock: its
+// `new Map` (the style set), its style loaded, loaded, each idle, and the
+// log's squares given to it; through the classes that mapFloor's keepClass
+// kept. Undone by window.__mapMarksUndo.
+function markLibrary() {
+  const M = window.__korvaleFloorClass;
+  const S = window.__korvaleFloorSource;
+  if (!M || !S) throw new Error('no map classes kept');
+  const marks = (window.__mapMarks = []);
+  const note = (what) => marks.push({ what, at: performance.now() });
+  const ours = (map) => !!map.getContainer?.()?.classList.contains('log-map-canvas');
+  const { setStyle, fire } = M.prototype;
+  const { setData } = S.prototype;
+  M.prototype.setStyle = function (...args) {
+    if (ours(this)) note('new Map');
+    return setStyle.apply(this, args);
+  };
+  M.prototype.fire = function (event, ...args) {
+    const type = typeof event === 'string' ? event : event?.type;
+    if ((type === 'style.load' || type === 'load' || type === 'idle') && ours(this)) note(type);
+    return fire.call(this, event, ...args);
+  };
+  S.prototype.setData = function (data, ...args) {
+    if (this.id === 'marks' && data?.features?.length && ours(this.map)) note('squares given');
+    return setData.call(this, data, ...args);
+  };
+  window.__mapMarksUndo = () => {
+    Object.assign(M.prototype, { setStyle, fire });
+    S.prototype.setData = setData;
+  };
+  return true;
+}
+
+// The map tab's steps from the click, from markLibrary's notes and the
+// map_rows request.
+function libraryTimeline(m, marks) {
+  const first = (what, after = -Infinity) => marks.find((x) => x.what === what && x.at >= after)?.at;
+  const rows = [...m.requests].reverse().find((r) => r.kind === 'map_rows');
+  const given = first('squares given');
+  const steps = {
+    newMap: first('new Map'),
+    styleLoaded: first('style.load'),
+    loaded: first('load'),
+    rowsSent: rows?.sent,
+    rowsParsed: rows?.parsed,
+    squaresGiven: given,
+    idleAfter: given === undefined ? undefined : first('idle', given),
+    seen: m.seen,
+    drawn: m.drawn,
+  };
+  return Object.fromEntries(Object.entries(steps).map(([k, v]) => [k, v === undefined ? NaN : v - m.input]));
+}
+
 function printFrames(fr, input, drawn) {
   const at = (t) => Math.round(t - input);
   let frameSum = 0;
@@ -329,6 +395,7 @@ function printFrames(fr, input, drawn) {
   let n = 0;
   for (const e of fr.events.sort((a, b) => a.start - b.start)) {
     if (e.start > drawn) break;
+    if (e.end < input) continue;
     if (e.kind === 'frame') {
       n += 1;
       frameSum += e.end - e.start;
@@ -361,6 +428,69 @@ function printProfile(samples) {
   console.log(`profile: ${traces.length} samples`);
   for (const [k, v] of top(self, 30)) console.log(`  self ${v} ${k}`);
   for (const [k, v] of top(total, 40)) console.log(`  total ${v} ${k}`);
+}
+
+// Samples each thread's time on a core (schedstat, ns) of `root` and the
+// processes under it, until stopped; `between(from, to)` (ms since the epoch)
+// answers ms by "process/thread" name over the samples that enclose it.
+function cpuSampler(root) {
+  const read = (path) => {
+    try {
+      return readFileSync(path, 'utf8');
+    } catch {
+      return null;
+    }
+  };
+  const parents = new Map();
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    const stat = read(`/proc/${pid}/stat`);
+    if (stat) parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+  }
+  const pids = [root];
+  for (let i = 0; i < pids.length; ++i) for (const [pid, parent] of parents) if (parent === pids[i]) pids.push(pid);
+  const names = new Map(pids.map((pid) => [pid, (read(`/proc/${pid}/comm`) ?? '?').trim()]));
+  const samples = [];
+  const threadNames = new Map();
+  const sample = () => {
+    const threads = new Map();
+    for (const pid of pids) {
+      let tids = [];
+      try {
+        tids = readdirSync(`/proc/${pid}/task`);
+      } catch {
+        continue;
+      }
+      for (const tid of tids) {
+        const ns = Number((read(`/proc/${pid}/task/${tid}/schedstat`) ?? '').split(' ')[0]);
+        if (Number.isNaN(ns)) continue;
+        const key = `${pid}/${tid}`;
+        if (!threadNames.has(key)) threadNames.set(key, `${names.get(pid)}/${(read(`/proc/${pid}/task/${tid}/comm`) ?? '?').trim()}`);
+        threads.set(key, { name: threadNames.get(key), ns });
+      }
+    }
+    samples.push({ at: Date.now(), threads });
+  };
+  sample();
+  const timer = setInterval(sample, 20);
+  return {
+    stop: () => clearInterval(timer),
+    between(from, to) {
+      const first = samples.findLast((s) => s.at <= from) ?? samples[0];
+      const last = samples.find((s) => s.at >= to) ?? samples.at(-1);
+      const out = new Map();
+      for (const [tid, { name, ns }] of last.threads) {
+        const ms = (ns - (first.threads.get(tid)?.ns ?? 0)) / 1e6;
+        if (ms > 0) out.set(name, (out.get(name) ?? 0) + ms);
+      }
+      return { wall: last.at - first.at, byThread: [...out].sort((a, b) => b[1] - a[1]) };
+    },
+  };
+}
+
+function printCpu(what, { wall, byThread }) {
+  const sum = byThread.reduce((n, [, ms]) => n + ms, 0);
+  const top = byThread.filter(([, ms]) => ms >= 5).map(([name, ms]) => `${name} ${Math.round(ms)}`);
+  console.log(`cpu ${what}: ${Math.round(sum)} ms on the cores in ${wall} ms: ${top.join(', ')}`);
 }
 
 // `kind` names the request to split; without it, the reply read last before
@@ -440,20 +570,59 @@ const tableTab = '.log-screen .view-tabs [role=tab]:nth-child(1)';
 const call = 'form.entry-line input.call-input';
 const perPage = 'nav.paging > label select';
 
-// One program's run; its samples go into `into`.
+// The inspector's socket closes on a long message to the page (256 KB
+// already): the style goes to and fro in slices.
+const SLICE = 32 * 1024;
+
+// A run up to the map tab's click: the first screen, the context, the log
+// screen; `onWork` runs on the work screen before it is left.
+async function toTheLog(app, into, onWork = async () => {}) {
+  into.start.push(await firstScreen(app));
+  const measure = measurer(app);
+  for (let i = 0; i < 3; ++i) {
+    await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+    const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
+    if (i > 0) into.context.push(split(m, 'contact_history'));
+    if (i === 2) list('context', m);
+  }
+  await onWork();
+  await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+  await measure('table', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+  return measure;
+}
+
+// The floor in a program of its own, taken where a run clicks the map tab:
+// the map library as warm as it is at that click (the work screen's path map
+// ran it), given the style, box and camera a run's log map had (`given`).
+async function coldFloor(program, given, into) {
+  const app = await launch(program);
+  try {
+    await toTheLog(app, { start: [], context: [] }, () => settled(app, `(${mapFloor.toString()})({ keepClass: true })`));
+    await app.evaluate("(window.__korvaleFloorText = '', true)");
+    for (let at = 0; at < given.length; at += SLICE)
+      await app.evaluate(`(window.__korvaleFloorText += ${JSON.stringify(given.slice(at, at + SLICE))}, true)`, { seconds: 30 });
+    await app.evaluate('(window.__korvaleFloorGiven = JSON.parse(window.__korvaleFloorText), delete window.__korvaleFloorText, true)', { seconds: 30 });
+    const cpu = CPU ? cpuSampler(app.pid) : null;
+    const f = await settled(app, `(${mapFloor.toString()})({ given: true })`);
+    if (VERBOSE) console.log(`map floor, before the map tab: ${JSON.stringify(f)}`);
+    if (CPU) {
+      const origin = await app.evaluate('performance.timeOrigin');
+      printCpu(`map floor before the map tab, ${Math.round(f.idle)} ms`, cpu.between(origin + f.start, origin + f.start + f.idle));
+      cpu.stop();
+    }
+    into.floorCold.push({ ...f, total: f.idle });
+  } finally {
+    await app.stop();
+  }
+}
+
+// One program's run; its samples go into `into`. Answers the log map's
+// style, box and camera, for coldFloor.
 async function run(program, into) {
   const app = await launch(program);
   try {
-    into.start.push(await firstScreen(app));
-    const measure = measurer(app);
-    for (let i = 0; i < 3; ++i) {
-      await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-      const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
-      if (i > 0) into.context.push(split(m, 'contact_history'));
-      if (i === 2) list('context', m);
-    }
-    await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-    await measure('table', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+    const measure = await toTheLog(app, into, () => settled(app, `(${mapFloor.toString()})({ keepClass: true })`));
+    await app.evaluate(`(${markLibrary.toString()})()`);
     if (FRAMES) await app.evaluate(`(${frameProbe.toString()})() && (window.__frames.events = [], window.__frames.outside = null, window.__frames.on = true)`);
     let samples = null;
     if (PROFILE) {
@@ -462,8 +631,14 @@ async function run(program, into) {
       });
       await app.send('ScriptProfiler.startTracking', { includeSamples: true });
     }
+    const cpu = CPU ? cpuSampler(app.pid) : null;
     const m = await measure('map', {}, { kind: 'click', selector: mapTab });
     list('map', m);
+    const timeline = libraryTimeline(m, JSON.parse(await app.evaluate('(window.__mapMarksUndo(), JSON.stringify(window.__mapMarks))')));
+    into.timeline.push(timeline);
+    if (VERBOSE) console.log(`map tab's steps: ${Object.entries(timeline).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')}`);
+    const origin = CPU ? await app.evaluate('performance.timeOrigin') : 0;
+    if (CPU) printCpu(`map tab, ${Math.round(m.drawn - m.input)} ms`, cpu.between(origin + m.input, origin + m.drawn));
     if (PROFILE) {
       await app.send('ScriptProfiler.stopTracking');
       await app.until('the profile', () => samples, 60);
@@ -476,17 +651,37 @@ async function run(program, into) {
       printFrames(JSON.parse(await app.evaluate('(window.__frames.on = false, JSON.stringify(window.__frames))')), m.input, m.drawn + 200);
     }
     into.map.push(split(m, 'map_rows'));
+    for (const [squares, taken] of [
+      [true, into.floor],
+      [false, into.floorBare],
+    ]) {
+      if (FRAMES) await app.evaluate('(window.__frames.events = [], window.__frames.outside = null, window.__frames.on = true)');
+      const f = await settled(app, `(${mapFloor.toString()})(${JSON.stringify({ squares })})`);
+      if (VERBOSE) console.log(`map floor${squares ? '' : ' without the squares'}: ${JSON.stringify(f)}`);
+      if (CPU) printCpu(`map floor${squares ? '' : ' without the squares'}, ${Math.round(f.idle)} ms`, cpu.between(origin + f.start, origin + f.start + f.idle));
+      if (FRAMES) {
+        console.log(`map floor${squares ? '' : ' without the squares'}: idle ${Math.round(f.idle)} ms after new Map`);
+        printFrames(JSON.parse(await app.evaluate('(window.__frames.on = false, JSON.stringify(window.__frames))')), f.start, f.start + f.drawn);
+      }
+      taken.push({ ...f, total: f.idle });
+    }
+    cpu?.stop();
+    const size = await settled(app, `(${mapFloor.toString()})({ capture: true }).then((text) => (window.__korvaleFloorText = text).length)`);
+    let given = '';
+    while (given.length < size) given += await app.evaluate(`window.__korvaleFloorText.slice(${given.length}, ${given.length + SLICE})`, { seconds: 30 });
+    await app.evaluate('(delete window.__korvaleFloorText, true)');
     await measure('table', {}, { kind: 'click', selector: tableTab });
     for (let i = 0; i < 2; ++i) {
       into.rows.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
       await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
     }
+    return given;
   } finally {
     await app.stop();
   }
 }
 
-const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [] }));
+const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [], floor: [], floorBare: [], floorCold: [], timeline: [] }));
 try {
   // The first start opens the logbook as a new one and chooses the language.
   const app = await launch(binary);
@@ -498,7 +693,7 @@ try {
   } finally {
     await app.stop();
   }
-  for (let i = 0; i < RUNS; ++i) for (const [n, program] of binaries.entries()) await run(program, samples[n]);
+  for (let i = 0; i < RUNS; ++i) for (const [n, program] of binaries.entries()) await coldFloor(program, await run(program, samples[n]), samples[n]);
 } finally {
   rmSync(scratch, { recursive: true, force: true });
 }
@@ -514,6 +709,9 @@ const tables = binaries.map((program, n) => {
     [`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, own.context],
     ['log: 1000 rows per page', own.rows],
     ['log: map tab, at once after the log', own.map],
+    ['log: map floor (library alone, same style and features)', own.floor],
+    ['log: map floor without the squares', own.floorBare],
+    ['log: map floor, a program of its own, before the map tab', own.floorCold],
   ];
   return [
     program,
@@ -537,4 +735,34 @@ for (const [program, lines] of tables) {
   console.log(line(head));
   console.log(line(widths.map((w) => '-'.repeat(w))));
   for (const l of lines) console.log(line(l));
+}
+// The map tab's steps, in ms from the click.
+for (const [n, program] of binaries.entries()) {
+  const taken = samples[n].timeline;
+  const range = (key) => {
+    const xs = taken.map((t) => t[key]);
+    return `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})`;
+  };
+  console.log(`${other ? `${program}: ` : ''}map tab, from the click: ${Object.keys(taken[0] ?? {}).map((k) => `${k} ${range(k)}`).join(', ')}`);
+}
+// The floors' own steps, in ms from `new Map`.
+// owed: the live map's frames still being drawn when the floor began.
+const steps = ['constructed', 'styleLoaded', 'loaded', 'idle', 'drawn', 'owed'];
+for (const [n, program] of binaries.entries()) {
+  for (const [what, taken] of [
+    ['map floor', samples[n].floor],
+    ['map floor without the squares', samples[n].floorBare],
+    ['map floor before the map tab', samples[n].floorCold],
+  ]) {
+    const range = (key) => {
+      const xs = taken.map((t) => t[key]);
+      return `${fmt(median(xs))} (${fmt(Math.min(...xs))}–${fmt(Math.max(...xs))})`;
+    };
+    console.log(
+      `${other ? `${program}: ` : ''}${what}, ${taken[0]?.squares ?? 0} squares, ${taken[0]?.features ?? 0} features of the log: ${steps
+        .filter((k) => taken.some((t) => t[k] !== undefined))
+        .map((k) => `${k} ${range(k)}`)
+        .join(', ')}`,
+    );
+  }
 }

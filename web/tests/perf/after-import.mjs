@@ -15,6 +15,10 @@
 // KORVALE_MAKE_LOG_BIN and a Secret Service (scripts/with-secret-service).
 // KORVALE_PERF_HEAP_DUMP keeps where the host's memory lies (dumpHeap);
 // KORVALE_PERF_TIMELINE prints the requests that the table waited on.
+// After the map, its floor: the map library alone drawing the same style
+// and features in a box of the same size (map-floor.mjs), with and without
+// the log's squares, once the GPU process has drawn what the map tab sent
+// it (how long that took after "map drawn" is a line of its own).
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
@@ -23,6 +27,7 @@ import { fileURLToPath } from 'node:url';
 
 import { chooseNext } from '../browser/dialogs.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost } from '../browser/host.mjs';
+import { mapFloor } from './map-floor.mjs';
 import { measure, median, openProbedPage } from './probe.mjs';
 
 const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 3);
@@ -196,6 +201,21 @@ async function run(log) {
       async () => elapsed(await measured(page, 'mapDrawn', {}, () => page.getByRole('tab', { name: 'Map', exact: true }).click())),
       GOALS.map,
     );
+    // The first floor waits until the GPU process has drawn what the map
+    // tab sent it: that wait, after "map drawn", is a step of its own.
+    let owed;
+    for (const [what, squares] of [
+      ['map floor (library alone, same style and features)', true],
+      ['map floor without the squares', false],
+    ]) {
+      await step(what, async () => {
+        const f = await page.evaluate(mapFloor, { squares });
+        if (TIMELINE) console.error(`korvale: ${what}: ${JSON.stringify(f)}`);
+        owed ??= f.owed;
+        return f.idle;
+      });
+    }
+    await step('map: its frames still drawn by the GPU process after "map drawn"', async () => owed);
     await step('statistics shown', async () =>
       elapsed(
         await measured(
