@@ -49,6 +49,10 @@ class FakeMap {
   setPaintProperty(id: string, property: string, value: unknown) {
     this.painted.push([id, property, value]);
   }
+  repaints = 0;
+  triggerRepaint() {
+    this.repaints++;
+  }
   getZoom = () => 0.6;
   getCanvas = () => document.createElement('canvas');
   remove() {
@@ -153,6 +157,36 @@ describe('the log map’s theme', () => {
     rerender(<LogMap {...props} data={DATA} />);
     await act(async () => map.fire('idle'));
     expect(map.painted).toHaveLength(allPaints(PALETTES.dark, true).length);
+  });
+
+  it('draws one more frame once the new colours are in, and counts as drawn only after it', async () => {
+    applyTheme('light');
+    const { container, rerender } = render(<LogMap {...props} data={DATA} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(1), SOON);
+    const map = maps[0];
+    const busy = () => container.querySelector('.log-map-canvas')?.getAttribute('aria-busy');
+    act(() => map.fire('style.load'));
+    act(() => map.fire('load'));
+    await act(async () => map.fire('idle'));
+    await vi.waitFor(() => expect(busy()).toBe('false'), SOON);
+    expect(map.repaints).toBe(0);
+
+    act(() => applyTheme('dark'));
+    expect(busy()).toBe('true');
+    await act(async () => map.fire('idle'));
+    expect(map.repaints).toBe(1);
+    expect(busy()).toBe('true');
+    await act(async () => map.fire('idle'));
+    expect(busy()).toBe('false');
+    expect(map.repaints).toBe(1);
+
+    // New data while the new colours still owe their frame: that frame,
+    // drawn after the data's, leaves the map drawn.
+    act(() => applyTheme('light'));
+    rerender(<LogMap {...props} data={{ ...DATA, total: 2 }} />);
+    await act(async () => map.fire('idle'));
+    await act(async () => map.fire('idle'));
+    expect(busy()).toBe('false');
   });
 });
 

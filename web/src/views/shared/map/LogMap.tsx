@@ -3,7 +3,7 @@
 // label naming the locator under the pointer. The built-in world draws with
 // no network; the online detail map is added over it and falls back to it.
 import type { Feature } from 'geojson';
-import { useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 import { Icon } from '../../../components/Icon';
 import { locatorBounds, formatLocator } from '../../../geo/locator';
@@ -41,9 +41,8 @@ export default function LogMap(props: LogMapProps) {
   const dark = useDarkTheme();
   const container = useRef<HTMLDivElement>(null);
   const [online] = useState(readMapOnline);
-  // What the map last finished drawing: busy until it shows what it is given now.
   const wanted = useMemo(() => ({ data, layer, place, myGrid, confirmations, dark }), [data, layer, place, myGrid, confirmations, dark]);
-  const [drawn, setDrawn] = useState<typeof wanted | null>(null);
+  const [drawn, drawnWhenIdle] = useDrawn(wanted);
   const onPlace = useLatest(props.onPlace);
   const darkNow = useLatest(dark);
   const { groups, invalid } = useMemo(() => groupStations(data?.stations ?? [], layer), [data, layer]);
@@ -83,8 +82,11 @@ export default function LogMap(props: LogMapProps) {
       if (shown.current.has(id) && shown.current.get(id) === value) continue;
       showData(map, shown.current, id, value);
     }
-    map.once('idle', () => setDrawn(wanted));
-  }, [mapRef, ready, wanted, sources, shown]);
+    // A new theme is about to be painted: its frame after the last one
+    // counts the map as drawn, this data with it.
+    if (loaded && paintedRef.current !== dark) return;
+    drawnWhenIdle(map, wanted);
+  }, [mapRef, ready, wanted, sources, shown, loaded, paintedRef, dark, drawnWhenIdle]);
 
   useEffect(() => {
     if (drawn?.data) refine.current();
@@ -100,8 +102,15 @@ export default function LogMap(props: LogMapProps) {
     for (const [id, property, value] of allPaints(dark ? PALETTES.dark : PALETTES.light, online)) {
       if (map.getLayer(id)) map.setPaintProperty(id, property as Parameters<MapLibreMap['setPaintProperty']>[1], value as never);
     }
-    map.once('idle', () => setDrawn(wanted));
-  }, [mapRef, loaded, dark, online, wanted, paintedRef]);
+    // New colours have every tile laid out again, and the frame drawn last,
+    // once all are in, can still show some in the old ones: in the real
+    // window the middle copy of the world kept them until the next frame.
+    // One more frame is drawn then, and the map counts as drawn after it.
+    map.once('idle', () => {
+      map.triggerRepaint();
+      drawnWhenIdle(map, wanted);
+    });
+  }, [mapRef, loaded, dark, online, wanted, paintedRef, drawnWhenIdle]);
 
   // The contact chosen in the log chooses its place, once the map's data
   // holds it: only a change of the contact or of the layer moves the place
@@ -169,6 +178,22 @@ export default function LogMap(props: LogMapProps) {
       {props.children}
     </div>
   );
+}
+
+// What the map last finished drawing, and a way to mark it drawn once it
+// is idle: busy until it shows what it is given now. A draw finished after
+// a later one was asked for leaves the map busy with that one.
+function useDrawn<T>(wanted: T) {
+  const [drawn, setDrawn] = useState<T | null>(null);
+  const wantedNow = useLatest(wanted);
+  const whenIdle = useCallback(
+    (map: MapLibreMap, what: T) =>
+      map.once('idle', () => {
+        if (wantedNow.current === what) setDrawn(what);
+      }),
+    [wantedNow],
+  );
+  return [drawn, whenIdle] as const;
 }
 
 // Escape leaves the chosen place, unless a field or a dialog has it.
