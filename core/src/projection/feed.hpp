@@ -33,11 +33,6 @@ struct ViewChanges {
 // projection, so a damaged row was changed outside korvale or by the disk.
 std::optional<model::QsoView> read_view_row(std::string_view json, std::string_view digest);
 
-// The views written after `cursor`, read with views_version in one deferred
-// transaction (opened here unless the caller has one open). Passing the
-// returned cursor back yields each later upsert once; a different version
-// means rows were removed and the reader must reload everything. Damaged
-// rows are left out of the views and named in `damaged`.
 // The rows' ids and digests as a read of every view meets them, for the
 // views' part of log_digest: hashing them later spares reading the table
 // again for it.
@@ -60,6 +55,11 @@ private:
     bool whole_ = true;
 };
 
+// The views written after `cursor`, read with views_version in one deferred
+// transaction (opened here unless the caller has one open). Passing the
+// returned cursor back yields each later upsert once; a different version
+// means rows were removed and the reader must reload everything. Damaged
+// rows are left out of the views and named in `damaged`.
 // Many rows are decoded on `parallelism`'s workers. `digests`, when given,
 // gathers every row read.
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,

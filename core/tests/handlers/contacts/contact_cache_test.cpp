@@ -163,8 +163,6 @@ TEST_F(ContactCacheTest, ChangesToWhatTheMarksReadBuildTheIndexAgain) {
     EXPECT_EQ(found("dl1aa"), 0u);  // in the trash
 }
 
-// Records refreshed one after another while no one reads the index: the
-// first reader's index still covers every change since the last one built.
 // A record is handed out before its texts are made: one refreshed before
 // then makes them from its own contacts when a search first needs them.
 TEST_F(ContactCacheTest, TheTextsOfARecordRefreshedBeforeTheyWereMadeAreThoseOfAFreshRead) {
@@ -187,6 +185,8 @@ TEST_F(ContactCacheTest, TheTextsOfARecordRefreshedBeforeTheyWereMadeAreThoseOfA
     expect_as_read_whole(fresh, s, *refreshed);
 }
 
+// Records refreshed one after another while no one reads the index: the
+// first reader's index still covers every change since the last one built.
 TEST_F(ContactCacheTest, AnIndexReadAfterSeveralRefreshesCoversThemAll) {
     mark_index_of(*cache());
     const Uuid d = log(contact("SP9XX", "20m", "2024-06-01T10:00:00Z", "269"));
