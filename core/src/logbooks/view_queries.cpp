@@ -66,29 +66,106 @@ std::optional<std::string_view> field_of(const projection::CurrentRecord& record
     return it->second;
 }
 
+constexpr std::size_t kChannels = model::kConfirmationChannels.size();
+
+// A name a channel owns, with its shared copy made once: laying a field
+// then costs no lookup of its name.
+struct OwnedName {
+    std::size_t channel;
+    std::string_view text;
+    model::FieldName name;
+};
+
+// Every name the channels own, ascending, so that a contact's fields and
+// the names laid over them are walked together in one pass.
+const std::vector<OwnedName>& owned_names() {
+    static const std::vector<OwnedName> names = [] {
+        std::vector<OwnedName> out;
+        for (std::size_t i = 0; i < kChannels; ++i)
+            for (std::string_view field : model::kConfirmationChannels[i].fields)
+                if (!field.empty()) out.push_back({i, field, model::FieldName(field)});
+        std::sort(out.begin(), out.end(), [](const OwnedName& a, const OwnedName& b) { return a.text < b.text; });
+        return out;
+    }();
+    return names;
+}
+
+std::size_t channel_index(std::string_view channel) {
+    for (std::size_t i = 0; i < kChannels; ++i)
+        if (model::kConfirmationChannels[i].channel == channel) return i;
+    return kChannels;
+}
+
 // Only the records that count for this contact are laid over it: a stale
-// one leaves the channel as the contact record itself carries it. A field
-// the contact already has takes the record's value where it stands, and
-// only names it lacks are added, in room made once for them: the fields
-// are kept for the log's life, and moving or growing them field by field
-// is most of the cost.
+// one leaves the channel as the contact record itself carries it. Each
+// channel's names then hold the record's values, and those it lacks are
+// gone. The fields are kept for the log's life, so they are rebuilt in
+// room made once for them, never grown or moved field by field.
 void overlay_fields(model::Qso& qso, Records records, const projection::CountsFor& counts) {
-    constexpr std::size_t kChannels = model::kConfirmationChannels.size();
     std::array<const projection::CurrentRecord*, kChannels> laid{};
-    std::size_t incoming = 0;
-    for (std::size_t i = 0; i < kChannels && !records.empty(); ++i)
-        if ((laid[i] = counts.on(records, model::kConfirmationChannels[i].channel)))
-            for (const auto& [name, value] : laid[i]->fields) incoming += qso.fields.contains(name) ? 0 : 1;
-    if (incoming > 0) qso.fields.reserve(qso.fields.size() + incoming);
+    bool any = false;
+    for (const projection::CurrentRecord& record : records) {
+        const std::size_t i = channel_index(record.channel);
+        if (i < kChannels && counts(record)) {
+            laid[i] = &record;
+            any = true;
+        }
+    }
+    if (!any) return;
+    // The owned names of the laid channels, in the fields' order, each with
+    // its record's value or none.
+    struct Laid {
+        const OwnedName* name;
+        std::optional<std::string_view> value;
+    };
+    std::array<Laid, 3 * kChannels> edits;
+    std::size_t count = 0;
+    std::array<std::size_t, kChannels> taken{};
+    for (const OwnedName& owned : owned_names()) {
+        const projection::CurrentRecord* record = laid[owned.channel];
+        if (!record) continue;
+        const std::optional<std::string_view> value = field_of(*record, owned.text);
+        taken[owned.channel] += value ? 1 : 0;
+        edits[count++] = {&owned, value};
+    }
+    // In place while no name comes or goes; else one walk into new room.
+    auto& fields = qso.fields;
+    std::size_t added = 0, removed = 0;
+    auto at = fields.begin();
+    for (std::size_t e = 0; e < count; ++e) {
+        while (at != fields.end() && at->first < edits[e].name->name) ++at;
+        const bool held = at != fields.end() && at->first == edits[e].name->name;
+        if (held && edits[e].value)
+            at->second.assign(*edits[e].value);
+        else if (held)
+            ++removed;
+        else if (edits[e].value)
+            ++added;
+    }
+    if (added + removed > 0) {
+        model::ExtraFields merged;
+        merged.reserve(fields.size() + added - removed);
+        auto old = fields.begin();
+        for (std::size_t e = 0; e < count; ++e) {
+            const model::FieldName& name = edits[e].name->name;
+            for (; old != fields.end() && old->first < name; ++old)
+                merged.try_emplace(std::move(old->first), std::move(old->second));
+            const bool held = old != fields.end() && old->first == name;
+            if (edits[e].value) merged.try_emplace(name, held ? std::move(old->second) : std::string(*edits[e].value));
+            if (held) ++old;
+        }
+        for (; old != fields.end(); ++old) merged.try_emplace(std::move(old->first), std::move(old->second));
+        fields = std::move(merged);
+    }
+    // A record's field outside its channel's names (never written so, but
+    // read as stored) is laid as it stands.
     for (std::size_t i = 0; i < kChannels; ++i) {
-        if (!laid[i]) continue;
-        for (std::string_view field : model::kConfirmationChannels[i].fields)
-            if (!field.empty() && !field_of(*laid[i], field)) qso.fields.erase(field);
+        if (!laid[i] || taken[i] == laid[i]->fields.size()) continue;
         for (const auto& [name, value] : laid[i]->fields) {
-            if (const auto at = qso.fields.find(name); at != qso.fields.end())
-                at->second.assign(value);
+            if (const auto found = fields.find(name); found != fields.end())
+                found->second.assign(value);
             else
-                qso.fields.try_emplace(name, value);
+                fields.try_emplace(name, value);
         }
     }
 }

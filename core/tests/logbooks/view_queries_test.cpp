@@ -116,6 +116,21 @@ TEST(OverlayViewConfirmations, StaleChannelsAndFields) {
         }
     }
 
+    // Fields that change what the contact holds in one go: a name comes in
+    // between two of its own (EQSL_QSL_RCVD), one goes (LOTW_QSLRDATE), one
+    // changes, and a record stored with a name outside its channel's shows
+    // it too.
+    model::QsoView mixed = view_of(model::put_change(contact()));
+    States mixed_state{{"eqsl_rcvd", {"e", {"e"}, {{"EQSL_QSL_RCVD", "Y"}, {"ZZ_OUTSIDE", "1"}}, fits}},
+                       {"lotw_rcvd", lotw(fits)}};
+    overlay_view_confirmations(mixed, &mixed_state);
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    const auto& mixed_fields = mixed.variants[0].change.contact()->fields;
+    Fields laid_out;
+    for (const auto& [name, value] : mixed_fields) laid_out.emplace_back(name.str(), value);
+    EXPECT_EQ(laid_out,
+              (Fields{{"COMMENT_X", "kept"}, {"EQSL_QSL_RCVD", "Y"}, {"LOTW_QSL_RCVD", "Y"}, {"ZZ_OUTSIDE", "1"}}));
+
     // Without stored state: stale emptied, contact unchanged; a delete
     // variant carries nothing to overlay.
     model::QsoView plain = view_of(model::put_change(contact()));
