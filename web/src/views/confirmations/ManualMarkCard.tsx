@@ -6,7 +6,7 @@ import { useEffect, useId, useState } from 'react';
 import { desktopRequest, errorText } from '../../bridge';
 import { useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
-import type { MarkChannel, QslRoute } from '../../generated/records';
+import type { MarkChannel, QslRoute, SelectionOutcome } from '../../generated/records';
 import { translate } from '../../i18n';
 import { CHANNELS, channelLabel, choiceLabel, contacts, hasCard, markHint, markRequest, storeVia, storedVia, todayDate, viaLabel } from './manual';
 import type { ConfirmationScope } from './props';
@@ -16,7 +16,7 @@ export function ManualMarkCard(props: { scope: ConfirmationScope; onNotice: (tex
   const [ticked, setTicked] = useState<MarkChannel[]>([]);
   const [date, setDate] = useState(todayDate);
   const [via, setVia] = useState<QslRoute>(storedVia);
-  const [answer, setAnswer] = useState<{ key: string; count?: { changed: number; unchanged: number }; error?: string } | null>(null);
+  const [answer, setAnswer] = useState<{ key: string; count?: Pick<SelectionOutcome, 'changed' | 'unchanged'>; error?: string } | null>(null);
   const { busy: working, error: markError, setError: setMarkError, perform } = useOperation();
   const [version, setVersion] = useState(0);
   const dateId = useId();
