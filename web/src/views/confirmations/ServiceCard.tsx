@@ -3,7 +3,7 @@
 // and the review lists folded under "To check".
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 
-import { desktopRequest, errorText, type ReviewAnswers, type ReviewOf, type ReviewService } from '../../bridge';
+import { desktopRequest, type ReviewAnswers, type ReviewOf, type ReviewService } from '../../bridge';
 import type { AmbiguousRow, CandidateRow } from '../../generated/records';
 import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, translate } from '../../i18n';
@@ -39,22 +39,27 @@ export function useCardAction() {
 // is dropped; a failure becomes the card's error and ends the loading.
 export function useCardData<T>(load: (key: string) => Promise<T>, key: string, version: number, setError: (text: string) => void) {
   const [state, setState] = useState<{ data: T | null; loaded: boolean }>({ data: null, loaded: false });
+  const { perform } = useOperation();
   useEffect(() => {
     let gone = false;
-    load(key).then(
-      (data) => {
+    void perform(
+      async () => {
+        const data = await load(key);
         if (!gone) setState({ data, loaded: true });
       },
-      (e) => {
-        if (gone) return;
-        setState({ data: null, loaded: true });
-        setError(errorText(e));
+      {
+        idle: true,
+        report: (text) => {
+          if (gone) return;
+          setState({ data: null, loaded: true });
+          setError(text);
+        },
       },
     );
     return () => {
       gone = true;
     };
-  }, [load, key, version, setError]);
+  }, [load, key, version, setError, perform]);
   return state;
 }
 
