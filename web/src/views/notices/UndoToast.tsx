@@ -37,7 +37,7 @@ export function UndoToast(props: { undo: UndoValue | null; onClose: () => void }
         await undo();
         setShown({ text: translate('Przywrócono.') });
       },
-      { report: onClose },
+      { report: () => onClose() },
     );
   };
   return (
