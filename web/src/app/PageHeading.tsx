@@ -1,7 +1,6 @@
 // The page heading: the screen's title (hidden on the work screen and the
 // programs), the way back from the trash and the exports, and the page's
 // error and success messages.
-import { errorText } from '../bridge';
 import { PageMessage } from '../components/PageMessage';
 import { translate } from '../i18n';
 import { screenSubtitle, screenTitle } from './screens';
@@ -9,7 +8,7 @@ import type { Navigation } from './useNavigation';
 import type { SnapshotRunner } from './useSnapshotRunner';
 
 export function PageHeading({ runner, nav }: { runner: SnapshotRunner; nav: Navigation }) {
-  const { snapshot, error, setError, success, setSuccess, refreshSnapshot } = runner;
+  const { snapshot, error, setError, success, setSuccess, refreshShown } = runner;
   const { screen, navigate } = nav;
   const hasCollection = !!snapshot?.collection;
   const quietHeading = screen === 'praca' && hasCollection;
@@ -20,13 +19,7 @@ export function PageHeading({ runner, nav }: { runner: SnapshotRunner; nav: Navi
         <PageMessage
           tone="error"
           action={
-            <button
-              type="button"
-              onClick={() => {
-                setError('');
-                refreshSnapshot().catch((e) => setError(errorText(e)));
-              }}
-            >
+            <button type="button" onClick={() => void refreshShown(true)}>
               {translate('Sprawdź ponownie')}
             </button>
           }
@@ -50,7 +43,7 @@ export function PageHeading({ runner, nav }: { runner: SnapshotRunner; nav: Navi
         <PageMessage
           tone="error"
           action={
-            <button type="button" onClick={() => refreshSnapshot().catch((e) => setError(errorText(e)))}>
+            <button type="button" onClick={() => void refreshShown()}>
               {translate('Sprawdź ponownie')}
             </button>
           }

@@ -4,8 +4,9 @@
 // logbooks while this one is not set up, and the "what's new" decision.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, isDeviceRevoked, listenAbout, listLogbooks, type AnyRequest, type LogbookEntry } from '../bridge';
+import { desktopRequest, isDeviceRevoked, listenAbout, listLogbooks, type AnyRequest, type LogbookEntry } from '../bridge';
 import type { UpdateStatus } from '../bridge/snapshot';
+import { useOperation } from '../hooks/useOperation';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
 import { rememberComputerName } from '../views/welcome/WelcomePanel';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from '../views/devices/standing';
@@ -16,7 +17,7 @@ const FIRST_AUTOMATIC_SYNC_MS = 750;
 
 export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   const { snapshot, snapshotRef, busy, runInBackground, refreshSnapshot, setError, bumpVersion } = runner;
-  const [syncing, setSyncing] = useState(false);
+  const { busy: syncing, perform: performSync } = useOperation();
   const [lastSyncFailure, setLastSyncFailure] = useState(0);
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
   const [otherLogbooks, setOtherLogbooks] = useState<LogbookEntry[]>([]);
@@ -42,24 +43,25 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   const syncNow = useCallback(
     async (silent = false) => {
       await runInBackground(async () => {
-        setSyncing(true);
         if (!silent) setError('');
-        try {
-          const reply = await desktopRequest({ command: 'sync' });
-          const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
-          const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
-          setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
-          bumpVersion();
-          await refreshSnapshot();
-        } catch (e) {
+        const failed = (text: string) => {
           setLastSyncFailure(Date.now());
-          if (!silent) setError(errorText(e));
-        } finally {
-          setSyncing(false);
-        }
+          if (!silent) setError(text);
+        };
+        await performSync(
+          async () => {
+            const reply = await desktopRequest({ command: 'sync' });
+            const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
+            const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
+            setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
+            bumpVersion();
+            await refreshSnapshot();
+          },
+          { report: failed },
+        );
       });
     },
-    [refreshSnapshot, bumpVersion, runInBackground, setError, snapshotRef],
+    [refreshSnapshot, bumpVersion, runInBackground, setError, snapshotRef, performSync],
   );
 
   const revoked = isDeviceRevoked(snapshot);

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
 import { useLatest } from '../hooks/latest';
+import { useOperation } from '../hooks/useOperation';
 import { translate } from '../i18n';
 
 // Sent straight away: they change nothing the snapshot shows, and some poll.
@@ -16,7 +17,9 @@ const REFRESH_DELAY_MS = 100;
 
 export function useSnapshotRunner() {
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
-  const [error, setError] = useState('');
+  // The page's error line; the runner's own requests write it themselves,
+  // since their failure goes on to the caller too.
+  const { error, setError, perform } = useOperation();
   const [success, setSuccess] = useState('');
   const [busy, setBusy] = useState(false);
   const [dataVersion, setDataVersion] = useState(0);
@@ -44,6 +47,10 @@ export function useSnapshotRunner() {
     if (mine === sequence.current) setSnapshot(reply);
   }, []);
 
+  // A refresh outside the lock whose failure takes the page's error line;
+  // `clear` takes the line's text away as it starts.
+  const refreshShown = useCallback((clear = false) => perform(refreshSnapshot, { idle: true, keepError: !clear }), [perform, refreshSnapshot]);
+
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     let gone = false;
@@ -55,23 +62,24 @@ export function useSnapshotRunner() {
         if (covered.current === notices.current) return;
         covered.current = notices.current;
         setDataVersion((v) => v + 1);
-        refreshSnapshot().catch((e) => setError(errorText(e)));
+        void refreshShown();
       }, REFRESH_DELAY_MS);
     };
     window.addEventListener('focus', trigger);
-    listenChanged(trigger)
-      .then(
-        (u) => {
-          if (gone) u();
-          else unlisten = u;
+    void perform(
+      async () => {
+        const u = await listenChanged(trigger);
+        if (gone) u();
+        else unlisten = u;
+      },
+      {
+        idle: true,
+        report: (text) => !gone && setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: text })),
+        then: () => {
+          if (!gone) void refreshShown();
         },
-        (e) => {
-          if (!gone) setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: errorText(e) }));
-        },
-      )
-      .finally(() => {
-        if (!gone) refreshSnapshot().catch((e) => setError(errorText(e)));
-      });
+      },
+    );
     return () => {
       gone = true;
       // A counter, not an element: the replies still under way are dropped.
@@ -81,7 +89,7 @@ export function useSnapshotRunner() {
       window.removeEventListener('focus', trigger);
       unlisten?.();
     };
-  }, [refreshSnapshot]);
+  }, [perform, refreshShown, setError]);
 
   const runOperation: Run = useCallback(
     async <K extends RequestKind>(request: Request<K>, showError = true): Promise<ReplyOf<K>> => {
@@ -117,7 +125,7 @@ export function useSnapshotRunner() {
         setBusy(false);
       }
     },
-    [refreshSnapshot],
+    [refreshSnapshot, setError],
   ) as Run;
 
   // One task of the shell's own, unless another or a change is under way;
@@ -140,8 +148,8 @@ export function useSnapshotRunner() {
   const changedHere = useCallback(() => {
     covered.current = notices.current;
     setDataVersion((v) => v + 1);
-    refreshSnapshot().catch((e) => setError(errorText(e)));
-  }, [refreshSnapshot]);
+    void refreshShown();
+  }, [refreshShown]);
 
   // Outside the one-at-a-time lock; refreshes after.
   const runQuiet: Run = useCallback(
@@ -168,6 +176,7 @@ export function useSnapshotRunner() {
     changedHere,
     runInBackground,
     refreshSnapshot,
+    refreshShown,
     runOperation,
     runQuiet,
   };

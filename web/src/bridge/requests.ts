@@ -15,3 +15,17 @@ export type AnyRequest = { [K in RequestKind]: Request<K> }[RequestKind];
 // Sends a request through the shell's operation runner; showError false
 // leaves a failure to the caller.
 export type Run = <K extends RequestKind>(request: Request<K>, showError?: boolean) => Promise<ReplyOf<K>>;
+
+// What each confirmation service keeps as its review: the answer of its last
+// download or comparison, stored as the front end received it.
+export interface ReviewAnswers {
+  lotw: ReplyOf<'lotw_receive'>;
+  eqsl: ReplyOf<'eqsl_receive'>;
+  qrz: ReplyOf<'qrz_compare'>;
+}
+export type ReviewService = keyof ReviewAnswers;
+// A stored answer as read back: a store written by an earlier version may
+// hold a member of another shape, so each is checked before it is used.
+export type StoredAnswer<T> = { readonly [M in keyof T]?: unknown };
+// The review request's reply for one service.
+export type ReviewOf<S extends ReviewService> = Omit<NonNullable<ReplyOf<'review'>>, 'answer'> & { answer: StoredAnswer<ReviewAnswers[S]> };

@@ -1,18 +1,19 @@
 // A setting that is on or off: a switch with its title and an optional hint.
-import { useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
+
+import { useOperation } from '../hooks/useOperation';
 
 // What a switch shows: the state it was clicked to while the promise its
 // change gave runs, then the caller's `checked` again. A slow request does
 // not make the switch spring back meanwhile.
 export function useSwitchState(checked: boolean, onChange: (on: boolean) => void | Promise<unknown>) {
-  const [pending, setPending] = useState<boolean | null>(null);
+  const { working, perform } = useOperation<'on' | 'off'>();
   const change = (on: boolean) => {
     const result = onChange(on);
     if (!result) return;
-    setPending(on);
-    void result.finally(() => setPending(null));
+    void perform(() => result, on ? 'on' : 'off');
   };
-  return [pending ?? checked, change] as const;
+  return [working === null ? checked : working === 'on', change] as const;
 }
 
 export function SwitchRow(props: {

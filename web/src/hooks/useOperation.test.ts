@@ -72,6 +72,27 @@ describe('useOperation', () => {
     expect(result.current).toMatchObject({ busy: false, error: 'gone' });
   });
 
+  it('leaves the busy flag as it is for an idle action, under another action too, and still shows its failure', async () => {
+    const { result } = renderHook(() => useOperation<'send' | 'pick'>());
+    const send = deferred();
+    const pick = deferred();
+    let sent: Promise<boolean> = Promise.resolve(false);
+    let picked: Promise<boolean> = Promise.resolve(true);
+    act(() => {
+      sent = result.current.perform(send.action, 'send');
+      picked = result.current.perform(pick.action, { kind: 'pick', idle: true, keepError: true });
+    });
+    expect(result.current).toMatchObject({ busy: true, working: 'send' });
+    await act(async () => pick.settle().fail(new Error('no picker')));
+    expect(await picked).toBe(false);
+    expect(result.current).toMatchObject({ busy: true, working: 'send', error: 'no picker' });
+    await act(async () => send.settle().ok());
+    expect(await sent).toBe(true);
+    expect(result.current).toMatchObject({ busy: false, working: null, error: 'no picker' });
+    await act(async () => void (await result.current.perform(() => Promise.resolve(), { idle: true })));
+    expect(result.current).toMatchObject({ busy: false, working: null, error: '' });
+  });
+
   it('leaves a shown error in place as the action starts, or hands the failure elsewhere', async () => {
     const { result } = renderHook(() => useOperation());
     const reported: string[] = [];

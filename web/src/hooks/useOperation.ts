@@ -22,6 +22,9 @@ export interface PerformOptions<K extends string> {
   // The failure's text goes here and `error` is left alone, for a line that
   // belongs to a parent or is worded around the text.
   report?: (text: string) => void;
+  // The busy flag stays down, for an action that does not hold the
+  // component: a system dialog, a folder shown, a read beside the actions.
+  idle?: boolean;
 }
 
 export interface Operation<K extends string> {
@@ -43,7 +46,7 @@ export function useOperation<K extends string = 'busy'>(): Operation<K> {
     last.current = { action, how };
     const options: PerformOptions<K> = typeof how === 'string' ? { kind: how } : (how ?? {});
     const fail = options.report ?? setError;
-    setWorking(options.kind ?? ('busy' as K));
+    if (!options.idle) setWorking(options.kind ?? ('busy' as K));
     if (!options.keepError && !options.report) setError('');
     let ok = true;
     try {
@@ -55,7 +58,7 @@ export function useOperation<K extends string = 'busy'>(): Operation<K> {
     try {
       await options.then?.();
     } finally {
-      if (!ok || !options.keepBusy) setWorking(null);
+      if (!options.idle && (!ok || !options.keepBusy)) setWorking(null);
     }
     return ok;
   }, []);

@@ -3,10 +3,10 @@
 // change before anything is written.
 import { useEffect, useId, useState } from 'react';
 
-import { desktopRequest, errorText } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import { useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
-import type { MarkChannel, QslRoute } from '../../generated/records';
+import type { MarkChannel, QslRoute, SelectionOutcome } from '../../generated/records';
 import { translate } from '../../i18n';
 import { CHANNELS, channelLabel, choiceLabel, contacts, hasCard, markHint, markRequest, storeVia, storedVia, todayDate, viaLabel } from './manual';
 import type { ConfirmationScope } from './props';
@@ -16,7 +16,7 @@ export function ManualMarkCard(props: { scope: ConfirmationScope; onNotice: (tex
   const [ticked, setTicked] = useState<MarkChannel[]>([]);
   const [date, setDate] = useState(todayDate);
   const [via, setVia] = useState<QslRoute>(storedVia);
-  const [answer, setAnswer] = useState<{ key: string; count?: { changed: number; unchanged: number }; error?: string } | null>(null);
+  const [answer, setAnswer] = useState<{ key: string; count?: Pick<SelectionOutcome, 'changed' | 'unchanged'>; error?: string } | null>(null);
   const { busy: working, error: markError, setError: setMarkError, perform } = useOperation();
   const [version, setVersion] = useState(0);
   const dateId = useId();
@@ -33,9 +33,14 @@ export function ManualMarkCard(props: { scope: ConfirmationScope; onNotice: (tex
   useEffect(() => {
     if (!counting) return;
     let gone = false;
-    desktopRequest(markRequest(JSON.parse(selectionKey), ticked, date, via, true)).then(
-      (reply) => !gone && setAnswer({ key, count: { changed: reply.changed, unchanged: reply.unchanged } }),
-      (e) => !gone && setAnswer({ key, error: errorText(e) }),
+    // The count is a read beside the marking: it raises no busy flag, and its
+    // failure belongs to the choices it was asked for.
+    void perform(
+      async () => {
+        const reply = await desktopRequest(markRequest(JSON.parse(selectionKey), ticked, date, via, true));
+        if (!gone) setAnswer({ key, count: { changed: reply.changed, unchanged: reply.unchanged } });
+      },
+      { idle: true, keepError: true, report: (text) => !gone && setAnswer({ key, error: text }) },
     );
     return () => {
       gone = true;

@@ -27,7 +27,7 @@ import {
   type QrzOutcome,
   type QrzReport,
 } from './qrz';
-import { ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview } from './ServiceCard';
+import { ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview, type StoredReview } from './ServiceCard';
 import { QRZ_LOGBOOK_SITE, QRZ_NAME } from '../shared/services';
 
 type Result = { outcomes: QrzOutcome[] } | { line: string };
@@ -281,7 +281,7 @@ function QrzReviews(props: { report: QrzReport; busy: boolean; onImport: (kind?:
 
 // What the card says under its actions: the comparison, the last action's
 // outcome, the last stored review and a shortfall.
-function resultLines(report: QrzReport | null, result: Result | null, stored: ReturnType<typeof useStoredReview>, selected: boolean): ReactNode[] {
+function resultLines(report: QrzReport | null, result: Result | null, stored: StoredReview<'qrz'> | null, selected: boolean): ReactNode[] {
   const lines: ReactNode[] = [];
   if (report && !selected) lines.push(<ReportLine key="report" report={report} />);
   if (result && 'outcomes' in result) lines.push(<p key="outcomes">{outcomeLine(result.outcomes)}</p>);

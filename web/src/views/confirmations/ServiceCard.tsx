@@ -3,11 +3,11 @@
 // and the review lists folded under "To check".
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 
-import { desktopRequest, errorText } from '../../bridge';
-import type { ReviewReport } from '../../generated/records';
+import { desktopRequest, type ReviewAnswers, type ReviewOf, type ReviewService } from '../../bridge';
+import type { AmbiguousRow, CandidateRow } from '../../generated/records';
 import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, translate } from '../../i18n';
-import { longContactLine, storedTime, type MatchItem } from './forms';
+import { longContactLine, storedAnswer, storedTime } from './forms';
 
 export type Working = 'send' | 'receive' | 'import' | 'trash';
 
@@ -39,22 +39,27 @@ export function useCardAction() {
 // is dropped; a failure becomes the card's error and ends the loading.
 export function useCardData<T>(load: (key: string) => Promise<T>, key: string, version: number, setError: (text: string) => void) {
   const [state, setState] = useState<{ data: T | null; loaded: boolean }>({ data: null, loaded: false });
+  const { perform } = useOperation();
   useEffect(() => {
     let gone = false;
-    load(key).then(
-      (data) => {
+    void perform(
+      async () => {
+        const data = await load(key);
         if (!gone) setState({ data, loaded: true });
       },
-      (e) => {
-        if (gone) return;
-        setState({ data: null, loaded: true });
-        setError(errorText(e));
+      {
+        idle: true,
+        report: (text) => {
+          if (gone) return;
+          setState({ data: null, loaded: true });
+          setError(text);
+        },
       },
     );
     return () => {
       gone = true;
     };
-  }, [load, key, version, setError]);
+  }, [load, key, version, setError, perform]);
   return state;
 }
 
@@ -132,10 +137,9 @@ export function ReviewSection(props: { title: string; intro?: string; items: rea
   );
 }
 
-export interface AmbiguousItem extends MatchItem {
-  candidates?: MatchItem[];
-  candidates_total?: number;
-}
+// A stored answer of an older shape may lack the candidates.
+export type AmbiguousItem = Pick<AmbiguousRow, 'call' | 'start_utc' | 'band' | 'mode'> &
+  Partial<{ candidates: Pick<CandidateRow, 'call' | 'start_utc' | 'band' | 'mode'>[]; candidates_total: AmbiguousRow['candidates_total'] }>;
 
 export function ambiguousLine(item: AmbiguousItem): string {
   const candidates = item.candidates ?? [];
@@ -176,17 +180,17 @@ export function MatchProblemLists(props: { service: string; ambiguous: readonly 
   );
 }
 
-export type StoredReview = ReviewReport;
+export type StoredReview<S extends ReviewService = ReviewService> = ReviewOf<S>;
 
 // The stored result of the service's last download or comparison; a
 // failure leaves it null and is not reported.
-export function useStoredReview(service: 'lotw' | 'eqsl' | 'qrz', version: number): ReviewReport | null {
-  const [review, setReview] = useState<ReviewReport | null>(null);
+export function useStoredReview<S extends ReviewService>(service: S, version: number): StoredReview<S> | null {
+  const [review, setReview] = useState<StoredReview<S> | null>(null);
   useEffect(() => {
     let gone = false;
     desktopRequest({ command: 'review', service }).then(
       (reply) => {
-        if (!gone) setReview(reply && typeof reply === 'object' ? reply : null);
+        if (!gone) setReview(reply && typeof reply === 'object' ? { ...reply, answer: storedAnswer<ReviewAnswers[S]>(reply.answer) } : null);
       },
       () => {
         if (!gone) setReview(null);

@@ -1,18 +1,16 @@
 // What the eQSL tab reads from its answers and how it words them.
-import type { EqslAccount, EqslReceiveResult, EqslUploadResult, RejectedRow } from '../../generated/records';
-import { contactLine, list, looseLine } from './forms';
+import type { ReviewAnswers } from '../../bridge';
+import type { EqslAccount, EqslLooseRow, EqslUploadResult, RejectedRow, UnpairedRow } from '../../generated/records';
+import { contactLine, list, looseLine, storedAnswer } from './forms';
 import { ambiguousLine, type AmbiguousItem } from './ServiceCard';
 
 export type { EqslAccount, EqslReceiveResult, EqslUploadResult, RejectedRow } from '../../generated/records';
 
-export interface EqslCardRow {
-  card_call?: string;
-  logged_call?: string;
-  call?: string;
-  start_utc: string;
-  band: string;
-  mode: string;
-}
+// A card of a receive answer: an unpaired one names the call in `call`, a
+// loose one in `card_call`, and a stored answer of an older shape may name an
+// unpaired one's in `card_call` too.
+export type EqslCardRow = Pick<EqslLooseRow, 'start_utc' | 'band' | 'mode'> &
+  Partial<Pick<EqslLooseRow, 'card_call' | 'logged_call'> & Pick<UnpairedRow, 'call'>>;
 
 export function accountLine(accounts: readonly EqslAccount[]): string {
   return accounts.map((a) => (a.nickname ? `${a.user} · QTH ${a.nickname}` : a.user)).join(', ');
@@ -32,7 +30,7 @@ export type EqslReviewLines = {
 // The refused records of the last send, then the lists of a receive answer
 // (fresh or stored; another shape gives empty lists).
 export function eqslReviewLines(sent: EqslUploadResult | null, answer: unknown): EqslReviewLines {
-  const a = (answer && typeof answer === 'object' ? answer : {}) as Partial<Record<keyof EqslReceiveResult, unknown>>;
+  const a = storedAnswer<ReviewAnswers['eqsl']>(answer);
   const cardCall = (r: EqslCardRow) => r.call ?? r.card_call ?? '';
   return {
     refused: list<RejectedRow>(sent?.rejected).map((r) => `${r.call} — ${r.reason}`),

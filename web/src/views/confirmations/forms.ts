@@ -1,6 +1,7 @@
 // The display forms of the confirmations dialog and its service tabs. Times
 // are cut from RFC 3339 UTC text, never put through a time zone.
-import { currentContact, type QsoView } from '../../bridge';
+import { currentContact, type QsoView, type StoredAnswer } from '../../bridge';
+import type { UnpairedRow } from '../../generated/records';
 
 // 2026-10-04T18:05:30Z -> 2026-10-04 18:05 UTC
 export function minuteTime(utc: string): string {
@@ -17,12 +18,7 @@ export function storedTime(seconds: number): string {
   return minuteTime(new Date(seconds * 1000).toISOString());
 }
 
-export interface MatchItem {
-  call: string;
-  start_utc: string;
-  band: string;
-  mode: string;
-}
+export type MatchItem = Pick<UnpairedRow, 'call' | 'start_utc' | 'band' | 'mode'>;
 
 export function contactLine(item: MatchItem): string {
   return `${item.call} · ${minuteTime(item.start_utc)} · ${item.band.toLowerCase()} ${item.mode}`;
@@ -61,6 +57,10 @@ export function rowCallsigns(rows: readonly QsoView[]): string[] {
 // A list member of an answer; anything else (a stored answer of an older
 // shape) reads as empty.
 export const list = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+// An answer, fresh or stored, as its members; anything but an object reads
+// as one without members.
+export const storedAnswer = <T>(answer: unknown): StoredAnswer<T> => (answer && typeof answer === 'object' ? answer : {});
 
 // The total of review lists, each item one line.
 export const linesTotal = (lines: Readonly<Record<string, readonly string[]>>): number => Object.values(lines).reduce((n, l) => n + l.length, 0);

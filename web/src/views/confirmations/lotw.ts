@@ -1,23 +1,16 @@
 // What the LoTW tab reads from its answers and how it words them.
-import type {
-  LotwAccount,
-  LotwLooseRow as LotwLooseItem,
-  LotwReceiveResult,
-  LotwSendingView,
-  LotwSendRow,
-  WaitingCall,
-} from '../../generated/records';
+import type { ReviewAnswers } from '../../bridge';
+import type { LotwAccount, LotwLooseRow as LotwLooseItem, LotwSendingView, LotwSendRow, UnpairedRow, WaitingCall } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
-import { contactLine, list, looseLine, type MatchItem } from './forms';
+import { contactLine, list, looseLine, storedAnswer } from './forms';
 import { ambiguousLine, type AmbiguousItem } from './ServiceCard';
 
 export type { LotwAccount, LotwReceiveResult, LotwSendingView, LotwSendRow, StationLocation, WaitingCall } from '../../generated/records';
 
 export type { LotwLooseItem };
 
-export interface UnpairedItem extends MatchItem {
-  station?: string;
-}
+// A stored answer of an older shape may lack the station.
+export type UnpairedItem = Omit<UnpairedRow, 'station'> & Partial<Pick<UnpairedRow, 'station'>>;
 
 // The review lists, each item already a line.
 export type ReviewLines = {
@@ -73,7 +66,7 @@ export function sendLine(rows: readonly Omit<LotwSendRow, 'location'>[]): string
 // The lists of a receive answer, fresh or stored; a stored answer of another
 // shape gives empty lists.
 export function lotwReviewLines(answer: unknown): ReviewLines {
-  const a = (answer && typeof answer === 'object' ? answer : {}) as Partial<Record<keyof LotwReceiveResult, unknown>>;
+  const a = storedAnswer<ReviewAnswers['lotw']>(answer);
   return {
     ambiguous: list<AmbiguousItem>(a.ambiguous).map(ambiguousLine),
     unpaired: list<UnpairedItem>(a.unpaired).map((u) => `${u.station ?? ''} ↔ ${contactLine(u)}`),

@@ -6,10 +6,11 @@ import { useMemo, useState } from 'react';
 
 import './export.css';
 
-import { errorText, savePackage } from '../../bridge';
+import { savePackage } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Manifest } from '../../generated/records';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, plural, translate } from '../../i18n';
 import { upperCaseInput } from '../shared/upperCase';
 import {
@@ -39,7 +40,7 @@ export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackage
   const [form, setForm] = useState<ExportForm>(EMPTY_FORM);
   const [preview, setPreview] = useState<Manifest | null>(null);
   const [saved, setSaved] = useState<string | null>(null);
-  const [error, setError] = useState('');
+  const { error, setError, perform } = useOperation();
   const choices = useMemo(() => recipeChoices(programs), [programs]);
   const choice = choices.find((c) => c.value === form.choice);
   const program = form.choice.startsWith('program:');
@@ -61,26 +62,21 @@ export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackage
   const fromInvalid = parseUtcInput(form.from) === undefined;
   const toInvalid = parseUtcInput(form.to) === undefined;
 
+  // Neither holds the screen: the busy flag is the shell's.
   const check = async () => {
     setPreview(null);
     setSaved(null);
-    setError('');
-    try {
-      const args = prepareArgs(form, choice);
-      setPreview(await run({ command: 'prepare_export', ...args }, false));
-    } catch (e) {
-      setError(errorText(e));
-    }
+    await perform(async () => setPreview(await run({ command: 'prepare_export', ...prepareArgs(form, choice) }, false)), { idle: true });
   };
   const save = async () => {
     if (!preview) return;
-    setError('');
-    try {
-      const reply = await savePackage(preview.id);
-      if (reply) setSaved(reply.directory);
-    } catch (e) {
-      setError(errorText(e));
-    }
+    await perform(
+      async () => {
+        const reply = await savePackage(preview.id);
+        if (reply) setSaved(reply.directory);
+      },
+      { idle: true },
+    );
   };
 
   return (

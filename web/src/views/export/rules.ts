@@ -2,7 +2,7 @@
 // choices, the date bounds, what prepare_export is sent, and how a preview's
 // issues read.
 import { translate } from '../../i18n';
-import type { RejectedRow } from '../../generated/records';
+import type { ExportRule, Program, RejectedRow, RulePack, Signed } from '../../generated/records';
 
 export const builtInAdifRecipes = `# Built-in neutral ADIF recipes. No program eligibility or upload is implied.
 format: darered/2
@@ -43,19 +43,14 @@ exports:
     required_fields: [CALL, STATION_CALLSIGN, OPERATOR, BAND, MODE, MY_GRIDSQUARE, RST_SENT, RST_RCVD]
 `;
 
-export interface SignedPack {
-  body: { name?: string; exports?: { id: string; name: string; required_fields?: string[] }[] };
-  signer: string;
-  signature: string;
-}
+// A signed program as far as the export reads it; a pasted one may leave out
+// what the export does not need.
+export type SignedPack = Pick<Signed, 'signer' | 'signature'> & {
+  body: Partial<Pick<RulePack, 'name'>> & { exports?: (Pick<ExportRule, 'id' | 'name'> & Partial<Pick<ExportRule, 'required_fields'>>)[] };
+};
 
 // An installed program as the snapshot lists it, as far as the export reads it.
-export interface ExportProgram {
-  digest?: string;
-  station_callsign?: string;
-  rules: { name: string };
-  signed?: SignedPack | null;
-}
+export type ExportProgram = Partial<Pick<Program, 'digest' | 'station_callsign'>> & { rules: Pick<RulePack, 'name'>; signed?: SignedPack | null };
 
 export interface RecipeChoice {
   value: string;

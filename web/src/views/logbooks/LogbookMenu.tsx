@@ -4,16 +4,7 @@ import { useRef, useState, type FormEvent } from 'react';
 
 import './logbooks.css';
 
-import {
-  addLogbook,
-  deleteLogbook,
-  errorText,
-  listLogbooks,
-  removeLogbookPlan,
-  switchLogbook,
-  type LogbookEntry,
-  type LogbookSummary,
-} from '../../bridge';
+import { addLogbook, deleteLogbook, listLogbooks, removeLogbookPlan, switchLogbook, type LogbookEntry, type LogbookSummary } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
@@ -79,15 +70,19 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const startRemove = (logbook: LogbookEntry) => {
     setError('');
     setMode({ kind: 'remove', logbook, cost: null, typed: '' });
-    removal(logbook.id).then(
-      (cost) => {
-        const now = modeRef.current;
-        if (now.kind === 'remove' && now.logbook.id === logbook.id) setMode({ ...now, cost });
+    // The cost is read beside the actions, and counts only while the same
+    // logbook is still the one to remove.
+    const asked = () => {
+      const now = modeRef.current;
+      return now.kind === 'remove' && now.logbook.id === logbook.id ? now : null;
+    };
+    void runWorking(
+      async () => {
+        const cost = await removal(logbook.id);
+        const now = asked();
+        if (now) setMode({ ...now, cost });
       },
-      (e) => {
-        const now = modeRef.current;
-        if (now.kind === 'remove' && now.logbook.id === logbook.id) setError(errorText(e));
-      },
+      { idle: true, report: (text) => asked() && setError(text) },
     );
   };
 

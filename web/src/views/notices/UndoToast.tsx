@@ -1,6 +1,7 @@
 // The transient notice at the bottom of the window, with an optional undo.
 import { useEffect, useState } from 'react';
 
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 
 export interface UndoValue {
@@ -11,7 +12,7 @@ export interface UndoValue {
 export function UndoToast(props: { undo: UndoValue | null; onClose: () => void }) {
   const [shown, setShown] = useState<UndoValue | null>(props.undo);
   const [given, setGiven] = useState(props.undo);
-  const [running, setRunning] = useState(false);
+  const { busy: running, perform } = useOperation();
   const { onClose } = props;
 
   // A new notice replaces the one shown, the "restored" text included.
@@ -29,15 +30,15 @@ export function UndoToast(props: { undo: UndoValue | null; onClose: () => void }
   if (!shown) return null;
   const undo = async () => {
     if (!shown.undo) return;
-    setRunning(true);
-    try {
-      await shown.undo();
-      setShown({ text: translate('Przywrócono.') });
-    } catch {
-      onClose();
-    } finally {
-      setRunning(false);
-    }
+    const { undo } = shown;
+    // A failed undo takes the notice away.
+    await perform(
+      async () => {
+        await undo();
+        setShown({ text: translate('Przywrócono.') });
+      },
+      { report: () => onClose() },
+    );
   };
   return (
     <div className="undo-toast" role="status">

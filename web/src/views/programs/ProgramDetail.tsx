@@ -60,7 +60,8 @@ export function ProgramDetail(props: ProgramDetailProps) {
   const result = program.last_result ?? null;
   const catalogOf = catalogProgram(program);
   const [catalogRevision, setCatalogRevision] = useState(0);
-  const [adding, setAdding] = useState<string | null>(null);
+  // The published file of the update being added.
+  const { working: adding, perform: performAdding } = useOperation<string>();
   const { busy: downloading, perform } = useOperation();
   const update = published.programs.find((p) => p.id === rules.id && hasUpdate(p));
   const offered = offeredCatalog(published.catalogs, catalogOf);
@@ -144,10 +145,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
             type="button"
             className="link"
             disabled={busy || adding !== null}
-            onClick={() => {
-              setAdding(update.file);
-              void props.onUpdate(update.file).finally(() => setAdding(null));
-            }}
+            onClick={() => void performAdding(() => props.onUpdate(update.file), update.file)}
           >
             {adding === update.file ? translate('Dodawanie…') : translate('Zaktualizuj')}
           </button>

@@ -3,8 +3,8 @@
 // rules on the right, and the dialog that adds programs.
 import { useCallback, useState } from 'react';
 
-import { errorText } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, plural, translate } from '../../i18n';
 import { AddProgramDialog } from './AddProgramDialog';
 import { ProgramDetail } from './ProgramDetail';
@@ -66,7 +66,10 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
     setTab('result');
   };
 
-  const fail = (e: unknown) => library.setError(errorText(e));
+  // The library's error line is the one usePrograms keeps; the actions hand
+  // their failures to it.
+  const { perform } = useOperation();
+  const act = (action: () => Promise<unknown>) => perform(action, { idle: true, report: library.setError });
 
   const merge = useCallback(
     (installed: Program) => {
@@ -79,7 +82,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
     [setList, setPublished],
   );
 
-  const { setActive, remove } = programActions(run, setList, setNotice, () => setRemoving(false), fail);
+  const { setActive, remove } = programActions(run, setList, setNotice, () => setRemoving(false), act);
 
   const addPublished = async (file: string): Promise<Program> => {
     const before = programs.find((p) => published.programs.some((e) => e.file === file && e.id === p.rules.id));
@@ -137,7 +140,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
           onRemove={() => void remove(selected)}
           onToggle={() => void setActive(selected)}
           onNewVersion={() => setDialogOpen(true)}
-          onUpdate={(file) => addPublished(file).catch(fail)}
+          onUpdate={(file) => act(() => addPublished(file))}
           catalogStatus={catalogStatus}
           onCatalogStatus={setCatalogStatus}
           onStale={() => library.markStale(programKey(selected))}
@@ -169,17 +172,17 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
 }
 
 // Switching a program on or off in the log, and removing it; each says
-// what it did, or gives its failure to `fail`.
+// what it did, and runs through `act`, which shows its failure.
 function programActions(
   run: ReturnType<typeof useRun>,
   setList: ReturnType<typeof usePrograms>['setList'],
   setNotice: (text: string) => void,
   removed: () => void,
-  fail: (e: unknown) => void,
+  act: (action: () => Promise<unknown>) => Promise<boolean>,
 ) {
   const setActive = async (p: ProgramWithResult) => {
     setNotice('');
-    try {
+    await act(async () => {
       const reply = await run({ command: 'set_program_active', digest: p.digest, station_callsign: p.station_callsign, active: !p.active }, false);
       const active = reply.active;
       setList((l) => (l ?? []).map((e) => (programKey(e) === programKey(p) ? { ...e, ...reply, last_result: e.last_result, stale: e.stale } : e)));
@@ -188,21 +191,17 @@ function programActions(
           ? translate('Program włączony. Jego pola są dostępne w Dzienniku.')
           : translate('Program wyłączony. Zapisane referencje i rozpoczęty szkic pozostają.'),
       );
-    } catch (e) {
-      fail(e);
-    }
+    });
   };
 
   const remove = async (p: ProgramWithResult) => {
     setNotice('');
-    try {
+    await act(async () => {
       await run({ command: 'remove_program', digest: p.digest, station_callsign: p.station_callsign }, false);
       setList((l) => (l ?? []).filter((e) => programKey(e) !== programKey(p)));
       removed();
       setNotice(translate('Usunięto program i zapisany wynik. Łączności oraz ich referencje pozostały.'));
-    } catch (e) {
-      fail(e);
-    }
+    });
   };
   return { setActive, remove };
 }

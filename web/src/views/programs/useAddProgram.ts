@@ -2,8 +2,9 @@
 // checking it against the log and installing it, and adding from the list.
 import { useId, useRef, useState } from 'react';
 
-import { errorText, saveProgramFile } from '../../bridge';
+import { saveProgramFile } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { PROGRAM_FILE_LIMIT, type Program, type ProgramWithResult, type PublishedIndexReply, type Report } from './programs';
 
@@ -30,13 +31,14 @@ export function useAddProgram(props: AddProgramDialogProps) {
   const [notice, setNotice] = useState('');
   const [signedHere, setSignedHere] = useState(false);
   const [preview, setPreview] = useState<Report | null>(null);
-  const [working, setWorking] = useState<'' | 'sign' | 'check' | 'add'>('');
-  const [adding, setAdding] = useState<string | null>(null);
+  const { working, perform } = useOperation<'sign' | 'check' | 'add'>();
+  // The published file being added.
+  const { working: adding, perform: performAdding } = useOperation<string>();
   // Every pick, signing and check takes a number; an answer for an older
   // one, or after the dialog closed, is dropped.
   const sequence = useRef(0);
   const closed = useRef(false);
-  const locked = busy || working !== '' || adding !== null;
+  const locked = busy || working !== null || adding !== null;
   const current = (mine: number) => !closed.current && mine === sequence.current;
 
   const close = () => {
@@ -46,7 +48,11 @@ export function useAddProgram(props: AddProgramDialogProps) {
     props.onClose();
   };
 
-  const fail = (e: unknown) => props.onError(errorText(e));
+  // The failures go to the dialog's error line, the parent's, and only while
+  // their answer is still the current one.
+  const report = (mine: number) => (text: string) => {
+    if (current(mine)) props.onError(text);
+  };
 
   const pick = async (file: File | undefined) => {
     const mine = ++sequence.current;
@@ -73,74 +79,59 @@ export function useAddProgram(props: AddProgramDialogProps) {
   };
 
   const check = async (source: string, mine: number) => {
-    setWorking('check');
-    try {
-      const reply = await run({ command: 'preview_program', text: source, station_callsign: '' }, false);
-      if (current(mine)) setPreview(reply);
-    } catch (e) {
-      if (current(mine)) fail(e);
-    } finally {
-      if (current(mine)) setWorking('');
-    }
+    await perform(
+      async () => {
+        const reply = await run({ command: 'preview_program', text: source, station_callsign: '' }, false);
+        if (current(mine)) setPreview(reply);
+      },
+      { kind: 'check', report: report(mine) },
+    );
   };
 
   const sign = async () => {
     const mine = ++sequence.current;
-    setWorking('sign');
     props.onError('');
-    try {
-      const reply = await run({ command: 'sign_program', text }, false);
-      if (!current(mine)) return;
-      setText(reply.text);
-      setSignedHere(true);
-      await check(reply.text, mine);
-    } catch (e) {
-      if (current(mine)) {
-        fail(e);
-        setWorking('');
-      }
-    }
+    await perform(
+      async () => {
+        const reply = await run({ command: 'sign_program', text }, false);
+        if (!current(mine)) return;
+        setText(reply.text);
+        setSignedHere(true);
+        await check(reply.text, mine);
+      },
+      { kind: 'sign', report: report(mine) },
+    );
   };
 
   const install = async () => {
     const mine = sequence.current;
-    setWorking('add');
-    try {
-      const installed = await run({ command: 'install_program', text, station_callsign: '' }, false);
-      if (!current(mine)) return;
-      setWorking('');
-      closed.current = true;
-      props.onInstalled(installed);
-    } catch (e) {
-      if (current(mine)) {
-        fail(e);
-        setWorking('');
-      }
-    }
+    await perform(
+      async () => {
+        const installed = await run({ command: 'install_program', text, station_callsign: '' }, false);
+        if (!current(mine)) return;
+        closed.current = true;
+        props.onInstalled(installed);
+      },
+      { kind: 'add', report: report(mine) },
+    );
   };
 
   const save = async () => {
-    try {
-      const path = await saveProgramFile(text);
-      if (path) setNotice(translate('Zapisano: {0}', { 0: path }));
-      else if (signedHere)
-        setNotice(
-          translate('Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.'),
-        );
-    } catch (e) {
-      fail(e);
-    }
+    await perform(
+      async () => {
+        const path = await saveProgramFile(text);
+        if (path) setNotice(translate('Zapisano: {0}', { 0: path }));
+        else if (signedHere)
+          setNotice(
+            translate('Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.'),
+          );
+      },
+      { idle: true, report: props.onError },
+    );
   };
 
   const addPublished = async (file: string) => {
-    setAdding(file);
-    try {
-      await props.onAddPublished(file);
-    } catch (e) {
-      fail(e);
-    } finally {
-      setAdding(null);
-    }
+    await performAdding(() => props.onAddPublished(file), { kind: file, report: props.onError });
   };
 
   return {
@@ -151,7 +142,7 @@ export function useAddProgram(props: AddProgramDialogProps) {
     notice,
     signedHere,
     preview,
-    working,
+    working: working ?? '',
     adding,
     sequence,
     locked,

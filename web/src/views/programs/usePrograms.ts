@@ -3,7 +3,8 @@
 // background evaluation of one program at a time.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, type Run } from '../../bridge';
+import { desktopRequest, type Run } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { nextToEvaluate, programKey, withHeldResults, type ProgramWithResult, type PublishedIndexReply } from './programs';
 
 const EMPTY_PUBLISHED: PublishedIndexReply = { programs: [], catalogs: [] };
@@ -32,11 +33,14 @@ export function forgetUnreachablePublishedForTest(): void {
 
 export function usePrograms(run: Run, version: number, selectedKey: string | null) {
   const [list, setList] = useState<ProgramWithResult[] | null>(null);
-  const [error, setError] = useState('');
+  // The reads leave the busy flags down; the library's error line is the
+  // screen's actions' too.
+  const { error, setError, perform } = useOperation();
   const [published, setPublished] = useState<PublishedIndexReply>(EMPTY_PUBLISHED);
   // Why the library could not be read when the operator asked for it.
-  const [publishedError, setPublishedError] = useState('');
-  const [evaluating, setEvaluating] = useState<string | null>(null);
+  const { error: publishedError, setError: setPublishedError, perform: performPublished } = useOperation();
+  // The key of the program being evaluated.
+  const { working: evaluating, perform: performEvaluation } = useOperation<string>();
   const [evaluationError, setEvaluationError] = useState<{ key: string; text: string } | null>(null);
   const [round, setRound] = useState(0);
   const sequence = useRef(0);
@@ -56,36 +60,39 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
 
   useEffect(() => {
     const mine = ++sequence.current;
-    run({ command: 'programs' }).then(
-      (reply) => {
+    void perform(
+      async () => {
+        const reply = await run({ command: 'programs' });
         if (mine !== sequence.current) return;
         const read = Array.isArray(reply) ? reply : [];
         setList((held) => withHeldResults(held, read));
         setError('');
       },
-      (e) => mine === sequence.current && setError(errorText(e)),
+      { idle: true, report: (text) => mine === sequence.current && setError(text) },
     );
-  }, [run, version]);
+  }, [run, version, perform, setError]);
 
   // A background answer with nothing in it keeps the list there is.
   const readPublished = useCallback(
     (background: boolean) =>
-      desktopRequest({ command: 'published_programs', background }).then(
-        (reply) => {
+      performPublished(
+        async () => {
+          const reply = await desktopRequest({ command: 'published_programs', background });
           publishedReached();
           if (!background || reply.programs.length > 0 || reply.catalogs.length > 0) setPublished(reply);
           if (!background) setPublishedError('');
-          return true;
         },
         // The published list is an offer; without it the library still
         // works. A read the operator asked for says why it is missing.
-        (e) => {
-          publishedFailed();
-          if (!background) setPublishedError(errorText(e));
-          return false;
+        {
+          idle: true,
+          report: (text) => {
+            publishedFailed();
+            if (!background) setPublishedError(text);
+          },
         },
       ),
-    [],
+    [performPublished, setPublishedError],
   );
 
   // Read in the background on arrival, and while the server cannot be
@@ -119,21 +126,20 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     const startedAt = versionNow.current;
     const marksAtStart = staleMarks.current.get(key) ?? 0;
     tried.current.add(key);
-    setEvaluating(key);
-    desktopRequest({ command: 'evaluate_program', digest: program.digest, station_callsign: program.station_callsign })
-      .then(
-        (reply) => {
-          const stale = versionNow.current !== startedAt || (staleMarks.current.get(key) ?? 0) !== marksAtStart;
-          setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, last_result: reply, stale } : p)));
-          setEvaluationError((e) => (e?.key === key ? null : e));
-        },
-        (e) => setEvaluationError({ key, text: `${program.rules.name}: ${errorText(e)}` }),
-      )
-      .finally(() => {
-        setEvaluating(null);
-        setRound((r) => r + 1);
-      });
-  }, [list, selectedKey, version, round, evaluating]);
+    void performEvaluation(
+      async () => {
+        const reply = await desktopRequest({ command: 'evaluate_program', digest: program.digest, station_callsign: program.station_callsign });
+        const stale = versionNow.current !== startedAt || (staleMarks.current.get(key) ?? 0) !== marksAtStart;
+        setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, last_result: reply, stale } : p)));
+        setEvaluationError((e) => (e?.key === key ? null : e));
+      },
+      {
+        kind: key,
+        report: (text) => setEvaluationError({ key, text: `${program.rules.name}: ${text}` }),
+        then: () => setRound((r) => r + 1),
+      },
+    );
+  }, [list, selectedKey, version, round, evaluating, performEvaluation]);
 
   // Evaluated again once a catalog changed what it can show.
   const markStale = useCallback((key: string) => {

@@ -2,7 +2,6 @@
 // detailed map, and the check for new versions.
 import { useState } from 'react';
 
-import { errorText } from '../../bridge';
 import { SwitchRow } from '../../components/SwitchRow';
 import { useOperation } from '../../hooks/useOperation';
 import { interfaceLanguage, setLanguage, translate, type Language } from '../../i18n';
@@ -116,7 +115,7 @@ export function UpdateSettings(props: {
   setUpdateCheck: (enabled: boolean) => Promise<unknown>;
   checkNow: () => Promise<unknown>;
 }) {
-  const { busy: checking, error: failure, setError: setFailure, perform } = useOperation();
+  const { busy: checking, error: failure, perform } = useOperation();
   const [checkedHere, setCheckedHere] = useState(false);
   const enabled = props.update?.enabled ?? true;
   const check = () =>
@@ -138,7 +137,7 @@ export function UpdateSettings(props: {
           </>
         }
         checked={enabled}
-        onChange={(on) => void props.setUpdateCheck(on).catch((e) => setFailure(errorText(e)))}
+        onChange={(on) => void perform(() => props.setUpdateCheck(on), { idle: true, keepError: true })}
       />
       <div className="settings-actions">
         <button type="button" disabled={checking} onClick={check}>

@@ -3,7 +3,7 @@
 // failures; the shell's message line stays out of it.
 import { useEffect, useState } from 'react';
 
-import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf } from '../../bridge';
+import { pickBackupFolder, showBackupFolder, type ReplyOf } from '../../bridge';
 import { useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
@@ -20,7 +20,7 @@ export function BackupSettings(props: { collection: string; busy: boolean; kitsS
   const run = useRun();
   const [state, setState] = useState<BackupState | null>(null);
   const [checked, setChecked] = useState<Checked>({});
-  const { working, error, setError, perform } = useOperation<'change' | 'now'>();
+  const { working, error, perform } = useOperation<'change' | 'now'>();
 
   useEffect(() => {
     let gone = false;
@@ -38,17 +38,20 @@ export function BackupSettings(props: { collection: string; busy: boolean; kitsS
     return perform(async () => setState((await run(request, false)) as BackupState), kind);
   };
   const setFolder = (folder: string | null) => change({ command: 'set_backup_folder', folder }, 'change');
+  // The system dialogs and a check hold nothing else: the busy flag stays down.
+  const aside = (action: () => Promise<unknown>, report?: (text: string) => void) => void perform(action, { idle: true, keepError: true, report });
   const choose = () =>
-    void pickBackupFolder().then(
-      (folder) => {
-        if (folder) void setFolder(folder);
-      },
-      (e) => setError(errorText(e)),
-    );
+    aside(async () => {
+      const folder = await pickBackupFolder();
+      if (folder) void setFolder(folder);
+    });
   const check = (collection: string) =>
-    void run({ command: 'check_backup', collection }, false).then(
-      (report) => setChecked((c) => ({ ...c, [collection]: checkText(report) })),
-      (e) => setChecked((c) => ({ ...c, [collection]: { text: errorText(e), warning: true } })),
+    aside(
+      async () => {
+        const report = await run({ command: 'check_backup', collection }, false);
+        setChecked((c) => ({ ...c, [collection]: checkText(report) }));
+      },
+      (text) => setChecked((c) => ({ ...c, [collection]: { text, warning: true } })),
     );
 
   const disabled = props.busy || working !== null;
@@ -67,7 +70,7 @@ export function BackupSettings(props: { collection: string; busy: boolean; kitsS
             <button type="button" disabled={disabled} onClick={choose}>
               {translate('Zmień…')}
             </button>
-            <button type="button" disabled={disabled} onClick={() => void showBackupFolder().catch((e) => setError(errorText(e)))}>
+            <button type="button" disabled={disabled} onClick={() => aside(showBackupFolder)}>
               {translate('Pokaż')}
             </button>
             <button type="button" disabled={disabled} onClick={() => void setFolder(null)}>

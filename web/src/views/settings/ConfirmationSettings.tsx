@@ -4,7 +4,7 @@
 // never keeps them and empties their fields after every attempt.
 import { useEffect, useId, useState, type ReactNode, type RefObject } from 'react';
 
-import { desktopRequest, errorText, pickTqsl } from '../../bridge';
+import { desktopRequest, pickTqsl } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
@@ -166,16 +166,15 @@ export function LotwSettings(props: ServiceSectionProps) {
     if (ok) s.setNotice(tqslNotice(found));
   };
 
-  const choose = async () => {
-    let picked: string | null;
-    try {
-      picked = await pickTqsl();
-    } catch (e) {
-      s.setError(errorText(e));
-      return;
-    }
-    if (picked !== null) await savePath(picked);
-  };
+  // The system dialog leaves the busy flag down; saving the path raises it.
+  const choose = () =>
+    s.perform(
+      async () => {
+        const picked = await pickTqsl();
+        if (picked !== null) await savePath(picked);
+      },
+      { idle: true, keepError: true },
+    );
 
   const form = (
     <SecretForm

@@ -2,7 +2,8 @@
 // passphrase, into a file the operator chooses in the system dialog.
 import { useState, type FormEvent } from 'react';
 
-import { errorText, saveRecoveryKit, type RecoveryKitSaved } from '../../bridge';
+import { saveRecoveryKit, type RecoveryKitSaved } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { fileNameOf, kitPassphraseReady } from '../shared/recovery';
 
@@ -10,23 +11,23 @@ export function RecoveryKitForm(props: { busy: boolean; onSaved?: () => void }) 
   const [passphrase, setPassphrase] = useState('');
   const [repeat, setRepeat] = useState('');
   const [saved, setSaved] = useState<RecoveryKitSaved | null>(null);
-  const [error, setError] = useState('');
+  const { error, perform } = useOperation();
   const differ = repeat !== '' && repeat !== passphrase;
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
     if (!kitPassphraseReady(passphrase, repeat)) return;
     setSaved(null);
-    setError('');
-    saveRecoveryKit(passphrase).then(
-      (reply) => {
+    void perform(
+      async () => {
+        const reply = await saveRecoveryKit(passphrase);
         if (!reply) return;
         setSaved(reply);
         setPassphrase('');
         setRepeat('');
         props.onSaved?.();
       },
-      (err) => setError(errorText(err)),
+      { idle: true },
     );
   };
 

@@ -4,7 +4,6 @@
 // shown as the section's error.
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 
-import { errorText } from '../../bridge';
 import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { canSave, newAccountUser, type Editing } from './serviceAccounts';
@@ -95,11 +94,14 @@ export function useAccountSection<T>(props: {
 
   const reload = useCallback(
     () =>
-      load().then(
-        (list) => setAccounts(Array.isArray(list) ? list : []),
-        (e: unknown) => setError(errorText(e)),
+      perform(
+        async () => {
+          const list = await load();
+          setAccounts(Array.isArray(list) ? list : []);
+        },
+        { idle: true, keepError: true },
       ),
-    [load, setError],
+    [load, perform],
   );
   useEffect(() => {
     void reload();
@@ -153,6 +155,7 @@ export function useAccountSection<T>(props: {
     open,
     close,
     act,
+    perform,
     disconnect,
   };
 }

@@ -1,6 +1,7 @@
 // What the settings screen decides without rendering: which groups and
 // sections the page holds, which section the index marks as current, and the
 // words of the backup rows and the update line.
+import type { CheckReport, LogbookBackupStatus, UpdateStatus } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
 import { relativeDay } from '../shared/dates';
 import { QRZ_NAME } from '../shared/services';
@@ -94,15 +95,7 @@ export const standsAtSection = (el: Scrolled, offset: number, margin: number): b
   return Math.abs(wanted - el.scrollTop) <= 2;
 };
 
-export interface BackupLogbook {
-  collection: string;
-  name: string;
-  at?: number | null;
-  contacts: number;
-  error?: string | null;
-  holds_key: boolean;
-  kit: boolean;
-}
+export type BackupLogbook = Pick<LogbookBackupStatus, 'at' | 'contacts'> & Partial<Pick<LogbookBackupStatus, 'error'>>;
 
 // The state of one logbook's last backup: its error, when and how many, or
 // none yet.
@@ -116,17 +109,12 @@ export function backupRowText(row: BackupLogbook, now = new Date()): { text: str
 }
 
 // The answer of check_backup as one line.
-export function checkText(report: { adif?: boolean | null; contacts?: number | null }): { text: string; warning: boolean } {
+export function checkText(report: Pick<CheckReport, 'adif' | 'contacts'>): { text: string; warning: boolean } {
   if (report.adif === false) return { text: translate('Kopia jest cała, ale plik ADIF obok był zmieniany.'), warning: true };
   return { text: `✓ ${translate('Kopia nienaruszona · {0} QSO', { 0: formatNumber(report.contacts ?? 0) })}`, warning: false };
 }
 
-export interface UpdateState {
-  enabled?: boolean | null;
-  latest?: string | null;
-  newer?: boolean | null;
-  current?: string | null;
-}
+export type UpdateState = Pick<UpdateStatus, 'enabled' | 'latest' | 'newer' | 'current'>;
 
 // The status line of the update section: a failure first; the latest
 // version only while checking is on or a check was asked for here.

@@ -2,14 +2,12 @@
 // sample per program), asked once per page and dropped when a catalog is
 // loaded, so that every input reads them again.
 import { desktopRequest } from '../../bridge';
+import type { Summary } from '../../generated/records';
 
 export type CodeLengths = Map<string, { chars: number; sample: string }>;
 
-interface CatalogRow {
-  program?: string;
-  longest?: number;
-  sample?: string;
-}
+// A row of another shape than the back end writes is passed over.
+type CatalogRow = Partial<Pick<Summary, 'program' | 'longest' | 'sample'>> | null;
 
 let lengths: Promise<CodeLengths> | undefined;
 const resetListeners = new Set<() => void>();

@@ -2,9 +2,10 @@
 // the launch editor (model, port, speed) and the daemon address form.
 import { useEffect, useState } from 'react';
 
-import { desktopRequest, errorText, pickHamlibFolder } from '../../bridge';
+import { desktopRequest, pickHamlibFolder } from '../../bridge';
 import type { Launch } from '../../generated/records';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import {
   SERIAL_SPEEDS,
@@ -24,7 +25,7 @@ export type { SerialPort };
 export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void }) {
   const { models, failure, reload } = props;
   const run = useRun();
-  const [pickFailure, setPickFailure] = useState('');
+  const { error: pickFailure, perform } = useOperation();
   if (!models) return failure ? <p className="warning">{failure}</p> : null;
   if (models.program)
     return (
@@ -32,17 +33,16 @@ export function HamlibStatus(props: { models: HamlibModels | null; failure: stri
         ✓ {versionWord(models.version)}
       </p>
     );
-  const point = async () => {
-    setPickFailure('');
-    try {
-      const program = await pickHamlibFolder();
-      if (!program) return;
-      await run({ command: 'hamlib_folder', program }, false);
-      reload();
-    } catch (e) {
-      setPickFailure(errorText(e));
-    }
-  };
+  const point = () =>
+    perform(
+      async () => {
+        const program = await pickHamlibFolder();
+        if (!program) return;
+        await run({ command: 'hamlib_folder', program }, false);
+        reload();
+      },
+      { idle: true },
+    );
   return (
     <div className="station-missing">
       <p className="warning">
@@ -99,7 +99,7 @@ export function LaunchEditor(props: {
   const run = useRun();
   const launch = props.launch ?? emptyLaunch();
   const [typed, setTyped] = useState<string | null>(null);
-  const [failure, setFailure] = useState('');
+  const { error: failure, perform } = useOperation();
   const listed = ports?.some((p) => p.device === launch.device) ?? false;
   const freeText = typed !== null || (launch.device !== '' && ports !== null && !listed);
 
@@ -110,8 +110,7 @@ export function LaunchEditor(props: {
       return;
     }
     if (!launchReady(out)) return;
-    setFailure('');
-    run({ command: 'hamlib_launch', tool, radio: props.radio, launch: out }, false).catch((e) => setFailure(errorText(e)));
+    void perform(() => run({ command: 'hamlib_launch', tool, radio: props.radio, launch: out }, false), { idle: true });
   };
   const applyTyped = () => {
     if (typed === null) return;

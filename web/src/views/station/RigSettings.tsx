@@ -3,10 +3,11 @@
 // set-up; the tune switch; and the shared rigctld address.
 import { useState } from 'react';
 
-import { desktopRequest, errorText, type Request } from '../../bridge';
+import { desktopRequest, type Request } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import type { RigView } from '../../generated/records';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { DaemonAddressForm, HamlibStatus, LaunchEditor, useSerialPorts } from './HamlibParts';
 import { useHamlibModels, type HamlibModels } from './hamlib';
@@ -38,7 +39,7 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
   const [awaiting, setAwaiting] = useState<string[]>([]);
   const [open, setOpen] = useState<string | null>(null);
   const [tests, setTests] = useState<Record<string, TestResult>>({});
-  const [testing, setTesting] = useState<string | null>(null);
+  const { working: testing, perform } = useOperation<string>();
   const names = radioNames(props.data);
   const facts: RigFacts = { rig, names, inUse: radioInUse(props.data), awaiting };
 
@@ -63,16 +64,14 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
   const test = async (name: string) => {
     const launch = launchOf(rig, name);
     if (!launch) return;
-    setTesting(name);
-    try {
-      const answer = await desktopRequest({ command: 'rig_test', launch: { ...launch, enabled: true } });
-      const parts = [answer.frequency_hz ? megahertz(answer.frequency_hz) : '', answer.rig_mode ?? ''].filter(Boolean);
-      setTests((t) => ({ ...t, [name]: { setup: setupKey(launch), ok: true, text: parts.join(' · ') } }));
-    } catch (e) {
-      setTests((t) => ({ ...t, [name]: { setup: setupKey(launch), ok: false, text: errorText(e) } }));
-    } finally {
-      setTesting(null);
-    }
+    const result = (ok: boolean, text: string) => setTests((t) => ({ ...t, [name]: { setup: setupKey(launch), ok, text } }));
+    await perform(
+      async () => {
+        const answer = await desktopRequest({ command: 'rig_test', launch: { ...launch, enabled: true } });
+        result(true, [answer.frequency_hz ? megahertz(answer.frequency_hz) : '', answer.rig_mode ?? ''].filter(Boolean).join(' · '));
+      },
+      { kind: name, report: (text) => result(false, text) },
+    );
   };
 
   const rows: (string | null)[] = names.length > 0 ? names : [null];

@@ -2,7 +2,6 @@
 // connection form applied as a whole, and the parking position.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import type { Launch, RotorView } from '../../generated/records';
 import { useQuietRun, useRun } from '../../hooks/shell';
@@ -114,7 +113,7 @@ function RotorConnectionForm(props: {
   const [localPort, setLocalPort] = useState(String(isLocalHost(p.host) ? p.port : 4533));
   const [host, setHost] = useState(props.external || !isLocalHost(p.host) ? p.host : '');
   const [externalPort, setExternalPort] = useState(String(p.port));
-  const [failure, setFailure] = useState('');
+  const { error: failure, perform } = useOperation();
 
   const local = connection === 'local';
   const build = (): RotorConfiguration => ({
@@ -134,8 +133,7 @@ function RotorConnectionForm(props: {
   const { onUnapplied } = props;
   useEffect(() => onUnapplied(unapplied), [onUnapplied, unapplied]);
   const apply = () => {
-    setFailure('');
-    run({ command: 'configure_rotor', configuration: build() }, false).catch((e) => setFailure(errorText(e)));
+    void perform(() => run({ command: 'configure_rotor', configuration: build() }, false), { idle: true });
   };
   return (
     <form

@@ -3,8 +3,9 @@
 // and the model search.
 import { useCallback, useEffect, useState } from 'react';
 
-import { desktopRequest, errorText } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import type { HamlibModel, HamlibModelsReply, Launch, RigView } from '../../generated/records';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 
 export type Tool = 'rig' | 'rotor';
@@ -22,7 +23,7 @@ const shared = new Map<Tool, Promise<HamlibModels>>();
 
 export function useHamlibModels(tool: Tool) {
   const [models, setModels] = useState<HamlibModels | null>(null);
-  const [failure, setFailure] = useState('');
+  const { error: failure, setError: setFailure, perform } = useOperation();
   const [round, setRound] = useState(0);
   useEffect(() => {
     let gone = false;
@@ -32,21 +33,21 @@ export function useHamlibModels(tool: Tool) {
       shared.set(tool, asked);
       asked.catch(() => shared.delete(tool));
     }
-    asked.then(
-      (list) => {
+    const answer = asked;
+    void perform(
+      async () => {
+        const list = await answer;
         if (!gone) {
           setModels(list);
           setFailure('');
         }
       },
-      (e) => {
-        if (!gone) setFailure(errorText(e));
-      },
+      { idle: true, keepError: true, report: (text) => !gone && setFailure(text) },
     );
     return () => {
       gone = true;
     };
-  }, [tool, round]);
+  }, [tool, round, perform, setFailure]);
   const reload = useCallback(() => {
     shared.delete(tool);
     setRound((r) => r + 1);
