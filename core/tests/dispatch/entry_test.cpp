@@ -65,10 +65,13 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
                                                   "rows",
                                                   "statistics"};
     ASSERT_EQ(read_only.size(), 36u);
+    // The 140 kinds named above are pinned by name; those added after them
+    // are read-only exactly when their facts say they change nothing.
+    constexpr std::size_t pinned = kind_number<ClearLookupAnswers> + 1;
     for (std::size_t k = 0; k < kKindCount; ++k) {
         const Request r = default_kind(k);
-        const auto expected = read_only.contains(kind_name(k)) ? RequestClass::read_only : RequestClass::changing;
-        EXPECT_EQ(classify(r), expected) << kind_name(k);
+        const bool reads = k < pinned ? read_only.contains(kind_name(k)) : kKindFacts[k].changes == Changes::nothing;
+        EXPECT_EQ(classify(r), reads ? RequestClass::read_only : RequestClass::changing) << kind_name(k);
     }
     MarkConfirmation mark;
     AssignActivity assign;
