@@ -16,13 +16,7 @@
 #include "base/files.hpp"
 #include "crypto/records.hpp"
 #include "cty/survey_json.hpp"
-#include "dispatch/arms_contacts.hpp"
-#include "dispatch/arms_files.hpp"
-#include "dispatch/arms_logbooks.hpp"
-#include "dispatch/arms_programs.hpp"
-#include "dispatch/arms_services.hpp"
-#include "dispatch/arms_station.hpp"
-#include "dispatch/arms_sync.hpp"
+#include "dispatch/kind_arms.hpp"
 #include "handlers/files/path_grants.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/registry.hpp"
@@ -53,10 +47,6 @@ using Roots = std::tuple<model::QsoView, model::Variant, model::Change, model::Q
                          handlers::PathChoice,      // the pick commands
                          spotting::SpotList>;       // heard
 
-// What kind K answers: the return type of its arm.
-template <class K>
-using ReplyOf = decltype(dispatch::arm(std::declval<session::Session&>(), std::declval<K&&>()));
-
 std::string declarations() {
     ts_types::Declarations d;
     // Tables of different modules that give their records one name.
@@ -86,7 +76,7 @@ std::string declarations() {
         const auto add = [&]<class R>(std::string_view kind, std::type_identity<R>) {
             replies.emplace_back(kind, d.type_of<R>());
         };
-        (add(K::facts.name, std::type_identity<ReplyOf<K>>{}), ...);
+        (add(K::facts.name, std::type_identity<dispatch::ReplyOf<K>>{}), ...);
     }(std::type_identity<requests::Kinds>{});
     d.add_interface("Replies", replies);
     d.add_literals("CommandName", shell::granted_commands());

@@ -17,26 +17,20 @@ namespace korvale::dispatch {
 
 using session::open_joined_store;
 
-handlers::Snapshot arm(Session& session, requests::Save&& request) {
+void arm(Session& session, requests::Save&& request) {
     handlers::check_save_request(request);
-    return then_snapshot(session, [&] {
-        store::Store store = open_joined_store(session);
-        handlers::save_qso(store, std::move(request));
-    });
+    store::Store store = open_joined_store(session);
+    handlers::save_qso(store, std::move(request));
 }
 
-handlers::Snapshot arm(Session& session, requests::Delete&& request) {
-    return then_snapshot(session, [&] {
-        store::Store store = open_joined_store(session);
-        handlers::delete_qso(store, request.id, std::move(request.expected_heads));
-    });
+void arm(Session& session, requests::Delete&& request) {
+    store::Store store = open_joined_store(session);
+    handlers::delete_qso(store, request.id, std::move(request.expected_heads));
 }
 
-handlers::Snapshot arm(Session& session, requests::Purge&& request) {
-    return then_snapshot(session, [&] {
-        store::Store store = open_joined_store(session);
-        handlers::purge_qso(store, request.id, std::move(request.expected_heads));
-    });
+void arm(Session& session, requests::Purge&& request) {
+    store::Store store = open_joined_store(session);
+    handlers::purge_qso(store, request.id, std::move(request.expected_heads));
 }
 
 handlers::ErasedReply arm(Session& session, requests::EmptyTrash&&) {
@@ -131,44 +125,6 @@ json::Written<handlers::MapRowsReply> arm(Session& session, requests::MapRows&& 
 statistics::LogStatistics arm(Session& session, requests::Statistics&& request) {
     store::Store store = session::open_joined_store(session);
     return handlers::handle_statistics(session, store, request.filter);
-}
-
-namespace {
-
-constexpr ArmTable contacts_arms() {
-    ArmTable table;
-    using namespace requests;
-    table.set<Save, arm_of<Save>(arm)>();
-    table.set<Delete, arm_of<Delete>(arm)>();
-    table.set<Purge, arm_of<Purge>(arm)>();
-    table.set<EmptyTrash, arm_of<EmptyTrash>(arm)>();
-    table.set<History, arm_of<History>(arm)>();
-    table.set<RestoreContacts, arm_of<RestoreContacts>(arm)>();
-    table.set<PurgeContacts, arm_of<PurgeContacts>(arm)>();
-    table.set<LogEntry, arm_of<LogEntry>(arm)>();
-    table.set<MarkConfirmation, arm_of<MarkConfirmation>(arm)>();
-    table.set<AssignActivity, arm_of<AssignActivity>(arm)>();
-    table.set<TrashContacts, arm_of<TrashContacts>(arm)>();
-    table.set<Vocabulary, arm_of<Vocabulary>(arm)>();
-    table.set<ContactHistory, arm_of<ContactHistory>(arm)>();
-    table.set<LogStats, arm_of<LogStats>(arm)>();
-    table.set<ReferenceMarks, arm_of<ReferenceMarks>(arm)>();
-    table.set<SpotMarks, arm_of<SpotMarks>(arm)>();
-    table.set<CallsignSurvey, arm_of<CallsignSurvey>(arm)>();
-    table.set<FillFromCallsigns, arm_of<FillFromCallsigns>(arm)>();
-    table.set<requests::Rows, arm_of<requests::Rows>(arm)>();
-    table.set<requests::MapRows, arm_of<requests::MapRows>(arm)>();
-    table.set<requests::Statistics, arm_of<requests::Statistics>(arm)>();
-    return table;
-}
-
-}  // namespace
-
-static_assert(contacts_arms().fills(requests::Area::contacts), "one arm line per kind of the area");
-
-template <>
-void add_arms<requests::Area::contacts>(ArmTable& table) {
-    table.add(contacts_arms());
 }
 
 }  // namespace korvale::dispatch

@@ -14,9 +14,9 @@
 
 namespace korvale::dispatch {
 
-handlers::Snapshot arm(Session& session, requests::Save&& request);
-handlers::Snapshot arm(Session& session, requests::Delete&& request);
-handlers::Snapshot arm(Session& session, requests::Purge&& request);
+void arm(Session& session, requests::Save&& request);
+void arm(Session& session, requests::Delete&& request);
+void arm(Session& session, requests::Purge&& request);
 handlers::ErasedReply arm(Session& session, requests::EmptyTrash&&);
 std::vector<store::SignedEvent> arm(Session& session, requests::History&& request);
 handlers::RestoredReply arm(Session& session, requests::RestoreContacts&& request);

@@ -37,27 +37,4 @@ model::Manifest arm(Session& session, requests::PublishExport&& request) {
     return handlers::publish_export(session, request);
 }
 
-namespace {
-
-constexpr ArmTable files_arms() {
-    ArmTable table;
-    table.set<requests::ImportAdif, arm_of<requests::ImportAdif>(arm)>();
-    table.set<requests::ExportAdif, arm_of<requests::ExportAdif>(arm)>();
-    table.set<requests::AdifFileName, arm_of<requests::AdifFileName>(arm)>();
-    table.set<requests::ContestSessions, arm_of<requests::ContestSessions>(arm)>();
-    table.set<requests::Cabrillo, arm_of<requests::Cabrillo>(arm)>();
-    table.set<requests::PrepareExport, arm_of<requests::PrepareExport>(arm)>();
-    table.set<requests::PublishExport, arm_of<requests::PublishExport>(arm)>();
-    return table;
-}
-
-}  // namespace
-
-static_assert(files_arms().fills(requests::Area::files), "one arm line per kind of the area");
-
-template <>
-void add_arms<requests::Area::files>(ArmTable& table) {
-    table.add(files_arms());
-}
-
 }  // namespace korvale::dispatch

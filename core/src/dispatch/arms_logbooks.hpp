@@ -10,18 +10,18 @@
 namespace korvale::dispatch {
 
 handlers::Snapshot arm(Session& session, requests::Snapshot&&);
-handlers::Snapshot arm(Session& session, requests::Init&& request);
-handlers::Snapshot arm(Session& session, requests::RenameLogbook&& request);
-handlers::Snapshot arm(Session& session, requests::RenameDevice&& request);
+void arm(Session& session, requests::Init&& request);
+void arm(Session& session, requests::RenameLogbook&& request);
+void arm(Session& session, requests::RenameDevice&& request);
 backup::KitHeader arm(Session& s, requests::ExportRecovery&& r);
 backup::KitHeader arm(Session&, requests::InspectRecovery&& r);
-handlers::Snapshot arm(Session& s, requests::RestoreRecovery&& r);
+void arm(Session& s, requests::RestoreRecovery&& r);
 handlers::BackupStatus arm(Session& s, requests::Backup&&);
 handlers::BackupStatus arm(Session& s, requests::SetBackupFolder&& r);
 handlers::BackupStatus arm(Session& s, requests::BackUpNow&&);
 backup::CheckReport arm(Session& s, requests::CheckBackup&& r);
 std::vector<backup::FoundBackup> arm(Session&, requests::FindBackups&& r);
-handlers::Snapshot arm(Session& session, requests::RebuildLog&&);
+void arm(Session& session, requests::RebuildLog&&);
 update::UpdateStatus arm(Session& s, requests::CheckUpdate&& r);
 update::UpdateStatus arm(Session& s, requests::SetUpdateCheck&& r);
 

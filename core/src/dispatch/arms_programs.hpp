@@ -16,11 +16,11 @@ std::vector<programs::ProgramWithResult> arm(Session& session, requests::Program
 handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request);
 json::Written<programs::Report> arm(Session& session, requests::PreviewProgram&& request);
 programs::Program arm(Session& session, requests::InstallProgram&& request);
-handlers::Snapshot arm(Session& session, requests::RemoveProgram&& request);
+void arm(Session& session, requests::RemoveProgram&& request);
 programs::Program arm(Session& session, requests::SetProgramActive&& request);
 std::vector<catalog::Summary> arm(Session& session, requests::Catalogs&&);
 handlers::InstalledCatalog arm(Session& session, requests::InstallCatalog&& request);
-handlers::Snapshot arm(Session& session, requests::RemoveCatalog&& request);
+void arm(Session& session, requests::RemoveCatalog&& request);
 handlers::PublishedIndexReply arm(Session& session, requests::PublishedPrograms&& request);
 programs::Program arm(Session& session, requests::AddPublishedProgram&& request);
 handlers::InstalledCatalog arm(Session& session, requests::AddPublishedCatalog&& request);

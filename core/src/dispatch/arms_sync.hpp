@@ -12,24 +12,24 @@
 
 namespace korvale::dispatch {
 
-handlers::Snapshot arm(Session& session, requests::SetSyncPreferences&& request);
-handlers::Snapshot arm(Session& session, requests::Connect&&);
-handlers::Snapshot arm(Session& session, requests::Network&& request);
-handlers::Snapshot arm(Session& session, requests::Listen&& request);
-handlers::Snapshot arm(Session& session, requests::ListenP2p&&);
-handlers::Snapshot arm(Session& session, requests::Discovery&& request);
+void arm(Session& session, requests::SetSyncPreferences&& request);
+void arm(Session& session, requests::Connect&&);
+void arm(Session& session, requests::Network&& request);
+void arm(Session& session, requests::Listen&& request);
+void arm(Session& session, requests::ListenP2p&&);
+void arm(Session& session, requests::Discovery&& request);
 std::vector<discovery::PairingHost> arm(Session& session, requests::FindPairing&&);
 std::vector<handlers::SyncOutcome> arm(Session& session, requests::Sync&&);
-handlers::Snapshot arm(Session& session, requests::OpenPairing&&);
-handlers::Snapshot arm(Session& session, requests::ClosePairing&&);
-handlers::Snapshot arm(Session& session, requests::AnswerPairing&& request);
-handlers::Snapshot arm(Session& session, requests::RequestPairing&& request);
-handlers::Snapshot arm(Session& session, requests::Join&& request);
+void arm(Session& session, requests::OpenPairing&&);
+void arm(Session& session, requests::ClosePairing&&);
+void arm(Session& session, requests::AnswerPairing&& request);
+void arm(Session& session, requests::RequestPairing&& request);
+void arm(Session& session, requests::Join&& request);
 handlers::InviteAnswer arm(Session& session, requests::Invite&& request);
-handlers::Snapshot arm(Session& session, requests::Relay&& request);
-handlers::Snapshot arm(Session& session, requests::Revoke&& request);
-handlers::Snapshot arm(Session& session, requests::HideDevice&& request);
-handlers::Snapshot arm(Session& session, requests::UnhideDevice&& request);
-handlers::Snapshot arm(Session& session, requests::Remember&& request);
+void arm(Session& session, requests::Relay&& request);
+void arm(Session& session, requests::Revoke&& request);
+void arm(Session& session, requests::HideDevice&& request);
+void arm(Session& session, requests::UnhideDevice&& request);
+void arm(Session& session, requests::Remember&& request);
 
 }  // namespace korvale::dispatch

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/memory.hpp"
-#include "dispatch/arms.hpp"
+#include "dispatch/kind_arms.hpp"
 #include "logbooks/write.hpp"
 
 namespace korvale::dispatch {
@@ -14,18 +14,6 @@ namespace korvale::dispatch {
 namespace {
 
 using namespace requests;
-
-template <class... K>
-constexpr std::array<Changes, sizeof...(K)> changes_of(KindList<K...>) {
-    return {K::facts.changes...};
-}
-constexpr auto kChanges = changes_of(Kinds{});
-
-template <class... K>
-constexpr std::array<Heap, sizeof...(K)> heap_of(KindList<K...>) {
-    return {K::facts.heap...};
-}
-constexpr auto kHeap = heap_of(Kinds{});
 
 template <class K>
 using reads_on_dry_run = std::bool_constant<K::facts.changes == Changes::unless_dry_run>;
@@ -37,15 +25,7 @@ bool dry_run(const Request& request, KindList<K...>) noexcept {
     return (set(requests::get_if<K>(request)) || ...);
 }
 
-const ArmTable& arm_table() {
-    static const ArmTable table = [] {
-        ArmTable t;
-        [&]<std::size_t... A>(std::index_sequence<A...>) { (add_arms<static_cast<Area>(A)>(t), ...); }
-        (std::make_index_sequence<kDesktopAreaCount>{});
-        return t;
-    }();
-    return table;
-}
+constexpr auto kArms = arms_of(Kinds{});
 
 // Rows pages from this size on count as large.
 constexpr std::uint64_t kLargePage = 500;
@@ -54,7 +34,7 @@ constexpr std::uint64_t kLargePage = 500;
 // a long page of rows: the heap they leave free goes back.
 bool leaves_large_heap(const Request& request) noexcept {
     if (const auto* rows = requests::get_if<Rows>(request)) return rows->limit >= kLargePage;
-    return kHeap[number_of(request)] == Heap::large;
+    return kKindFacts[number_of(request)].heap == Heap::large;
 }
 
 // Set by a large request: its reply was still alive when it gave the heap
@@ -64,7 +44,7 @@ std::atomic<bool> reply_heap_pending{false};
 }  // namespace
 
 RequestClass classify(const Request& request) noexcept {
-    switch (kChanges[number_of(request)]) {
+    switch (kKindFacts[number_of(request)].changes) {
         case Changes::nothing: return RequestClass::read_only;
         case Changes::logbook: return RequestClass::changing;
         case Changes::unless_dry_run: break;
@@ -73,13 +53,13 @@ RequestClass classify(const Request& request) noexcept {
 }
 
 json::Value dispatch_request(Session& session, Request&& request) {
-    return arm_table().at(number_of(request))(session, std::move(request));
+    return kArms[number_of(request)](session, std::move(request));
 }
 
 std::vector<std::string_view> kinds_without_arm() {
     std::vector<std::string_view> out;
     for (std::size_t k = 0; k < kKindCount; ++k)
-        if (arm_table().at(k) == nullptr) out.push_back(kind_name(k));
+        if (kArms[k] == nullptr) out.push_back(kind_name(k));
     return out;
 }
 

@@ -21,12 +21,6 @@ constexpr Message kSaveNeedsDialog{"Zapis pliku wymaga systemowego okna wyboru."
                                    "Saving a file requires the system dialog."};
 constexpr std::string_view kUnavailableOnMobile = "command is unavailable on mobile";
 
-template <class... K>
-constexpr std::array<bool, sizeof...(K)> field_may_send(KindList<K...>) {
-    return {(K::facts.field == Field::may_send)...};
-}
-constexpr auto kFieldMaySend = field_may_send(Kinds{});
-
 // Exchanges the tokens of the kinds that read a chosen file; throws the
 // refusal of the kinds that write one.
 void apply_path_rules(handlers::PathGrants& grants, std::string_view logbook, Request& request) {
@@ -127,7 +121,9 @@ json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Sessi
     return reply;
 }
 
-bool admitted_on_mobile(const Request& request) noexcept { return kFieldMaySend[number_of(request)]; }
+bool admitted_on_mobile(const Request& request) noexcept {
+    return kKindFacts[number_of(request)].field == Field::may_send;
+}
 
 json::Value mobile_request_gate(session::Session& session, Request request) {
     if (!admitted_on_mobile(request)) throw Error(std::string(kUnavailableOnMobile));

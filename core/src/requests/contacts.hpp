@@ -245,4 +245,13 @@ constexpr auto json_record(json::type_t<Statistics>) {
     return json::struct_variant<Statistics>("Request::Statistics", json::defaulted("filter", &Statistics::filter));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::contacts> {
+    using type = KindList<RestoreContacts, PurgeContacts, Save, Delete, Purge, EmptyTrash, History, Vocabulary,
+                          ContactHistory, LogStats, ReferenceMarks, SpotMarks, MapRows, LogEntry, MarkConfirmation,
+                          AssignActivity, TrashContacts, CallsignSurvey, FillFromCallsigns, Rows, Statistics>;
+};
+
 }  // namespace korvale::requests

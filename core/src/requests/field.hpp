@@ -129,9 +129,24 @@ constexpr auto json_record(json::type_t<Correct>) {
                                          json::field("correction", &Correct::correction));
 }
 
-// The kinds in table order; the position is the kind's number.
-using FieldRequest =
-    std::variant<State, Start, Resume, Pause, Finish, SaveDraft, Log, Context, Contacts, Map, Contact, Trash, Correct>;
+}  // namespace korvale::requests::field
+
+namespace korvale::requests {
+
+// Field mode's table of kinds: the position is the kind's number.
+template <>
+struct AreaList<Area::field> {
+    using type =
+        KindList<field::State, field::Start, field::Resume, field::Pause, field::Finish, field::SaveDraft, field::Log,
+                 field::Context, field::Contacts, field::Map, field::Contact, field::Trash, field::Correct>;
+};
+
+}  // namespace korvale::requests
+
+namespace korvale::requests::field {
+
+using FieldKinds = AreaListOf<Area::field>;
+using FieldRequest = VariantOf<FieldKinds>;
 constexpr auto json_variants(json::type_t<FieldRequest> form) { return kind_variants(form); }
 
 // Reads the member `request` of a field_request invocation; `arguments` is

@@ -103,4 +103,12 @@ constexpr auto json_record(json::type_t<AdifFileName>) {
                                               json::defaulted("count", &AdifFileName::count).expect("usize"));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::files> {
+    using type =
+        KindList<PrepareExport, PublishExport, ImportAdif, ExportAdif, ContestSessions, Cabrillo, AdifFileName>;
+};
+
 }  // namespace korvale::requests

@@ -9,6 +9,7 @@
 // The name table, the area variants, the read-only set, the field device's
 // subset, the kinds after which the free heap goes back and the front end's
 // declarations are folds over these facts (requests/request.hpp, dispatch/).
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
@@ -51,6 +52,56 @@ struct KindFacts {
 
 template <class K>
 concept Kind = std::is_same_v<decltype(K::facts), const KindFacts>;
+
+template <class... K>
+struct KindList {
+    static_assert((Kind<K> && ...), "each kind declares its facts (requests/kind_facts.hpp)");
+    static constexpr std::size_t size = sizeof...(K);
+    template <class... L>
+    friend constexpr KindList<K..., L...> operator+(KindList, KindList<L...>) {
+        return {};
+    }
+};
+
+// Each area's kinds, listed once beside their forms (requests/<area>.hpp):
+//
+//   template <>
+//   struct AreaList<Area::station> {
+//       using type = KindList<Wsjtx, Rig, ...>;
+//   };
+//
+// requests/request.hpp checks every area's list against the table of kinds
+// in both directions, so a form left out of either fails to compile naming it.
+template <Area A>
+struct AreaList;
+template <Area A>
+using AreaListOf = typename AreaList<A>::type;
+
+// The facts of the kinds of a list, by position.
+template <class... K>
+constexpr std::array<KindFacts, sizeof...(K)> facts_of(KindList<K...>) {
+    return {K::facts...};
+}
+
+// The position of kind K in a list; the list's size when K is not in it.
+template <class K, class... L>
+constexpr std::size_t position_in(KindList<L...>) {
+    std::size_t i = 0;
+    (void)((std::is_same_v<K, L> ? true : (++i, false)) || ...);
+    return i;
+}
+template <class K, class L>
+inline constexpr bool listed_in = position_in<K>(L{}) < L::size;
+
+// The variant of a list's kinds.
+template <class L>
+struct variant_of;
+template <class... K>
+struct variant_of<KindList<K...>> {
+    using type = std::variant<K...>;
+};
+template <class L>
+using VariantOf = typename variant_of<L>::type;
 
 // The tagged-variant table of the kinds of V by their facts' names: a kind
 // without a record of fields carries nothing.

@@ -152,4 +152,13 @@ constexpr auto json_record(json::type_t<RenameDevice>) {
     return json::struct_variant<RenameDevice>("Request::RenameDevice", json::field("name", &RenameDevice::name));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::logbooks> {
+    using type = KindList<Snapshot, CheckUpdate, SetUpdateCheck, Init, RenameLogbook, RenameDevice, ExportRecovery,
+                          InspectRecovery, RestoreRecovery, Backup, SetBackupFolder, BackUpNow, CheckBackup,
+                          FindBackups, RebuildLog>;
+};
+
 }  // namespace korvale::requests

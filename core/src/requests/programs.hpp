@@ -181,4 +181,13 @@ constexpr auto json_record(json::type_t<ApplyNotes>) {
                                             json::field("picks", &ApplyNotes::picks));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::programs> {
+    using type = KindList<Programs, SignProgram, PreviewProgram, InstallProgram, EvaluateProgram, CompletionEntries,
+                          RemoveProgram, SetProgramActive, Catalogs, PublishedPrograms, AddPublishedProgram,
+                          AddPublishedCatalog, InstallCatalog, RemoveCatalog, ScanNotes, ApplyNotes>;
+};
+
 }  // namespace korvale::requests

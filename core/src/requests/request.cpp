@@ -7,12 +7,6 @@ namespace korvale::requests {
 
 namespace {
 
-template <class... K>
-constexpr std::array<std::string_view, sizeof...(K)> names_of(KindList<K...>) {
-    return {K::facts.name...};
-}
-constexpr auto kNames = names_of(Kinds{});
-
 // The reader's target: each kind is built in place inside its area, so the
 // variant of every kind (the reading form) is described but never built,
 // and no special member or visitor of all the kinds is instantiated.
@@ -44,7 +38,7 @@ std::size_t number_of(const Request& r) noexcept {
 }
 
 std::string_view kind_name(std::size_t number) noexcept {
-    return number < kNames.size() ? kNames[number] : std::string_view{};
+    return number < kKindFacts.size() ? kKindFacts[number].name : std::string_view{};
 }
 
 LogFilter filter_of(const Rows& rows) {

@@ -7,10 +7,12 @@
 // that cost a minute of compile in each such unit).
 //
 // Kinds (below) lists every kind once, in the order of the kinds' numbers
-// (0 to kKindCount - 1); each kind's record declares its facts beside its
-// form (requests/kind_facts.hpp), and the area variants, the names, the
-// dispatch's read-only set and its mobile subset are folds over the list.
-// A kind without facts, or left out of its area's arms, fails to compile.
+// (0 to kKindCount - 1), and each area lists its own beside their forms
+// (AreaList); each kind's record declares its facts there too
+// (requests/kind_facts.hpp). The area variants, the names, the dispatch's
+// arms, its read-only set and its mobile subset are folds over them. A kind
+// without facts, left out of the table or of its area's list, or without
+// its arm (dispatch/kind_arms.hpp) fails to compile, naming the kind.
 //
 // A request is an object whose member `command` names the kind and whose
 // other members are the kind's fields, or an array of the kind's name and
@@ -48,17 +50,12 @@
 
 namespace korvale::requests {
 
-template <class... K>
-struct KindList {
-    static_assert((Kind<K> && ...), "each kind declares its facts (requests/kind_facts.hpp)");
-    static constexpr std::size_t size = sizeof...(K);
-    template <class... L>
-    friend constexpr KindList<K..., L...> operator+(KindList, KindList<L...>) {
-        return {};
-    }
-};
-
-// Every kind, by number; a new kind takes the next one.
+// The table of kinds: every kind of the desktop request, by number; a new
+// kind takes the next one. Each kind is also listed in its area's list
+// beside its form (AreaList, requests/<area>.hpp); the two are checked
+// against each other below, and everything else that goes by kind (the
+// area variants, the names, the reading form, the dispatch's arms, classes
+// and the front end's declarations) is a fold over them.
 using Kinds =
     KindList<Snapshot, QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend,
              EqslReceive, LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend,
@@ -82,12 +79,6 @@ using Kinds =
 inline constexpr std::size_t kKindCount = Kinds::size;
 
 namespace detail {
-template <class K, class... L>
-constexpr std::size_t number_in(KindList<L...>) {
-    std::size_t i = 0;
-    (void)((std::is_same_v<K, L> ? true : (++i, false)) || ...);
-    return i;
-}
 template <std::size_t N, class First, class... Rest>
 struct nth_kind : nth_kind<N - 1, Rest...> {};
 template <class First, class... Rest>
@@ -103,28 +94,55 @@ struct kind_at<N, KindList<L...>> : nth_kind<N, L...> {};
 template <template <class> class P, class... K>
 auto kinds_where(KindList<K...>)
     -> decltype((KindList<>{} + ... + std::conditional_t<P<K>::value, KindList<K>, KindList<>>{}));
-template <Area A>
-struct in_area {
-    template <class K>
-    using test = std::bool_constant<K::facts.area == A>;
-};
-template <class L>
-struct variant_of;
-template <class... K>
-struct variant_of<KindList<K...>> {
-    using type = std::variant<K...>;
-};
 template <std::size_t... A>
-auto areas_variant(std::index_sequence<A...>) -> std::variant<typename variant_of<
-    decltype(kinds_where<in_area<static_cast<Area>(A)>::template test>(std::declval<Kinds>()))>::type...>;
+auto areas_variant(std::index_sequence<A...>) -> std::variant<VariantOf<AreaListOf<static_cast<Area>(A)>>...>;
+
+// Each fails to compile, naming the kind K it was instantiated with, when
+// the table and the areas' lists disagree about K.
+template <class K, bool listed = listed_in<K, AreaListOf<K::facts.area>>>
+struct kind_is_in_its_area_list {
+    static_assert(listed, "every kind of the table is listed in its area's AreaList (requests/<area>.hpp)");
+};
+template <class K, bool listed = listed_in<K, Kinds>>
+struct kind_is_in_the_table {
+    static_assert(listed, "every kind of an area's AreaList has its row in Kinds (requests/request.hpp)");
+};
+template <class K, Area A, bool same = K::facts.area == A>
+struct kind_is_listed_in_its_own_area {
+    static_assert(same, "a kind is listed in the AreaList of the area its facts name");
+};
+template <class K, std::size_t N, bool once = position_in<K>(Kinds{}) == N>
+struct kind_has_one_row {
+    static_assert(once, "a kind has one row in Kinds");
+};
+template <std::size_t... N>
+constexpr bool table_rows_agree(std::index_sequence<N...>) {
+    return ((sizeof(kind_is_in_its_area_list<typename kind_at<N, Kinds>::type>) +
+             sizeof(kind_has_one_row<typename kind_at<N, Kinds>::type, N>)) &&
+            ...);
+}
+template <Area A, class... K>
+constexpr bool area_list_agrees(KindList<K...>) {
+    return ((sizeof(kind_is_in_the_table<K>) + sizeof(kind_is_listed_in_its_own_area<K, A>)) && ... && true);
+}
+template <std::size_t... A>
+constexpr bool area_lists_agree(std::index_sequence<A...>) {
+    return (area_list_agrees<static_cast<Area>(A)>(AreaListOf<static_cast<Area>(A)>{}) && ...);
+}
 }  // namespace detail
+
+static_assert(detail::table_rows_agree(std::make_index_sequence<Kinds::size>{}));
+static_assert(detail::area_lists_agree(std::make_index_sequence<kDesktopAreaCount>{}));
+
+// Each kind's facts, by number.
+inline constexpr auto kKindFacts = facts_of(Kinds{});
 
 // The kinds of list L that satisfy the predicate P<K>::value.
 template <template <class> class P, class L = Kinds>
 using KindsWhere = decltype(detail::kinds_where<P>(L{}));
-// The kinds of area A.
+// The kinds of area A, as its list gives them.
 template <Area A>
-using AreaKinds = KindsWhere<detail::in_area<A>::template test>;
+using AreaKinds = AreaListOf<A>;
 
 // The desktop request: a variant of the areas, each a variant of its kinds.
 // A default request is a snapshot.
@@ -132,7 +150,7 @@ using Request = decltype(detail::areas_variant(std::make_index_sequence<kDesktop
 
 // The number of a kind's record: kind_number<SetQrz> is 2.
 template <class K>
-inline constexpr std::size_t kind_number = detail::number_in<K>(Kinds{});
+inline constexpr std::size_t kind_number = position_in<K>(Kinds{});
 // The record of kind number N.
 template <std::size_t N>
 using KindAt = typename detail::kind_at<N, Kinds>::type;

@@ -12,7 +12,7 @@
 
 namespace korvale::requests {
 
-using RequestForm = typename detail::variant_of<Kinds>::type;
+using RequestForm = VariantOf<Kinds>;
 
 constexpr auto json_variants(json::type_t<RequestForm> form) { return kind_variants(form); }
 

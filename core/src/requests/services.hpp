@@ -395,4 +395,16 @@ constexpr auto json_record(json::type_t<LinkPeer>) {
                                           json::field("label", &LinkPeer::label));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::services> {
+    using type =
+        KindList<QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend, EqslReceive,
+                 LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend, QrzConfirm,
+                 QrzCompare, Reviews, Review, QrzSendMissing, QrzImportMissing, QrzTrashSpares, ExportQsl, QslFileName,
+                 ExportQslFolder, PreviewQsl, AcceptQsl, Peers, Lookup, SetLookup, ClearLookup, MoveLookup, LinkPeer,
+                 IssueClaim, ExportClaim, ImportClaim, ConfirmMatch, ClearLookupAnswers>;
+};
+
 }  // namespace korvale::requests

@@ -242,4 +242,13 @@ constexpr auto json_record(json::type_t<SetOperating>) {
                                               json::field("operating", &SetOperating::operating));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::station> {
+    using type = KindList<Wsjtx, Rig, HamlibLaunch, HamlibModels, HamlibFolder, SerialPorts, RigTest, RigIdentify,
+                          Rotor, ConfigureRotor, RotorOptions, RotorIdentify, RigTune, RotorTurn, RotorStop, RotorPark,
+                          SavePreset, SaveEquipmentPreset, ActivatePreset, DeletePreset, UpdatePreset, SetOperating>;
+};
+
 }  // namespace korvale::requests

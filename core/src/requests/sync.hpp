@@ -174,4 +174,13 @@ constexpr auto json_record(json::type_t<RequestPairing>) {
                                                 json::field("code", &RequestPairing::code));
 }
 
+// The kinds of this area, each listed once here and once in the table of
+// kinds (requests/request.hpp).
+template <>
+struct AreaList<Area::sync> {
+    using type = KindList<SetSyncPreferences, Connect, Network, Listen, ListenP2p, Invite, Discovery, Relay, Revoke,
+                          HideDevice, UnhideDevice, Join, Remember, Sync, OpenPairing, FindPairing, ClosePairing,
+                          AnswerPairing, RequestPairing>;
+};
+
 }  // namespace korvale::requests

@@ -27,6 +27,10 @@ Request default_kind(std::size_t kind, std::index_sequence<I...>) {
 }
 Request default_kind(std::size_t kind) { return default_kind(kind, std::make_index_sequence<kKindCount>{}); }
 
+// The kinds that the tables below pin by name: the first 140 of the table.
+// A kind added after them is held to its own facts.
+constexpr std::size_t kPinnedKinds = kind_number<ClearLookupAnswers> + 1;
+
 TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFlag) {
     const std::set<std::string_view> read_only = {"snapshot",
                                                   "qrz_accounts",
@@ -67,8 +71,9 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
     ASSERT_EQ(read_only.size(), 36u);
     for (std::size_t k = 0; k < kKindCount; ++k) {
         const Request r = default_kind(k);
-        const auto expected = read_only.contains(kind_name(k)) ? RequestClass::read_only : RequestClass::changing;
-        EXPECT_EQ(classify(r), expected) << kind_name(k);
+        const bool reads =
+            k < kPinnedKinds ? read_only.contains(kind_name(k)) : kKindFacts[k].changes == Changes::nothing;
+        EXPECT_EQ(classify(r), reads ? RequestClass::read_only : RequestClass::changing) << kind_name(k);
     }
     MarkConfirmation mark;
     AssignActivity assign;
@@ -177,8 +182,12 @@ TEST_F(Entry, AFailedLogEntryThroughTheEntryIsRecordedAndNotifies) {
 
 TEST_F(Entry, TheMobileGateAdmitsFifteenKindsAndRunsNothingElse) {
     std::vector<std::string_view> admitted;
-    for (std::size_t k = 0; k < kKindCount; ++k)
-        if (admitted_on_mobile(default_kind(k))) admitted.push_back(kind_name(k));
+    for (std::size_t k = 0; k < kKindCount; ++k) {
+        if (k >= kPinnedKinds)
+            EXPECT_EQ(admitted_on_mobile(default_kind(k)), kKindFacts[k].field == Field::may_send) << kind_name(k);
+        else if (admitted_on_mobile(default_kind(k)))
+            admitted.push_back(kind_name(k));
+    }
     EXPECT_EQ(admitted,
               (std::vector<std::string_view>{"snapshot", "set_sync_preferences", "init", "listen", "listen_p2p", "join",
                                              "remember", "sync", "vocabulary", "find_pairing", "request_pairing",

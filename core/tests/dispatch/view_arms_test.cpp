@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
-#include "dispatch/arms.hpp"
 #include "dispatch/dispatch.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
-#include "store/settings.hpp"
 #include "store/support/logbook.hpp"
 #include "support.hpp"
 
@@ -26,12 +25,14 @@ TEST_F(ViewArms, SnapshotAnswersEveryMemberAndNotifiesNoOne) {
     EXPECT_EQ(changes(), 0);
 }
 
+// An arm that answers nothing is answered with the snapshot taken after it.
 TEST_F(ViewArms, AChangeAnsweredWithTheSnapshotShowsItsEffect) {
-    const json::Value v = json::to_value(then_snapshot(session(), [&] {
-        store::Store s = open();
-        store::rename_logbook(s, "Klub");
-    }));
+    RenameLogbook rename;
+    rename.name = "Klub";
+    const json::Value v = run_request(session(), std::move(rename));
+    EXPECT_EQ(v.size(), 32u);
     EXPECT_EQ(v.find("logbook")->as_string(), "Klub");
+    EXPECT_EQ(changes(), 1);
 }
 
 TEST_F(ViewArms, RowsAndMapRowsAreReadOnly) {

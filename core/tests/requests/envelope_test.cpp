@@ -1,6 +1,9 @@
 // The envelope: how the kind is found, which members are tolerated, and the
 // texts of the failures at this level; the kind table itself.
+#include <array>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "reading.hpp"
 
@@ -75,7 +78,7 @@ TEST(RequestEnvelope, FindsTheKindOrRefusesWithTheEnvelopeTexts) {
     for (const auto& r : envelope_rows) EXPECT_EQ(kind_of(r.input), r.result) << r.input;
 }
 
-// Names are matched byte for byte; the refusal lists all 140 names in table
+// Names are matched byte for byte; the refusal lists every name in table
 // order.
 TEST(RequestEnvelope, UnknownKindsListEveryKindName) {
     std::string names;
@@ -88,12 +91,16 @@ TEST(RequestEnvelope, UnknownKindsListEveryKindName) {
                   "unknown variant `" + std::string(name) + "`, expected one of " + names);
     }
     EXPECT_EQ(names.substr(0, 40), "`snapshot`, `qrz_accounts`, `set_qrz`, `");
-    EXPECT_TRUE(names.ends_with("`find_backups`, `rebuild_log`, `clear_lookup_answers`"));
+    EXPECT_NE(names.find("`find_backups`, `rebuild_log`, `clear_lookup_answers`"), std::string::npos);
 }
 
 // The numbers the dispatch goes by.
 TEST(RequestEnvelope, KindsHaveTheirTableNumbers) {
-    EXPECT_EQ(kKindCount, 140u);
+    EXPECT_EQ(kPinnedKinds, 140u);
+    EXPECT_EQ(
+        kKindCount, []<std::size_t... A>(std::index_sequence<A...>) {
+            return (AreaKinds<static_cast<Area>(A)>::size + ...);
+        }(std::make_index_sequence<kDesktopAreaCount>{}));
     EXPECT_EQ(kind_number<Snapshot>, 0u);
     EXPECT_EQ(kind_number<SetQrz>, 2u);
     EXPECT_EQ(kind_number<EqslSend>, 8u);
@@ -111,31 +118,40 @@ TEST(RequestEnvelope, KindsHaveTheirTableNumbers) {
     EXPECT_EQ(kind_name(138), "rebuild_log");
     EXPECT_EQ(kind_number<ClearLookupAnswers>, 139u);
     EXPECT_EQ(kind_name(139), "clear_lookup_answers");
-    EXPECT_EQ(kind_name(140), "");
+    EXPECT_EQ(kind_name(kKindCount), "");
     EXPECT_EQ(number_of(read(R"({"command":"find_backups","folder":"t"})")), 137u);
 }
 
-// Every name reads back as its own number, and every kind whose array form
-// needs an element calls itself Request:: and its name in CamelCase.
+// Every name reads back as its own number, every kind whose array form
+// needs an element calls itself Request:: and its name in CamelCase, and the
+// kinds whose array form takes none are those without fields.
 TEST(RequestEnvelope, EveryKindReadsUnderItsNameAndNumber) {
-    std::size_t units = 0;
-    for (std::size_t n = 0; n < kKindCount; ++n) {
-        const std::string name(kind_name(n));
-        SCOPED_TRACE(name);
-        const std::string array = "[\"" + name + "\"]";
-        try {
-            EXPECT_EQ(number_of(read(array)), n);
-            if (outcome("[\"" + name + "\",null]") == "invalid length 1, expected 0 elements in sequence") ++units;
-        } catch (const Error& e) {
-            const std::string prefix =
-                "invalid length 0, expected struct variant Request::" + json::detail::camel_case(name) + " with ";
-            EXPECT_EQ(e.message().substr(0, prefix.size()), prefix);
-        }
-        // A key that no kind has: refused by struct kinds, ignored by unit kinds.
-        const std::string text = outcome("{\"command\":\"" + name + "\",\"\\u0001\":0}");
-        EXPECT_TRUE(text == "ok" || text.starts_with("unknown field `\x01`, expected ")) << text;
+    const auto fields = []<class... K>(KindList<K...>) {
+        return std::array<bool, sizeof...(K)>{requires {json_record(json::type<K>);
+    }...
+};
+}
+(Kinds{});
+std::size_t units = 0;
+for (std::size_t n = 0; n < kKindCount; ++n) {
+    const std::string name(kind_name(n));
+    SCOPED_TRACE(name);
+    const std::string array = "[\"" + name + "\"]";
+    try {
+        EXPECT_EQ(number_of(read(array)), n);
+        const bool unit = outcome("[\"" + name + "\",null]") == "invalid length 1, expected 0 elements in sequence";
+        EXPECT_EQ(unit, !fields[n]);
+        if (unit && n < kPinnedKinds) ++units;
+    } catch (const Error& e) {
+        const std::string prefix =
+            "invalid length 0, expected struct variant Request::" + json::detail::camel_case(name) + " with ";
+        EXPECT_EQ(e.message().substr(0, prefix.size()), prefix);
     }
-    EXPECT_EQ(units, 29u);
+    // A key that no kind has: refused by struct kinds, ignored by unit kinds.
+    const std::string text = outcome("{\"command\":\"" + name + "\",\"\\u0001\":0}");
+    EXPECT_TRUE(text == "ok" || text.starts_with("unknown field `\x01`, expected ")) << text;
+}
+EXPECT_EQ(units, 29u);
 }
 
 // The shell's save commands compose their requests as values; the members

@@ -1,8 +1,10 @@
 // Every form with fields: what its shortest accepted requests read as, in
 // the object and the array form, with the defaults of the fields left out.
 // One table per group of forms; the refusals live in rules_test.cpp.
+#include <cstddef>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reading.hpp"
@@ -229,7 +231,18 @@ constexpr BareRow bare_rows[] = {
 };
 
 TEST(RequestForms, EveryFormGivenOnlyItsName) {
-    EXPECT_EQ(std::size(bare_rows), kKindCount - 30);
+    // Rows of the pinned kinds: all but the 30 whose bare form reads.
+    const auto number = [](std::string_view kind) {
+        std::size_t n = 0;
+        while (n < kKindCount && kind_name(n) != kind) ++n;
+        return n;
+    };
+    std::size_t pinned = 0;
+    for (const auto& r : bare_rows) {
+        EXPECT_LT(number(r.kind), kKindCount) << r.kind;
+        pinned += number(r.kind) < kPinnedKinds;
+    }
+    EXPECT_EQ(pinned, kPinnedKinds - 30);
     for (const auto& r : bare_rows) {
         EXPECT_EQ(outcome(std::string(R"({"command":")") + r.kind + "\"}"), r.object) << r.kind;
         EXPECT_EQ(outcome(std::string(R"([")") + r.kind + "\"]"), r.array) << r.kind;

@@ -4,6 +4,7 @@
 // value) and gives the outcome: "ok", or the error text.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@
 #include "requests/request.hpp"
 
 namespace korvale::requests::testing {
+
+// The kinds that the tables of these tests pin by number, name and reading:
+// the first 140 of the table. A kind added after them is checked by the
+// folds over the table and by its own test.
+inline constexpr std::size_t kPinnedKinds = kind_number<ClearLookupAnswers> + 1;
 
 inline Request read(std::string_view text) { return request_from_value(json::parse_request_value(text)); }
 

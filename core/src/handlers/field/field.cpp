@@ -6,8 +6,10 @@
 
 namespace korvale::handlers {
 
+namespace fr = requests::field;
+
 // korvale::field in full: a batch's using-directives may bring requests::field into view.
-korvale::field::FieldState field_state(store::Store& store, const Clock& clock) {
+korvale::field::FieldState field_arm(store::Store& store, fr::State&&, const Clock& clock) {
     const auto progress = [&](store::Store& s, const model::Operating& operating) {
         return json::to_value(
             programs::activation_progress_today(s, operating.references, korvale::field::field_today(clock)));
@@ -15,59 +17,60 @@ korvale::field::FieldState field_state(store::Store& store, const Clock& clock) 
     return korvale::field::build_field_state(store, clock, progress);
 }
 
-korvale::field::FieldState field_start(store::Store& store, const requests::field::Start& request, const Clock& clock) {
+korvale::field::FieldState field_arm(store::Store& store, fr::Start&& request, const Clock& clock) {
     korvale::field::start_activation(store, request.profile, clock);
-    return field_state(store, clock);
+    return field_arm(store, fr::State{}, clock);
 }
 
-korvale::field::FieldState field_resume(store::Store& store, const requests::field::Resume& request,
-                                        const Clock& clock) {
+korvale::field::FieldState field_arm(store::Store& store, fr::Resume&& request, const Clock& clock) {
     korvale::field::resume_activation(store, request.activation);
-    return field_state(store, clock);
+    return field_arm(store, fr::State{}, clock);
 }
 
-korvale::field::FieldState field_pause(store::Store& store, const Clock& clock) {
+korvale::field::FieldState field_arm(store::Store& store, fr::Pause&&, const Clock& clock) {
     korvale::field::pause_activation(store);
-    return field_state(store, clock);
+    return field_arm(store, fr::State{}, clock);
 }
 
-korvale::field::FieldState field_finish(store::Store& store, const Clock& clock) {
+korvale::field::FieldState field_arm(store::Store& store, fr::Finish&&, const Clock& clock) {
     korvale::field::finish_activation(store);
-    return field_state(store, clock);
+    return field_arm(store, fr::State{}, clock);
 }
 
-model::Draft field_save_draft(store::Store& store, const requests::field::SaveDraft& request) {
-    return korvale::field::save_field_draft(store, request.draft);
+FieldDraft field_arm(store::Store& store, fr::SaveDraft&& request, const Clock&) {
+    return {korvale::field::save_field_draft(store, request.draft)};
 }
 
-void field_log(store::Store& store, const requests::field::Log& request, const Clock& clock) {
+FieldSaved field_arm(store::Store& store, fr::Log&& request, const Clock& clock) {
     korvale::field::log_field_draft(store, request.id, request.revision, clock);
+    return {request.id};
 }
 
-korvale::field::CallsignContext field_context(store::Store& store, const requests::field::Context& request,
-                                              const Clock& clock) {
+korvale::field::CallsignContext field_arm(store::Store& store, fr::Context&& request, const Clock& clock) {
     return korvale::field::field_callsign_history(store.connection, request.call, clock);
 }
 
-korvale::field::ContactPage field_contacts(store::Store& store, const requests::field::Contacts& request) {
+korvale::field::ContactPage field_arm(store::Store& store, fr::Contacts&& request, const Clock&) {
     return korvale::field::field_contacts(store.connection, {request.profile, request.offset, request.limit,
                                                              request.query, request.grid, request.squares});
 }
 
-korvale::field::FieldMap field_map(store::Store& store, const requests::field::Map& request) {
+korvale::field::FieldMap field_arm(store::Store& store, fr::Map&& request, const Clock&) {
     return korvale::field::field_map(store.connection, request.profile);
 }
 
-model::QsoView field_contact(store::Store& store, const requests::field::Contact& request) {
+model::QsoView field_arm(store::Store& store, fr::Contact&& request, const Clock&) {
     return korvale::field::field_contact(store, request.id);
 }
 
-void field_trash(store::Store& store, requests::field::Trash&& request) {
+FieldTrashed field_arm(store::Store& store, fr::Trash&& request, const Clock&) {
     korvale::field::trash_field_contact(store, request.id, std::move(request.expected_heads));
+    return {request.id};
 }
 
-void field_correct(store::Store& store, requests::field::Correct&& request) {
+FieldSaved field_arm(store::Store& store, fr::Correct&& request, const Clock&) {
     korvale::field::correct_field_contact(store, request.id, std::move(request.expected_heads), request.correction);
+    return {request.id};
 }
 
 }  // namespace korvale::handlers
