@@ -2,7 +2,7 @@
 // changing requests go one at a time, each followed by a fresh snapshot;
 // change notices and window focus collapse into one refresh, which a
 // refresh begun after them makes needless.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
 import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
@@ -44,44 +44,7 @@ export function useSnapshotRunner() {
     if (mine === sequence.current) setSnapshot(reply);
   }, []);
 
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let gone = false;
-    let unlisten: (() => void) | undefined;
-    const trigger = () => {
-      notices.current++;
-      clearTimeout(timer);
-      timer = setTimeout(() => {
-        if (covered.current === notices.current) return;
-        covered.current = notices.current;
-        setDataVersion((v) => v + 1);
-        refreshSnapshot().catch((e) => setError(errorText(e)));
-      }, REFRESH_DELAY_MS);
-    };
-    window.addEventListener('focus', trigger);
-    listenChanged(trigger)
-      .then(
-        (u) => {
-          if (gone) u();
-          else unlisten = u;
-        },
-        (e) => {
-          if (!gone) setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: errorText(e) }));
-        },
-      )
-      .finally(() => {
-        if (!gone) refreshSnapshot().catch((e) => setError(errorText(e)));
-      });
-    return () => {
-      gone = true;
-      // A counter, not an element: the replies still under way are dropped.
-      // eslint-disable-next-line react-hooks/exhaustive-deps
-      sequence.current++;
-      clearTimeout(timer);
-      window.removeEventListener('focus', trigger);
-      unlisten?.();
-    };
-  }, [refreshSnapshot]);
+  useChangeNotices(refreshSnapshot, { notices, covered, sequence }, setError, bumpVersion);
 
   const runOperation: Run = useCallback(
     async <K extends RequestKind>(request: Request<K>, showError = true): Promise<ReplyOf<K>> => {
@@ -174,3 +137,53 @@ export function useSnapshotRunner() {
 }
 
 export type SnapshotRunner = ReturnType<typeof useSnapshotRunner>;
+
+// Change notices and window focus collapse into one refresh, unless a
+// version step after them has read what they announce; a page left drops
+// the replies still under way.
+function useChangeNotices(
+  refreshSnapshot: () => Promise<void>,
+  counters: { notices: RefObject<number>; covered: RefObject<number>; sequence: RefObject<number> },
+  setError: (text: string) => void,
+  bumpVersion: () => void,
+) {
+  const { notices, covered, sequence } = counters;
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let gone = false;
+    let unlisten: (() => void) | undefined;
+    const trigger = () => {
+      notices.current++;
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        if (covered.current === notices.current) return;
+        covered.current = notices.current;
+        bumpVersion();
+        refreshSnapshot().catch((e) => setError(errorText(e)));
+      }, REFRESH_DELAY_MS);
+    };
+    window.addEventListener('focus', trigger);
+    listenChanged(trigger)
+      .then(
+        (u) => {
+          if (gone) u();
+          else unlisten = u;
+        },
+        (e) => {
+          if (!gone) setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: errorText(e) }));
+        },
+      )
+      .finally(() => {
+        if (!gone) refreshSnapshot().catch((e) => setError(errorText(e)));
+      });
+    return () => {
+      gone = true;
+      // A counter, not an element: the replies still under way are dropped.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
+      sequence.current++;
+      clearTimeout(timer);
+      window.removeEventListener('focus', trigger);
+      unlisten?.();
+    };
+  }, [refreshSnapshot, notices, covered, sequence, setError, bumpVersion]);
+}
