@@ -1,8 +1,9 @@
 // The log screen's toolbar: the list's name and count, the search box, the
 // import, the export menu, the confirmations, the trash and the table
 // settings.
-import { errorText, pickAdif, saveAdif } from '../../bridge';
+import { pickAdif, saveAdif } from '../../bridge';
 import { NEUTRAL_FILTER, type LogFilter } from '../../bridge/log';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 import { DropMenu } from './menus';
 import { fileName, selectedCount, selectionToSend } from './rules';
@@ -16,9 +17,12 @@ export function LogToolbar({ listName, narrowedNow }: { listName: string; narrow
   const page = screen.page;
   const count = selectedCount(selection, total);
 
-  const exportAdif = async (ids: string[], what: LogFilter, n: number | null) => {
+  // The export's and the import's outcome is said on the list's feedback line.
+  const file = useOperation();
+  const onFeedback = { report: (text: string) => dispatch({ type: 'feedback', text }) };
+  const exportAdif = (ids: string[], what: LogFilter, n: number | null) => {
     dispatch({ type: 'feedback', text: '' });
-    try {
+    return file.perform(async () => {
       const saved = (await saveAdif(ids, what, n)) as { added?: number; path?: string } | null;
       if (saved && typeof saved.path === 'string') {
         dispatch({
@@ -26,19 +30,15 @@ export function LogToolbar({ listName, narrowedNow }: { listName: string; narrow
           text: translate('Zapisano {0} do {1}.', { 0: qsoCount(saved.added ?? 0), 1: fileName(saved.path) }),
         });
       }
-    } catch (e) {
-      dispatch({ type: 'feedback', text: errorText(e) });
-    }
+    }, onFeedback);
   };
 
-  const startImport = async () => {
+  const startImport = () => {
     dispatch({ type: 'feedback', text: '' });
-    try {
+    return file.perform(async () => {
       const path = await pickAdif();
       if (path) list.setImportPath(path);
-    } catch (e) {
-      dispatch({ type: 'feedback', text: errorText(e) });
-    }
+    }, onFeedback);
   };
 
   return (

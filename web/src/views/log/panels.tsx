@@ -8,6 +8,7 @@ import { currentContact, errorText, variantHeads, withContactDefaults, type AnyR
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { changeHistory, contactChanges, contactFacts, factKey, withStandingConfirmations, type HistoryEntry } from './facts';
 import { QsoEditor } from './QsoEditor';
@@ -170,7 +171,7 @@ function RecordPanel(props: PanelProps) {
   // Closing the dialog while a version is edited asks the editor first.
   const [closeAsked, setCloseAsked] = useState(false);
   const [saved, setSaved] = useState(false);
-  const [failure, setFailure] = useState('');
+  const action = useOperation();
   const current = currentContact(row);
   const remembered = props.reply?.remembered?.[row.id];
   const last = remembered ? withContactDefaults(remembered) : undefined;
@@ -196,16 +197,17 @@ function RecordPanel(props: PanelProps) {
       heads,
     });
 
-  const act = async (request: AnyRequest, after: () => void) => {
-    setFailure('');
-    try {
-      await run(request, false);
-      after();
-    } catch (e) {
-      setFailure(errorText(e));
-      setPending(null);
-    }
-  };
+  // A failed action takes back its question.
+  const act = (request: AnyRequest, after: () => void) =>
+    action.perform(async () => {
+      try {
+        await run(request, false);
+        after();
+      } catch (e) {
+        setPending(null);
+        throw e;
+      }
+    });
 
   const title = editing ? `${editing.title} · ${editing.initial.call}` : (shown?.call ?? translate('Usunięta łączność'));
 
@@ -278,9 +280,9 @@ function RecordPanel(props: PanelProps) {
             busy={props.busy}
             onEdit={edit}
           />
-          {failure && (
+          {action.error && (
             <p className="error" role="alert">
-              {failure}
+              {action.error}
             </p>
           )}
           <RecordActions

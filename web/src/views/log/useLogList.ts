@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Dis
 
 import { errorText, type AnyRequest } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { loadContestSessions, loadMapRows, loadRows, NEUTRAL_FILTER, type MapRowsReply, type RowsReply } from '../../bridge/log';
 import type { MapLayerKind } from '../shared/map/groups';
 import { loadTableLayout, type TableLayout } from './layout';
@@ -241,19 +242,22 @@ function useContestSessions(wanted: boolean, rowsVersion: number | null) {
   return sessions;
 }
 
-// An action on the selection, with its feedback in the list.
+// An action on the selection, with its feedback in the list; the list's
+// state says it is under way, since its end also takes the selection and
+// the question back in the same step.
 function useListAction(dispatch: ListDispatch) {
   const run = useRun();
+  const { perform } = useOperation();
   return useCallback(
-    async (request: AnyRequest, say: (reply: unknown) => string) => {
-      dispatch({ type: 'act' });
-      try {
-        const answer = await run(request, false);
-        dispatch({ type: 'acted', feedback: say(answer) });
-      } catch (e) {
-        dispatch({ type: 'act-failed', feedback: errorText(e) });
-      }
-    },
-    [run, dispatch],
+    (request: AnyRequest, say: (reply: unknown) => string) =>
+      perform(
+        async () => {
+          dispatch({ type: 'act' });
+          const answer = await run(request, false);
+          dispatch({ type: 'acted', feedback: say(answer) });
+        },
+        { report: (feedback) => dispatch({ type: 'act-failed', feedback }) },
+      ),
+    [run, dispatch, perform],
   );
 }

@@ -50,7 +50,7 @@ export function WorkScreen(props: WorkScreenProps) {
 
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
-  const belt = useStationBelt(operating, quiet, areaRef, s.setError);
+  const belt = useStationBelt(operating, quiet, areaRef, s.perform);
   const profiles = useProfileState();
   const mode = belt.belt.mode;
   const band = belt.belt.band;
@@ -73,7 +73,7 @@ export function WorkScreen(props: WorkScreenProps) {
     areaRef,
   });
   const { changed, clearEntry } = work;
-  useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.setError);
+  useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.perform);
 
   // Context of the call being typed, and filling the entry's empty fields.
   const callTyped = useRef(0);
@@ -89,7 +89,7 @@ export function WorkScreen(props: WorkScreenProps) {
     applyStation: belt.applyStation,
     forgetEchoes: belt.forgetEchoes,
     focusCall,
-    setError: s.setError,
+    perform: s.perform,
   });
 
   useEntryFocus(props.visible && !locked, callAsked, { callWanted, callRef, areaRef, lastInput });
@@ -131,7 +131,7 @@ export function WorkScreen(props: WorkScreenProps) {
     bearing: bearing?.bearing ?? null,
     busy: props.busy,
     quiet,
-    setError: s.setError,
+    perform: s.perform,
   });
 
   const beltState = { belt, vocabulary, activation, profiles, chooseProfile, outside };

@@ -156,6 +156,7 @@ export function useEntryState(props: WorkScreenProps) {
     aheadConfirmedRef,
     error: save.error,
     setError: save.setError,
+    perform: save.perform,
     saved,
     setSaved,
     clearArmed,
