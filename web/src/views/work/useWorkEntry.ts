@@ -112,7 +112,8 @@ export function useEntryState(props: WorkScreenProps) {
   // Counts the queue's changes, so that the draft keeps what waits in it.
   const [queueVersion, setQueueVersion] = useState(0);
   const queueChanged = useCallback(() => setQueueVersion((v) => v + 1), []);
-  const [sending, setSending] = useState(false);
+  // The queue under way; its contacts' failures are said one by one.
+  const sending = useOperation();
   const sendingRef = useRef(false);
   const [fault, setFault] = useState<EntryFault>(null);
   // The start far ahead that waits for the operator's word, and the one given it.
@@ -145,10 +146,10 @@ export function useEntryState(props: WorkScreenProps) {
     setHeld,
     heldRef,
     showsPending,
-    submitting: sending,
-    setSending,
+    submitting: sending.busy,
+    whileSending: sending.perform,
     sendingRef,
-    unsettled: pending !== null && !sending,
+    unsettled: pending !== null && !sending.busy,
     fault,
     setFault,
     ahead,
@@ -389,78 +390,81 @@ function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof us
   const drain = useCallback(async () => {
     if (sendingRef.current) return;
     sendingRef.current = true;
-    s.setSending(true);
     const { props: p, applyStation: apply, run: send } = latest.current;
-    try {
-      for (;;) {
-        let record = pendingRef.current;
-        if (!record) {
-          // The contact leaves the queue, and so the draft, only once it is
-          // stored for sending: a page that dies in between keeps it.
-          const next = queueRef.current[0];
-          if (!next) break;
-          // Two stages: the station is applied and the record stored before
-          // it is sent, so a lost answer is sent again as the same contact.
-          try {
-            const expected = await apply(send);
-            record = { id: randomId(), entry: next, expected_operating: expected };
-            storePending(p.collection, p.device, record);
-          } catch (e) {
-            queueRef.current.shift();
-            s.queueChanged();
-            bringBack(next);
-            setError(errorText(e));
-            continue;
-          }
-          queueRef.current.shift();
-          s.queueChanged();
-          pendingRef.current = record;
-          setPending(record);
-        }
+    await s.whileSending(
+      async () => {
         try {
-          await send(logEntryRequest(record), false);
-        } catch (e) {
-          setError(errorText(e));
-          if (e instanceof RequestError && e.completed) {
+          for (;;) {
+            let record = pendingRef.current;
+            if (!record) {
+              // The contact leaves the queue, and so the draft, only once it is
+              // stored for sending: a page that dies in between keeps it.
+              const next = queueRef.current[0];
+              if (!next) break;
+              // Two stages: the station is applied and the record stored before
+              // it is sent, so a lost answer is sent again as the same contact.
+              try {
+                const expected = await apply(send);
+                record = { id: randomId(), entry: next, expected_operating: expected };
+                storePending(p.collection, p.device, record);
+              } catch (e) {
+                queueRef.current.shift();
+                s.queueChanged();
+                bringBack(next);
+                setError(errorText(e));
+                continue;
+              }
+              queueRef.current.shift();
+              s.queueChanged();
+              pendingRef.current = record;
+              setPending(record);
+            }
+            try {
+              await send(logEntryRequest(record), false);
+            } catch (e) {
+              setError(errorText(e));
+              if (e instanceof RequestError && e.completed) {
+                removePending(p.collection, p.device);
+                pendingRef.current = null;
+                setPending(null);
+                // A contact checked again from the line is there already, now open.
+                const shown = showsPending.current;
+                showsPending.current = false;
+                if (!shown) bringBack(record.entry);
+                continue;
+              }
+              // Unsettled: the line shows the stored contact, locked, until it is
+              // checked; the contacts handed over after it wait beside the line,
+              // each to be saved again by its own Enter.
+              bringBack(record.entry);
+              showsPending.current = true;
+              const waiting = queueRef.current.splice(0);
+              if (waiting.length) {
+                heldRef.current = [...waiting, ...heldRef.current];
+                s.setHeld(heldRef.current);
+              }
+              s.queueChanged();
+              break;
+            }
             removePending(p.collection, p.device);
             pendingRef.current = null;
             setPending(null);
-            // A contact checked again from the line is there already, now open.
-            const shown = showsPending.current;
-            showsPending.current = false;
-            if (!shown) bringBack(record.entry);
-            continue;
+            if (showsPending.current) {
+              showsPending.current = false;
+              showInLine(lineAfter(record.entry));
+              setClearArmed(false);
+              focusCall();
+            }
+            const call = record.entry.call.trim().toUpperCase();
+            setSaved(`✓ ${translate('Zapisano')} ${call}`);
+            p.onLogged?.(call);
           }
-          // Unsettled: the line shows the stored contact, locked, until it is
-          // checked; the contacts handed over after it wait beside the line,
-          // each to be saved again by its own Enter.
-          bringBack(record.entry);
-          showsPending.current = true;
-          const waiting = queueRef.current.splice(0);
-          if (waiting.length) {
-            heldRef.current = [...waiting, ...heldRef.current];
-            s.setHeld(heldRef.current);
-          }
-          s.queueChanged();
-          break;
+        } finally {
+          sendingRef.current = false;
         }
-        removePending(p.collection, p.device);
-        pendingRef.current = null;
-        setPending(null);
-        if (showsPending.current) {
-          showsPending.current = false;
-          showInLine(lineAfter(record.entry));
-          setClearArmed(false);
-          focusCall();
-        }
-        const call = record.entry.call.trim().toUpperCase();
-        setSaved(`✓ ${translate('Zapisano')} ${call}`);
-        p.onLogged?.(call);
-      }
-    } finally {
-      sendingRef.current = false;
-      s.setSending(false);
-    }
+      },
+      { report: setError },
+    );
   }, [
     sendingRef,
     s,
