@@ -15,8 +15,13 @@ export default defineConfig(
   { languageOptions: { globals: globals.browser } },
   // As the compiler's noUnusedParameters: a parameter named _x is unused on purpose.
   { rules: { '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }] } },
-  // A component reads in one go: one over 150 lines is split into named parts.
-  { files: ['src/**/*.tsx'], ignores: ['src/**/*.test.tsx'], rules: { 'max-lines-per-function': ['error', { max: 150 }] } },
+  // A component, a hook or a plain function reads in one go: one over 150
+  // lines is split into named parts, and a file over 500 by concern.
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.{ts,tsx}'],
+    rules: { 'max-lines-per-function': ['error', { max: 150 }], 'max-lines': ['error', { max: 500 }] },
+  },
   // Build configuration and the browser and performance tests run in Node.
   { files: ['config/**', 'tests/**', '*.config.{js,ts}'], languageOptions: { globals: globals.node } },
 );

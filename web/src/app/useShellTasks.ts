@@ -16,16 +16,40 @@ const UPDATE_CHECK_MS = 3_600_000;
 const FIRST_AUTOMATIC_SYNC_MS = 750;
 
 export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
-  const { snapshot, snapshotRef, busy, runInBackground, refreshSnapshot, setError, bumpVersion } = runner;
-  const { busy: syncing, perform: performSync } = useOperation();
-  const [lastSyncFailure, setLastSyncFailure] = useState(0);
-  const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
-  const [otherLogbooks, setOtherLogbooks] = useState<LogbookEntry[]>([]);
-  const [releases, setReleases] = useState<Release[]>([]);
-  const [whatsNewOpen, setWhatsNewOpen] = useState(false);
-  const stationStarted = useRef(false);
-  const whatsNewDecided = useRef(false);
+  const { snapshot } = runner;
+  useAboutItem(openAbout);
+  const { syncing, syncNow } = useAutomaticSync(runner);
+  const revoked = isDeviceRevoked(snapshot);
+  usePairingEnd(runner);
+  useStationServices(runner, syncing, revoked);
+  const { updateStatus, setUpdateCheck, checkUpdateNow } = useUpdateCheck(!!snapshot?.device);
+  const otherLogbooks = useOtherLogbooks(snapshot);
+  // The name this computer has here is what a new logbook offers.
+  const deviceName = snapshot?.collection ? snapshot.device?.name : undefined;
+  useEffect(() => {
+    if (deviceName) rememberComputerName(deviceName);
+  }, [deviceName]);
+  const { releases, whatsNewOpen, setWhatsNewOpen, closeWhatsNew } = useWhatsNew(snapshot);
 
+  return {
+    syncing,
+    syncNow,
+    revoked,
+    updateStatus,
+    setUpdateCheck,
+    checkUpdateNow,
+    otherLogbooks,
+    releases,
+    whatsNewOpen,
+    setWhatsNewOpen,
+    closeWhatsNew,
+  };
+}
+
+type Snapshot = SnapshotRunner['snapshot'];
+
+// The About menu item opens the dialog.
+function useAboutItem(openAbout: () => void) {
   useEffect(() => {
     let gone = false;
     let unlisten: (() => void) | undefined;
@@ -39,6 +63,14 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- listens once; the handler only opens the dialog
   }, []);
+}
+
+// A sync asked for, and the automatic one while some peer waits; after a
+// failure it waits the preferences' retry interval.
+function useAutomaticSync(runner: SnapshotRunner) {
+  const { snapshot, snapshotRef, busy, runInBackground, refreshSnapshot, setError, bumpVersion } = runner;
+  const { busy: syncing, perform: performSync } = useOperation();
+  const [lastSyncFailure, setLastSyncFailure] = useState(0);
 
   const syncNow = useCallback(
     async (silent = false) => {
@@ -64,10 +96,6 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     [refreshSnapshot, bumpVersion, runInBackground, setError, snapshotRef, performSync],
   );
 
-  const revoked = isDeviceRevoked(snapshot);
-
-  // Automatic sync while some peer waits; after a failure it waits the
-  // preferences' retry interval.
   const syncDue = automaticSyncDue(snapshot);
   const retrySeconds = syncPreferencesOf(snapshot).retry_seconds;
   useEffect(() => {
@@ -77,7 +105,11 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     return () => clearTimeout(timer);
   }, [syncDue, busy, syncing, lastSyncFailure, retrySeconds, syncNow, snapshot]);
 
-  // An open pairing ends by itself; look again just after it should have.
+  return { syncing, syncNow };
+}
+
+// An open pairing ends by itself; look again just after it should have.
+function usePairingEnd({ snapshot, refreshSnapshot }: SnapshotRunner) {
   const pairing = snapshot?.pairing;
   const pairingKey = JSON.stringify(pairing ?? null);
   useEffect(() => {
@@ -87,8 +119,12 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     return () => clearTimeout(timer);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the pairing's fields
   }, [pairingKey, refreshSnapshot]);
+}
 
-  // Station services, once per page load.
+// Station services, once per page load.
+function useStationServices(runner: SnapshotRunner, syncing: boolean, revoked: boolean) {
+  const { snapshot, busy, runInBackground, refreshSnapshot, bumpVersion } = runner;
+  const stationStarted = useRef(false);
   useEffect(() => {
     if (!snapshot?.collection || busy || syncing || revoked || stationStarted.current) return;
     stationStarted.current = true;
@@ -110,10 +146,12 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
       if (!started) stationStarted.current = false;
     });
   }, [snapshot, busy, syncing, revoked, runInBackground, bumpVersion, refreshSnapshot]);
+}
 
-  // Update check: once this computer has a logbook (before set-up the back
-  // end has no store to keep the check's state in), then hourly.
-  const haveLogbook = !!snapshot?.device;
+// Update check: once this computer has a logbook (before set-up the back
+// end has no store to keep the check's state in), then hourly.
+function useUpdateCheck(haveLogbook: boolean) {
+  const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
   useEffect(() => {
     if (!haveLogbook) return;
     const check = () =>
@@ -129,8 +167,12 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   // The settings' switch and button: both answer the new state.
   const setUpdateCheck = useCallback((enabled: boolean) => desktopRequest({ command: 'set_update_check', enabled }).then(setUpdateStatus), []);
   const checkUpdateNow = useCallback(() => desktopRequest({ command: 'check_update', now: true }).then((s) => setUpdateStatus(s)), []);
+  return { updateStatus, setUpdateCheck, checkUpdateNow };
+}
 
-  // Other logbooks matter only while this one is not set up.
+// Other logbooks matter only while this one is not set up.
+function useOtherLogbooks(snapshot: Snapshot) {
+  const [otherLogbooks, setOtherLogbooks] = useState<LogbookEntry[]>([]);
   useEffect(() => {
     if (!snapshot || snapshot.collection) return;
     let gone = false;
@@ -142,14 +184,14 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
       gone = true;
     };
   }, [snapshot]);
+  return otherLogbooks;
+}
 
-  // The name this computer has here is what a new logbook offers.
-  const deviceName = snapshot?.collection ? snapshot.device?.name : undefined;
-  useEffect(() => {
-    if (deviceName) rememberComputerName(deviceName);
-  }, [deviceName]);
-
-  // What's new: decided once, at the first snapshot with a collection.
+// What's new: decided once, at the first snapshot with a collection.
+function useWhatsNew(snapshot: Snapshot) {
+  const [releases, setReleases] = useState<Release[]>([]);
+  const [whatsNewOpen, setWhatsNewOpen] = useState(false);
+  const whatsNewDecided = useRef(false);
   useEffect(() => {
     if (!snapshot?.collection || whatsNewDecided.current) return;
     whatsNewDecided.current = true;
@@ -163,18 +205,5 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     setReleases([]);
     markReleasesSeen();
   };
-
-  return {
-    syncing,
-    syncNow,
-    revoked,
-    updateStatus,
-    setUpdateCheck,
-    checkUpdateNow,
-    otherLogbooks,
-    releases,
-    whatsNewOpen,
-    setWhatsNewOpen,
-    closeWhatsNew,
-  };
+  return { releases, whatsNewOpen, setWhatsNewOpen, closeWhatsNew };
 }

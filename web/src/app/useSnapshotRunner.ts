@@ -2,12 +2,12 @@
 // changing requests go one at a time, each followed by a fresh snapshot;
 // change notices and window focus collapse into one refresh, which a
 // refresh begun after them makes needless.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
 import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
 import { useLatest } from '../hooks/latest';
-import { useOperation } from '../hooks/useOperation';
+import { useOperation, type Operation } from '../hooks/useOperation';
 import { translate } from '../i18n';
 
 // Sent straight away: they change nothing the snapshot shows, and some poll.
@@ -50,46 +50,7 @@ export function useSnapshotRunner() {
   // A refresh outside the lock whose failure takes the page's error line;
   // `clear` takes the line's text away as it starts.
   const refreshShown = useCallback((clear = false) => perform(refreshSnapshot, { idle: true, keepError: !clear }), [perform, refreshSnapshot]);
-
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let gone = false;
-    let unlisten: (() => void) | undefined;
-    const trigger = () => {
-      notices.current++;
-      clearTimeout(timer);
-      timer = setTimeout(() => {
-        if (covered.current === notices.current) return;
-        covered.current = notices.current;
-        setDataVersion((v) => v + 1);
-        void refreshShown();
-      }, REFRESH_DELAY_MS);
-    };
-    window.addEventListener('focus', trigger);
-    void perform(
-      async () => {
-        const u = await listenChanged(trigger);
-        if (gone) u();
-        else unlisten = u;
-      },
-      {
-        idle: true,
-        report: (text) => !gone && setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: text })),
-        then: () => {
-          if (!gone) void refreshShown();
-        },
-      },
-    );
-    return () => {
-      gone = true;
-      // A counter, not an element: the replies still under way are dropped.
-      // eslint-disable-next-line react-hooks/exhaustive-deps
-      sequence.current++;
-      clearTimeout(timer);
-      window.removeEventListener('focus', trigger);
-      unlisten?.();
-    };
-  }, [perform, refreshShown, setError]);
+  useChangeNotices(refreshShown, perform, { notices, covered, sequence }, setError, bumpVersion);
 
   const runOperation: Run = useCallback(
     async <K extends RequestKind>(request: Request<K>, showError = true): Promise<ReplyOf<K>> => {
@@ -183,3 +144,55 @@ export function useSnapshotRunner() {
 }
 
 export type SnapshotRunner = ReturnType<typeof useSnapshotRunner>;
+
+// Change notices and window focus collapse into one refresh, unless a
+// version step after them has read what they announce; a page left drops
+// the replies still under way.
+function useChangeNotices(
+  refreshShown: () => Promise<boolean>,
+  perform: Operation<'busy'>['perform'],
+  counters: { notices: RefObject<number>; covered: RefObject<number>; sequence: RefObject<number> },
+  setError: (text: string) => void,
+  bumpVersion: () => void,
+) {
+  const { notices, covered, sequence } = counters;
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let gone = false;
+    let unlisten: (() => void) | undefined;
+    const trigger = () => {
+      notices.current++;
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        if (covered.current === notices.current) return;
+        covered.current = notices.current;
+        bumpVersion();
+        void refreshShown();
+      }, REFRESH_DELAY_MS);
+    };
+    window.addEventListener('focus', trigger);
+    void perform(
+      async () => {
+        const u = await listenChanged(trigger);
+        if (gone) u();
+        else unlisten = u;
+      },
+      {
+        idle: true,
+        report: (text) => !gone && setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: text })),
+        then: () => {
+          if (!gone) void refreshShown();
+        },
+      },
+    );
+    return () => {
+      gone = true;
+      // A counter, not an element: the replies still under way are dropped.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
+      sequence.current++;
+      clearTimeout(timer);
+      window.removeEventListener('focus', trigger);
+      unlisten?.();
+    };
+  }, [perform, refreshShown, notices, covered, sequence, setError, bumpVersion]);
+}

@@ -2,15 +2,15 @@
 // drops it, and a failure keeps the field open with its reason.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 
 export function DeviceNameEditor(props: { name: string; busy: boolean }) {
   const run = useRun();
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState('');
-  const [error, setError] = useState('');
+  const rename = useOperation();
   const abandoned = useRef(false);
   const field = useRef<HTMLInputElement>(null);
 
@@ -22,13 +22,14 @@ export function DeviceNameEditor(props: { name: string; busy: boolean }) {
 
   const close = () => {
     setEditing(false);
-    setError('');
+    rename.setError('');
   };
   const leave = () => {
     if (abandoned.current) return;
     const name = text.trim();
     if (!name || name === props.name.trim()) return close();
-    run({ command: 'rename_device', name }).then(close, (e) => setError(errorText(e)));
+    // The reason of the last failure stays until the next one or the close.
+    void rename.perform(() => run({ command: 'rename_device', name }).then(close), { keepError: true });
   };
 
   if (!editing) {
@@ -72,7 +73,7 @@ export function DeviceNameEditor(props: { name: string; busy: boolean }) {
           }
         }}
       />
-      {error && <span className="warning">{error}</span>}
+      {rename.error && <span className="warning">{rename.error}</span>}
     </span>
   );
 }

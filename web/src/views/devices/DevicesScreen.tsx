@@ -1,6 +1,6 @@
 // The devices screen: the computers that keep this logbook, how far each has
 // synced, their addresses and their revocation; beside them, pairing.
-import { useState, type Dispatch, type SetStateAction } from 'react';
+import { useState } from 'react';
 
 import './devices.css';
 
@@ -10,6 +10,7 @@ import type { DeviceEntry, Snapshot } from '../../bridge/snapshot';
 import { formatNumber, plural, translate } from '../../i18n';
 import { DeviceNameEditor } from './DeviceNameEditor';
 import { PairingPanel } from './PairingPanel';
+import { CardEditsProvider, DevicesProvider, useCardEdits, useDevices } from './screenState';
 import { deviceStanding, lastSyncText, needsSync, peersOf, replacedDevices, revokeWarningText, syncFailed, syncPreferencesOf } from './standing';
 
 export interface DevicesScreenProps {
@@ -62,112 +63,95 @@ export function DevicesScreen({ data, busy, syncing, sync, onSettings }: Devices
     );
   }
 
-  const cards = {
-    own,
-    revoked,
-    replaced,
-    automatic,
-    busy,
-    syncing,
-    data,
-    addresses,
-    setAddresses,
-    confirming,
-    setConfirming,
-    unfolded,
-    unfold,
-    send,
-    sync,
-  };
+  const devices = { data, own, revoked, replaced, automatic, busy, syncing, sync, send };
+  const edits = { addresses, setAddresses, confirming, setConfirming, unfolded, unfold };
 
   return (
-    <div className="devices-layout">
-      <div className="devices-main">
-        <div className="devices-status">
-          <span className={`status-dot${receiving && !revoked ? ' lit' : ''}`} aria-hidden="true" />
-          <span>
-            {revoked
-              ? translate('Urządzenie odłączone')
-              : overInternet
-                ? translate('Odbieranie przez Internet')
-                : receiving
-                  ? translate('Odbieranie w sieci lokalnej')
-                  : translate('Odbieranie wyłączone')}
-          </span>
-          <button type="button" onClick={onSettings}>
-            {translate('Ustawienia sieci')}
-          </button>
-        </div>
-        <section className="panel devices-panel" aria-labelledby="devices-heading">
-          <h2 id="devices-heading">{translate('Moje urządzenia')}</h2>
-          <p className="hint">
-            {translate('Urządzenia:')} {peers.length + 1}
-          </p>
-          {revoked ? (
-            <RevokedCallout unsent={data.unsent} />
-          ) : (
-            !automatic && (
-              <p className="warning">{translate('Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.')}</p>
-            )
-          )}
-          {!revoked && peers.length > 0 && <SyncOffer receiving={receiving} busy={busy} syncing={syncing} sync={sync} send={send} />}
-          {data.network_error && <p className="warning">{data.network_error}</p>}
-          <ul className="device-cards">
-            {rows
-              .filter((r) => !r.hidden)
-              .map((row) => (
-                <DeviceCard key={row.device.id} row={row} {...cards} />
-              ))}
-          </ul>
-          {hidden.length > 0 && (
-            <details className="devices-hidden">
-              <summary>
-                {translate('Ukryte urządzenia (')}
-                {hidden.length})
-              </summary>
-              <ul>
-                {hidden.map((row) => (
-                  <li key={row.device.id}>
-                    <span>{row.device.name}</span>{' '}
-                    <button type="button" disabled={busy} onClick={() => void send({ command: 'unhide_device', device: row.device.id })}>
-                      {translate('Pokaż ponownie')}
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            </details>
-          )}
-          {peers.length === 0 && !revoked && (
-            <div className="devices-empty">
-              <strong>{translate('Nie dodano jeszcze innych urządzeń')}</strong>
-              <p className="hint">{translate('Dodaj drugi komputer, aby mieć na nim ten sam dziennik.')}</p>
+    <DevicesProvider value={devices}>
+      <CardEditsProvider value={edits}>
+        <div className="devices-layout">
+          <div className="devices-main">
+            <div className="devices-status">
+              <span className={`status-dot${receiving && !revoked ? ' lit' : ''}`} aria-hidden="true" />
+              <span>
+                {revoked
+                  ? translate('Urządzenie odłączone')
+                  : overInternet
+                    ? translate('Odbieranie przez Internet')
+                    : receiving
+                      ? translate('Odbieranie w sieci lokalnej')
+                      : translate('Odbieranie wyłączone')}
+              </span>
+              <button type="button" onClick={onSettings}>
+                {translate('Ustawienia sieci')}
+              </button>
             </div>
-          )}
-        </section>
-      </div>
-      <aside className="devices-side">
-        {revoked ? (
-          <section className="panel">
-            <h2>{translate('Urządzenie odłączone')}</h2>
-            <p className="hint">{translate('Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
-          </section>
-        ) : (
-          <PairingPanel data={data} busy={busy} />
-        )}
-      </aside>
-    </div>
+            <section className="panel devices-panel" aria-labelledby="devices-heading">
+              <h2 id="devices-heading">{translate('Moje urządzenia')}</h2>
+              <p className="hint">
+                {translate('Urządzenia:')} {peers.length + 1}
+              </p>
+              {revoked ? (
+                <RevokedCallout unsent={data.unsent} />
+              ) : (
+                !automatic && (
+                  <p className="warning">{translate('Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.')}</p>
+                )
+              )}
+              {!revoked && peers.length > 0 && <SyncOffer receiving={receiving} />}
+              {data.network_error && <p className="warning">{data.network_error}</p>}
+              <ul className="device-cards">
+                {rows
+                  .filter((r) => !r.hidden)
+                  .map((row) => (
+                    <DeviceCard key={row.device.id} row={row} />
+                  ))}
+              </ul>
+              {hidden.length > 0 && (
+                <details className="devices-hidden">
+                  <summary>
+                    {translate('Ukryte urządzenia (')}
+                    {hidden.length})
+                  </summary>
+                  <ul>
+                    {hidden.map((row) => (
+                      <li key={row.device.id}>
+                        <span>{row.device.name}</span>{' '}
+                        <button type="button" disabled={busy} onClick={() => void send({ command: 'unhide_device', device: row.device.id })}>
+                          {translate('Pokaż ponownie')}
+                        </button>
+                      </li>
+                    ))}
+                  </ul>
+                </details>
+              )}
+              {peers.length === 0 && !revoked && (
+                <div className="devices-empty">
+                  <strong>{translate('Nie dodano jeszcze innych urządzeń')}</strong>
+                  <p className="hint">{translate('Dodaj drugi komputer, aby mieć na nim ten sam dziennik.')}</p>
+                </div>
+              )}
+            </section>
+          </div>
+          <aside className="devices-side">
+            {revoked ? (
+              <section className="panel">
+                <h2>{translate('Urządzenie odłączone')}</h2>
+                <p className="hint">{translate('Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
+              </section>
+            ) : (
+              <PairingPanel data={data} busy={busy} />
+            )}
+          </aside>
+        </div>
+      </CardEditsProvider>
+    </DevicesProvider>
   );
 }
 
 // Sync with the peers while this computer receives, or turning receiving on.
-function SyncOffer(props: {
-  receiving: boolean;
-  busy: boolean;
-  syncing: boolean;
-  sync: () => void;
-  send: (request: Parameters<Run>[0]) => Promise<boolean>;
-}) {
-  const { receiving, busy, syncing, sync, send } = props;
+function SyncOffer({ receiving }: { receiving: boolean }) {
+  const { busy, syncing, sync, send } = useDevices();
   return (
     <div className="devices-sync">
       <div>
@@ -190,16 +174,11 @@ function SyncOffer(props: {
 }
 
 // How this computer reaches a peer: its Internet route and its address.
-function DeviceAddress(props: {
-  row: DeviceEntry;
-  busy: boolean;
-  discovery: boolean;
-  edited: string | undefined;
-  setAddresses: Dispatch<SetStateAction<Record<string, string>>>;
-  send: (request: Parameters<Run>[0]) => Promise<boolean>;
-}) {
-  const { row, busy, edited, setAddresses, send } = props;
+function DeviceAddress({ row }: { row: DeviceEntry }) {
+  const { busy, data, send } = useDevices();
+  const { addresses, setAddresses } = useCardEdits();
   const id = row.device.id;
+  const edited = addresses[id];
   const name = row.device.name ?? '';
   const stored = row.address ?? '';
   return (
@@ -231,49 +210,18 @@ function DeviceAddress(props: {
           {translate('Zapisz adres')}
         </button>
       </form>
-      {props.discovery && <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>}
+      {!!data.discovery && (
+        <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>
+      )}
     </>
   );
 }
 
 // One device of the logbook: its standing, its name, its address and its
 // disconnection.
-function DeviceCard(props: {
-  row: DeviceEntry;
-  own: string | undefined;
-  revoked: boolean;
-  replaced: ReturnType<typeof replacedDevices>;
-  automatic: boolean;
-  busy: boolean;
-  syncing: boolean;
-  data: Snapshot;
-  addresses: Record<string, string>;
-  setAddresses: Dispatch<SetStateAction<Record<string, string>>>;
-  confirming: string | null;
-  setConfirming: (id: string | null) => void;
-  unfolded: ReadonlySet<string>;
-  unfold: (id: string, open: boolean) => void;
-  send: (request: Parameters<Run>[0]) => Promise<boolean>;
-  sync: () => void;
-}) {
-  const {
-    row,
-    own,
-    revoked,
-    replaced,
-    automatic,
-    busy,
-    syncing,
-    data,
-    addresses,
-    setAddresses,
-    confirming,
-    setConfirming,
-    unfolded,
-    unfold,
-    send,
-    sync,
-  } = props;
+function DeviceCard({ row }: { row: DeviceEntry }) {
+  const { own, revoked, replaced, automatic, busy, syncing, data, send, sync } = useDevices();
+  const { confirming, setConfirming, unfolded, unfold } = useCardEdits();
   const id = row.device.id;
   const self = id === own;
   const replacement = row.revoked ? undefined : replaced.get(id);
@@ -328,9 +276,7 @@ function DeviceCard(props: {
           <p>
             <code>{id}</code>
           </p>
-          {!self && !row.revoked && (
-            <DeviceAddress row={row} busy={busy} discovery={!!data.discovery} edited={addresses[id]} setAddresses={setAddresses} send={send} />
-          )}
+          {!self && !row.revoked && <DeviceAddress row={row} />}
           {data.can_invite && !self && !row.revoked && (
             <div className="device-revoke">
               {confirming === id ? (

@@ -4,8 +4,9 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { QRCodeSVG } from 'qrcode.react';
 
-import { errorText, openInviteMail, type Run } from '../../bridge';
+import { openInviteMail, type Run } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import type { Snapshot } from '../../bridge/snapshot';
 import { translate } from '../../i18n';
 import { CopyButton } from './CopyButton';
@@ -42,7 +43,7 @@ function HostSide({ data, busy }: PairingPanelProps) {
   const pending = pairing?.pending ?? null;
   const open = pairing?.open_seconds != null;
   const remaining = useCountdown(pairing ?? null, pending ? null : (pairing?.open_seconds ?? null));
-  const [mailError, setMailError] = useState('');
+  const mail = useOperation();
   const send = (request: Parameters<Run>[0]) => void run(request).catch(() => {});
 
   let body;
@@ -127,17 +128,11 @@ function HostSide({ data, busy }: PairingPanelProps) {
             <p className="hint">{translate('Wyślij zaproszenie e-mailem, a kod podaj inną drogą — np. przez telefon.')}</p>
             <div className="pairing-actions">
               <CopyButton text={data.p2p_address} label={translate('Kopiuj zaproszenie')} done={translate('Skopiowano')} />
-              <button
-                type="button"
-                onClick={() => {
-                  setMailError('');
-                  openInviteMail(data.p2p_address ?? '', data.logbook).catch((e) => setMailError(errorText(e)));
-                }}
-              >
+              <button type="button" onClick={() => void mail.perform(() => openInviteMail(data.p2p_address ?? '', data.logbook))}>
                 {translate('E-mail')}
               </button>
             </div>
-            {mailError && <p className="warning">{mailError}</p>}
+            {mail.error && <p className="warning">{mail.error}</p>}
           </>
         ) : (
           <p className="hint">{translate('Żeby zaprosić komputer spoza tej sieci, włącz Internet w synchronizacji.')}</p>

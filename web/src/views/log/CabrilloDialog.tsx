@@ -7,6 +7,7 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopRequest, errorText, saveCabrillo } from '../../bridge';
 import { loadContestSessions, type ContestSession } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, numberLocale, translate } from '../../i18n';
 import { readStoredObject, writeStorage } from '../../storage';
 
@@ -161,6 +162,7 @@ export function CabrilloDialog(props: { onClose: () => void }) {
   const [preview, setPreview] = useState<{ text: string; unanswered: number } | null>(null);
   const [error, setError] = useState('');
   const [saved, setSaved] = useState('');
+  const saving = useOperation();
   const latest = useRef(0);
 
   useEffect(() => {
@@ -196,14 +198,16 @@ export function CabrilloDialog(props: { onClose: () => void }) {
     saveCabrilloOptions(session.contest, next);
   };
 
+  // The save's failure goes to the line the preview's shares.
   const save = async () => {
     if (!session) return;
-    try {
-      const r = (await saveCabrillo(session.contest, session.start, options)) as { path?: string } | null;
-      if (r?.path) setSaved(`${translate('Zapisano')}: ${r.path}`);
-    } catch (e) {
-      setError(errorText(e));
-    }
+    await saving.perform(
+      async () => {
+        const r = (await saveCabrillo(session.contest, session.start, options)) as { path?: string } | null;
+        if (r?.path) setSaved(`${translate('Zapisano')}: ${r.path}`);
+      },
+      { report: setError },
+    );
   };
 
   const text = (label: string, key: 'name' | 'email' | 'club' | 'location' | 'category', extra: Record<string, unknown> = {}) => (

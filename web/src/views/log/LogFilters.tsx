@@ -2,26 +2,27 @@
 // band, mode and profile facets, the confirmation state and new ones.
 import { translate } from '../../i18n';
 import type { Narrowing } from './listState';
-import type { LogScreenProps } from './props';
 import { DropMenu, FacetMenu } from './menus';
-import type { LogList } from './useLogList';
+import { useContactList, useLogScreen } from './screenState';
 
-export function LogFilters({ list, props }: { list: LogList; props: LogScreenProps }) {
+export function LogFilters() {
+  const screen = useLogScreen();
+  const list = useContactList();
   const { state, dispatch } = list;
   const { today, day, reply, bands, modes, activities, confirmation, onlyNew } = state;
   const narrow = (patch: Partial<Narrowing>) => dispatch({ type: 'narrow', patch });
   return (
     <div className="log-filters">
-      {props.focus && (
+      {screen.focus && (
         <span className="filter-pill active focus-pill">
-          {props.focus.label}{' '}
+          {screen.focus.label}{' '}
           <button
             type="button"
             className="quiet pill-clear"
-            aria-label={translate('Wyczyść filtr: {0}', { 0: props.focus.label })}
+            aria-label={translate('Wyczyść filtr: {0}', { 0: screen.focus.label })}
             onClick={() => {
               dispatch({ type: 'focus-cleared' });
-              props.onFocusClear?.();
+              screen.onFocusClear?.();
             }}
           >
             ×

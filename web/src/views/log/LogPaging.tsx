@@ -3,10 +3,10 @@ import { memo, useState } from 'react';
 
 import { formatNumber, translate } from '../../i18n';
 import { PAGE_SIZES, pageCount, shownRange } from './rules';
-import type { LogList } from './useLogList';
+import { useContactList } from './screenState';
 
-export function LogPaging({ list }: { list: LogList }) {
-  const { state, dispatch } = list;
+export function LogPaging() {
+  const { state, dispatch } = useContactList();
   const { loading, error, offset, pageSize, total, reply } = state;
   const rows = reply?.rows ?? [];
   const pages = pageCount(total, pageSize);

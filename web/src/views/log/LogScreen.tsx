@@ -22,7 +22,8 @@ import { narrowed, toggleRow, type Selection } from './rules';
 import { SelectionActions } from './SelectionActions';
 import { StatisticsPanel } from './StatisticsPanel';
 import { TableSettingsDialog } from './TableSettingsDialog';
-import { useLogList, type LogList } from './useLogList';
+import { useLogList } from './useLogList';
+import { LogListProvider, LogScreenProvider, useContactList, useLogScreen } from './screenState';
 import './log.css';
 
 export type { LogScreenProps } from './props';
@@ -116,79 +117,66 @@ export function LogScreen(props: LogScreenProps) {
     />
   );
   const mapView = view === 'map';
-  // Once its code is here, the map is drawn at once: a lazy component
-  // suspends on its first render all the same, and React holds the content
-  // back for a while after a fallback.
-  const LogMap = logMapModule?.default ?? LazyLogMap;
 
   return (
-    <section className={`log-screen page-${page}`} aria-label={listName}>
-      <LogToolbar list={list} props={props} listName={listName} narrowedNow={narrowed(filterState)} />
+    <LogScreenProvider value={props}>
+      <LogListProvider value={list}>
+        <section className={`log-screen page-${page}`} aria-label={listName}>
+          <LogToolbar listName={listName} narrowedNow={narrowed(filterState)} />
 
-      {active && <LogFilters list={list} props={props} />}
+          {active && <LogFilters />}
 
-      {view === 'table' && <SelectionActions list={list} props={props} />}
+          {view === 'table' && <SelectionActions />}
 
-      <LogMessages feedback={feedback} error={error} damaged={reply?.damaged} reload={reload} />
+          <LogMessages feedback={feedback} error={error} damaged={reply?.damaged} reload={reload} />
 
-      {view === 'stats' && <StatisticsPanel filter={list.filter} version={props.version} />}
+          {view === 'stats' && <StatisticsPanel filter={list.filter} version={props.version} />}
 
-      {mapView && <MapLayerChoice list={list} />}
+          {mapView && <MapLayerChoice />}
 
-      <div className="log-body" hidden={view === 'stats'}>
-        {mapView ? (
-          <div className="log-list">
-            <Suspense fallback={<p className="hint">{translate('Wczytywanie mapy…')}</p>}>
-              <LogMap
-                data={list.mapData}
-                selected={opened?.id}
-                myGrid={props.myGrid ?? ''}
-                layer={list.mapLayer}
-                place={list.mapPlace}
-                onPlace={list.setMapPlace}
-              >
-                {list.mapPlace && <MapPlace list={list} table={rows.length > 0 && table()} />}
-              </LogMap>
-            </Suspense>
-          </div>
-        ) : (
-          <div className="log-list">
-            {!loaded && loading ? (
-              <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
-            ) : rows.length === 0 && !error ? (
-              <LogEmpty page={page} searching={searching} />
+          <div className="log-body" hidden={view === 'stats'}>
+            {mapView ? (
+              <LogMapView table={table} />
             ) : (
-              table()
+              <div className="log-list">
+                {!loaded && loading ? (
+                  <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
+                ) : rows.length === 0 && !error ? (
+                  <LogEmpty page={page} searching={searching} />
+                ) : (
+                  table()
+                )}
+                <LogPaging />
+              </div>
             )}
-            <LogPaging list={list} />
+            {opened && (
+              <ContactPanels
+                page={page}
+                row={opened}
+                reply={reply}
+                busy={props.busy}
+                devices={props.devices ?? {}}
+                onClose={closePanel}
+                closeRequested={!!props.closeRequested || pendingRow !== null}
+                onKeepEditing={() => {
+                  setPendingRow(null);
+                  props.onKeepEditing?.();
+                }}
+                onEditing={setEditorOpen}
+                onEditorClosed={props.onEditorClosed}
+                back={props.back}
+                onTrashed={props.onTrashed}
+                onChanged={reload}
+                equipment={props.equipment}
+                onConfirm={props.onConfirm}
+              />
+            )}
           </div>
-        )}
-        {opened && (
-          <ContactPanels
-            page={page}
-            row={opened}
-            reply={reply}
-            busy={props.busy}
-            devices={props.devices ?? {}}
-            onClose={closePanel}
-            closeRequested={!!props.closeRequested || pendingRow !== null}
-            onKeepEditing={() => {
-              setPendingRow(null);
-              props.onKeepEditing?.();
-            }}
-            onEditing={setEditorOpen}
-            onEditorClosed={props.onEditorClosed}
-            back={props.back}
-            onTrashed={props.onTrashed}
-            onChanged={reload}
-            equipment={props.equipment}
-            onConfirm={props.onConfirm}
-          />
-        )}
-      </div>
 
-      <LogDialogs list={list} presets={props.presets} reload={reload} onChanged={props.onChanged} />
-    </section>
+          <LogDialogs reload={reload} />
+        </section>
+      </LogListProvider>
+    </LogScreenProvider>
   );
 }
 
@@ -216,7 +204,35 @@ function LogMessages(props: { feedback: string; error: string; damaged: RowsRepl
   );
 }
 
-function MapLayerChoice({ list }: { list: LogList }) {
+// The map of the list's places, with the contacts of the one chosen under it.
+function LogMapView({ table }: { table: () => ReactNode }) {
+  const { myGrid } = useLogScreen();
+  const list = useContactList();
+  const { opened, reply } = list.state;
+  // Once its code is here, the map is drawn at once: a lazy component
+  // suspends on its first render all the same, and React holds the content
+  // back for a while after a fallback.
+  const LogMap = logMapModule?.default ?? LazyLogMap;
+  return (
+    <div className="log-list">
+      <Suspense fallback={<p className="hint">{translate('Wczytywanie mapy…')}</p>}>
+        <LogMap
+          data={list.mapData}
+          selected={opened?.id}
+          myGrid={myGrid ?? ''}
+          layer={list.mapLayer}
+          place={list.mapPlace}
+          onPlace={list.setMapPlace}
+        >
+          {list.mapPlace && <MapPlace table={(reply?.rows ?? []).length > 0 && table()} />}
+        </LogMap>
+      </Suspense>
+    </div>
+  );
+}
+
+function MapLayerChoice() {
+  const list = useContactList();
   return (
     <div className="map-layer-group" role="radiogroup" aria-label={translate('Na mapie')}>
       <span className="caption">{translate('Na mapie')}</span>
@@ -237,7 +253,8 @@ function MapLayerChoice({ list }: { list: LogList }) {
 }
 
 // The contacts of the place chosen on the map, under it.
-function MapPlace({ list, table }: { list: LogList; table: ReactNode }) {
+function MapPlace({ table }: { table: ReactNode }) {
+  const list = useContactList();
   return (
     <section className="map-place" aria-label={translate('Łączności z {0}', { 0: list.mapPlace })}>
       <div className="map-place-head">
@@ -253,7 +270,7 @@ function MapPlace({ list, table }: { list: LogList; table: ReactNode }) {
         </button>
       </div>
       {table}
-      <LogPaging list={list} />
+      <LogPaging />
     </section>
   );
 }
@@ -274,8 +291,9 @@ function LogEmpty({ page, searching }: { page: LogScreenProps['page']; searching
   );
 }
 
-function LogDialogs(props: { list: LogList; presets: LogScreenProps['presets']; reload: () => void; onChanged?: () => void }) {
-  const { list, presets, reload, onChanged } = props;
+function LogDialogs({ reload }: { reload: () => void }) {
+  const { presets, onChanged } = useLogScreen();
+  const list = useContactList();
   // In one render with the shell's version step, so the list is read once.
   const imported = () => {
     reload();

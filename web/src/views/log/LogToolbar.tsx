@@ -1,23 +1,28 @@
 // The log screen's toolbar: the list's name and count, the search box, the
 // import, the export menu, the confirmations, the trash and the table
 // settings.
-import { errorText, pickAdif, saveAdif } from '../../bridge';
+import { pickAdif, saveAdif } from '../../bridge';
 import { NEUTRAL_FILTER, type LogFilter } from '../../bridge/log';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, qsoCount, translate } from '../../i18n';
-import type { LogScreenProps } from './props';
 import { DropMenu } from './menus';
 import { fileName, selectedCount, selectionToSend } from './rules';
-import type { LogList } from './useLogList';
+import { useContactList, useLogScreen } from './screenState';
 
-export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogList; props: LogScreenProps; listName: string; narrowedNow: boolean }) {
+export function LogToolbar({ listName, narrowedNow }: { listName: string; narrowedNow: boolean }) {
+  const screen = useLogScreen();
+  const list = useContactList();
   const { state, dispatch, active, listener, filter } = list;
   const { typed, total, selection, pending, acting } = state;
-  const page = props.page;
+  const page = screen.page;
   const count = selectedCount(selection, total);
 
-  const exportAdif = async (ids: string[], what: LogFilter, n: number | null) => {
+  // The export's and the import's outcome is said on the list's feedback line.
+  const file = useOperation();
+  const onFeedback = { report: (text: string) => dispatch({ type: 'feedback', text }) };
+  const exportAdif = (ids: string[], what: LogFilter, n: number | null) => {
     dispatch({ type: 'feedback', text: '' });
-    try {
+    return file.perform(async () => {
       const saved = (await saveAdif(ids, what, n)) as { added?: number; path?: string } | null;
       if (saved && typeof saved.path === 'string') {
         dispatch({
@@ -25,24 +30,20 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
           text: translate('Zapisano {0} do {1}.', { 0: qsoCount(saved.added ?? 0), 1: fileName(saved.path) }),
         });
       }
-    } catch (e) {
-      dispatch({ type: 'feedback', text: errorText(e) });
-    }
+    }, onFeedback);
   };
 
-  const startImport = async () => {
+  const startImport = () => {
     dispatch({ type: 'feedback', text: '' });
-    try {
+    return file.perform(async () => {
       const path = await pickAdif();
       if (path) list.setImportPath(path);
-    } catch (e) {
-      dispatch({ type: 'feedback', text: errorText(e) });
-    }
+    }, onFeedback);
   };
 
   return (
     <div className="log-toolbar">
-      <ViewTabs list={list} listName={listName} />
+      <ViewTabs listName={listName} />
       <input
         type="search"
         className="log-search"
@@ -55,7 +56,7 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
       <div className="toolbar-end">
         {active && (
           <>
-            <button type="button" title={translate('Import ADIF / Cabrillo')} disabled={props.busy} onClick={() => void startImport()}>
+            <button type="button" title={translate('Import ADIF / Cabrillo')} disabled={screen.busy} onClick={() => void startImport()}>
               {translate('Import ADIF / Cabrillo…')}
             </button>
             <DropMenu label={translate('Eksport')} eyebrow titled disabled={total === 0 && !narrowedNow} button={translate('Eksport')}>
@@ -86,10 +87,10 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
                       {translate('Zawody · Cabrillo…')}
                     </button>
                   )}
-                  {props.onPackages && (
+                  {screen.onPackages && (
                     <>
                       <hr />
-                      <button type="button" role="menuitem" onClick={() => (close(), props.onPackages?.())}>
+                      <button type="button" role="menuitem" onClick={() => (close(), screen.onPackages?.())}>
                         {translate('Paczka dla programu…')}
                       </button>
                     </>
@@ -97,30 +98,30 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
                 </>
               )}
             </DropMenu>
-            {props.onConfirmations && (
+            {screen.onConfirmations && (
               <button
                 type="button"
                 className="confirmations-button"
                 title={count > 0 ? translate('Potwierdzenia: zaznaczone ({0})', { 0: formatNumber(count) }) : translate('Potwierdzenia')}
                 aria-label={listener ? translate('Potwierdzenia: karta QSL, eQSL') : translate('Potwierdzenia: QRZ.com, eQSL, LoTW, plik QSL')}
                 onClick={() => {
-                  if (count === 0) return props.onConfirmations?.();
+                  if (count === 0) return screen.onConfirmations?.();
                   const rows = selection.all ? [] : (state.reply?.rows ?? []).filter((r) => selection.ids.includes(r.id));
-                  props.onConfirm?.(rows, { selection: selectionToSend(selection, filter), count });
+                  screen.onConfirm?.(rows, { selection: selectionToSend(selection, filter), count });
                 }}
               >
                 {translate('Potwierdzenia')}
               </button>
             )}
-            {props.onTrash && (
+            {screen.onTrash && (
               <button
                 type="button"
                 className="trash-button"
-                aria-label={props.trashCount ? translate('Kosz: {0}', { 0: formatNumber(props.trashCount) }) : translate('Kosz')}
-                onClick={props.onTrash}
+                aria-label={screen.trashCount ? translate('Kosz: {0}', { 0: formatNumber(screen.trashCount) }) : translate('Kosz')}
+                onClick={screen.onTrash}
               >
                 {translate('Kosz')}
-                {!!props.trashCount && <span className="badge count">{formatNumber(props.trashCount)}</span>}
+                {!!screen.trashCount && <span className="badge count">{formatNumber(screen.trashCount)}</span>}
               </button>
             )}
           </>
@@ -129,7 +130,7 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
           <button
             type="button"
             className="danger subtle"
-            disabled={acting || props.busy}
+            disabled={acting || screen.busy}
             onClick={() => dispatch({ type: 'ask', pending: { kind: 'empty' } })}
           >
             {translate('Opróżnij kosz…')}
@@ -150,7 +151,8 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
 }
 
 // The table, and for the log the map and the statistics.
-function ViewTabs({ list, listName }: { list: LogList; listName: string }) {
+function ViewTabs({ listName }: { listName: string }) {
+  const list = useContactList();
   const { active } = list;
   const total = list.state.total;
   return (

@@ -10,17 +10,18 @@ import {
 } from '../../bridge/log';
 import { formatNumber, plural, translate } from '../../i18n';
 import type { Pending } from './listState';
-import type { LogScreenProps } from './props';
 import { DropMenu } from './menus';
 import { selectedCount, selectionToSend } from './rules';
-import type { LogList } from './useLogList';
+import { useContactList, useLogScreen } from './screenState';
 
 const contactsCount = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
 
-export function SelectionActions({ list, props }: { list: LogList; props: LogScreenProps }) {
+export function SelectionActions() {
+  const screen = useLogScreen();
+  const list = useContactList();
   const { state, dispatch, active, filter } = list;
   const { selection, pending, acting, total } = state;
-  const page = props.page;
+  const page = screen.page;
   const count = selectedCount(selection, total);
   const ask = (next: Pending | null) => dispatch({ type: 'ask', pending: next });
 
@@ -30,8 +31,8 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
     switch (pending.kind) {
       case 'trash':
         return list.runAction(trashContactsRequest(sent), (r) => {
-          if (props.onTrashed) {
-            props.onTrashed(((r ?? {}) as { ids?: string[] }).ids ?? []);
+          if (screen.onTrashed) {
+            screen.onTrashed(((r ?? {}) as { ids?: string[] }).ids ?? []);
             return '';
           }
           return translate('Przeniesiono do kosza: {0}.', { 0: contactsCount(actionCount(r)) });
@@ -55,7 +56,7 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
 
   const question = (() => {
     if (!pending) return '';
-    const n = contactsCount(pending.kind === 'empty' ? (props.trashCount ?? total) : count);
+    const n = contactsCount(pending.kind === 'empty' ? (screen.trashCount ?? total) : count);
     switch (pending.kind) {
       case 'trash':
         return translate('Przenieść {0} do kosza? Można je stamtąd przywrócić.', { 0: n });
@@ -70,7 +71,7 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
         return translate('Usunąć na zawsze {0}? Nie da się tego cofnąć.', { 0: n });
       case 'empty':
         return translate('Usunąć na zawsze wszystko z kosza ({0})? Nie da się tego cofnąć.', {
-          0: formatNumber(props.trashCount ?? total),
+          0: formatNumber(screen.trashCount ?? total),
         });
     }
   })();
@@ -102,12 +103,12 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
             {translate('Zaznaczone: {0}', { 0: formatNumber(count) })}
             {selection.all && ` ${translate('— wszystkie w filtrze')}`}
           </span>
-          {active && (props.presets?.length ?? 0) > 0 && (
+          {active && (screen.presets?.length ?? 0) > 0 && (
             <DropMenu label={translate('Profil pracy')} disabled={acting}>
               {(close) => (
                 <>
                   <p className="eyebrow">{translate('Przypisz profil pracy')}</p>
-                  {props.presets!.map((p) => (
+                  {screen.presets!.map((p) => (
                     <button type="button" role="menuitem" key={p.id} onClick={() => (close(), ask({ kind: 'assign', preset: p }))}>
                       {p.name}
                     </button>
@@ -128,7 +129,7 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
             <>
               <button
                 type="button"
-                disabled={acting || props.busy}
+                disabled={acting || screen.busy}
                 onClick={() =>
                   void list.runAction(restoreContactsRequest(selection.ids), (r) =>
                     translate('Przywrócono: {0}.', { 0: contactsCount(actionCount(r)) }),
@@ -137,7 +138,7 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
               >
                 {translate('Przywróć ({0})', { 0: formatNumber(count) })}
               </button>
-              <button type="button" className="danger subtle" disabled={acting || props.busy} onClick={() => ask({ kind: 'erase' })}>
+              <button type="button" className="danger subtle" disabled={acting || screen.busy} onClick={() => ask({ kind: 'erase' })}>
                 {translate('Usuń na zawsze…')}
               </button>
             </>
@@ -151,7 +152,7 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
           <button type="button" onClick={() => ask(null)}>
             {translate('Anuluj')}
           </button>
-          <button type="button" className="danger" disabled={acting || props.busy} onClick={() => void confirmPending()}>
+          <button type="button" className="danger" disabled={acting || screen.busy} onClick={() => void confirmPending()}>
             {confirmLabel}
           </button>
         </div>

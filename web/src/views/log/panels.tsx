@@ -8,19 +8,11 @@ import { currentContact, errorText, variantHeads, withContactDefaults, type AnyR
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
-import {
-  changeHistory,
-  contactChanges,
-  contactFacts,
-  factKey,
-  sectionTitle,
-  withStandingConfirmations,
-  type Fact,
-  type HistoryEntry,
-  type Section,
-} from './facts';
+import { changeHistory, contactChanges, contactFacts, factKey, withStandingConfirmations, type HistoryEntry } from './facts';
 import { QsoEditor } from './QsoEditor';
+import { ConflictTable, RecordFacts, RecordHistory, when } from './recordParts';
 
 interface PanelProps {
   page: LogPage;
@@ -64,8 +56,6 @@ function useHistory(id: string, heads: string) {
   }, [id, heads]);
   return { entries, error };
 }
-
-const when = (t: string) => `${t.slice(0, 16).replace('T', ' ')}`;
 
 function CorrectionPanel(props: PanelProps) {
   // The contact and heads as the editing began: a version that arrives
@@ -181,7 +171,7 @@ function RecordPanel(props: PanelProps) {
   // Closing the dialog while a version is edited asks the editor first.
   const [closeAsked, setCloseAsked] = useState(false);
   const [saved, setSaved] = useState(false);
-  const [failure, setFailure] = useState('');
+  const action = useOperation();
   const current = currentContact(row);
   const remembered = props.reply?.remembered?.[row.id];
   const last = remembered ? withContactDefaults(remembered) : undefined;
@@ -207,16 +197,17 @@ function RecordPanel(props: PanelProps) {
       heads,
     });
 
-  const act = async (request: AnyRequest, after: () => void) => {
-    setFailure('');
-    try {
-      await run(request, false);
-      after();
-    } catch (e) {
-      setFailure(errorText(e));
-      setPending(null);
-    }
-  };
+  // A failed action takes back its question.
+  const act = (request: AnyRequest, after: () => void) =>
+    action.perform(async () => {
+      try {
+        await run(request, false);
+        after();
+      } catch (e) {
+        setPending(null);
+        throw e;
+      }
+    });
 
   const title = editing ? `${editing.title} · ${editing.initial.call}` : (shown?.call ?? translate('Usunięta łączność'));
 
@@ -289,9 +280,9 @@ function RecordPanel(props: PanelProps) {
             busy={props.busy}
             onEdit={edit}
           />
-          {failure && (
+          {action.error && (
             <p className="error" role="alert">
-              {failure}
+              {action.error}
             </p>
           )}
           <RecordActions
@@ -380,157 +371,5 @@ function RecordActions(props: {
         </>
       )}
     </footer>
-  );
-}
-
-type Version = { head: string; author: string; contact: Contact | null | undefined; facts: Map<string, Fact> };
-
-// The versions of a contact in conflict side by side, on the facts where they differ.
-function ConflictTable(props: { versions: Version[]; differing: string[]; busy: boolean; onEdit: (contact: Contact) => void }) {
-  const { versions, differing } = props;
-  return (
-    <table className="conflict-table">
-      <thead>
-        <tr>
-          <th />
-          {versions.map((v, i) => (
-            <th key={v.head} scope="col">
-              {translate('Wersja')} {i + 1}
-              <br />
-              <span className="hint">
-                {translate('urządzenie')} {v.author.slice(0, 8)}
-              </span>
-            </th>
-          ))}
-        </tr>
-      </thead>
-      <tbody>
-        {differing.length === 0 ? (
-          <tr>
-            <td colSpan={versions.length + 1}>{translate('Wersje mają tę samą treść.')}</td>
-          </tr>
-        ) : (
-          differing.map((k) => (
-            <tr key={k}>
-              <th scope="row">{versions.find((v) => v.facts.has(k))?.facts.get(k)?.label}</th>
-              {versions.map((v) => (
-                <td key={v.head}>{v.facts.get(k)?.value ?? '—'}</td>
-              ))}
-            </tr>
-          ))
-        )}
-        <tr>
-          <td />
-          {versions.map((v) => (
-            <td key={v.head}>
-              {v.contact ? (
-                <button type="button" disabled={props.busy} onClick={() => props.onEdit(v.contact!)}>
-                  {translate('Wybierz tę wersję')}
-                </button>
-              ) : (
-                translate('Usunięto wpis')
-              )}
-            </td>
-          ))}
-        </tr>
-      </tbody>
-    </table>
-  );
-}
-
-// The signed changes of a contact, each version offered to edit or restore.
-function RecordHistory(props: {
-  entries: HistoryEntry[] | null;
-  error: string;
-  id: string;
-  offers: (qso: Contact) => boolean;
-  restoring: boolean;
-  busy: boolean;
-  onEdit: (contact: Contact) => void;
-}) {
-  const { entries, error, restoring } = props;
-  return (
-    <details className="history" open={restoring}>
-      <summary>
-        {translate('Historia zmian')} ({entries?.length ?? 0})
-      </summary>
-      {error && <p className="error">{error}</p>}
-      {!entries && !error && <p className="hint">{translate('Wczytywanie historii…')}</p>}
-      <ul>
-        {(entries ?? []).map((e) => {
-          const offer = e.qso && props.offers(e.qso);
-          return (
-            <li key={e.event.event_id}>
-              <span className="mono">{when(e.event.timestamp)} UTC</span> {e.what} · {translate('urządzenie')} {e.event.device_id.slice(0, 8)}
-              {offer && (
-                <button type="button" disabled={props.busy} onClick={() => props.onEdit(e.qso!)}>
-                  {restoring ? translate('Przywróć tę wersję') : translate('Użyj tej wersji')}
-                </button>
-              )}
-            </li>
-          );
-        })}
-      </ul>
-      <p className="hint">
-        {translate('Identyfikator wpisu')} <span className="mono">{props.id}</span>
-      </p>
-    </details>
-  );
-}
-
-function RecordFacts(props: { facts: Fact[] }) {
-  const shown = props.facts.filter((f) => !f.headline && !f.redundant);
-  const of = (s: Section) => shown.filter((f) => f.section === s);
-  const list = (s: Section) =>
-    of(s).length > 0 && (
-      <section className="facts">
-        <h3>{sectionTitle(s)}</h3>
-        <dl>
-          {of(s).map((f) => (
-            <div key={factKey(f)}>
-              <dt>{f.label}</dt>
-              <dd>{f.value}</dd>
-            </div>
-          ))}
-        </dl>
-      </section>
-    );
-  const note = of('note')[0];
-  const other = of('other');
-  return (
-    <div className="record-facts">
-      {list('remote')}
-      {list('contact')}
-      {note && (
-        <section className="facts">
-          <h3>{sectionTitle('note')}</h3>
-          <p>{note.value}</p>
-        </section>
-      )}
-      {of('confirmations').length > 0 ? (
-        list('confirmations')
-      ) : (
-        <section className="facts">
-          <h3>{sectionTitle('confirmations')}</h3>
-          <p className="hint">{translate('Brak zapisanych potwierdzeń')}</p>
-        </section>
-      )}
-      {list('station')}
-      {other.length > 0 && (
-        <details>
-          <summary>
-            {sectionTitle('other')} ({other.length})
-          </summary>
-          <dl>
-            {other.map((f) => (
-              <div key={factKey(f)}>
-                <dt>{f.label}</dt>
-                <dd>{f.value}</dd>
-              </div>
-            ))}
-          </dl>
-        </details>
-      )}
-    </div>
   );
 }

@@ -2,15 +2,16 @@
 // search pause, the UTC day, page loads, a contact asked for by another
 // screen, the contest sessions), the table layout, and the actions on the
 // selection with their feedback.
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Dispatch } from 'react';
 
 import { errorText, type AnyRequest } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { loadContestSessions, loadMapRows, loadRows, NEUTRAL_FILTER, type MapRowsReply, type RowsReply } from '../../bridge/log';
 import type { MapLayerKind } from '../shared/map/groups';
 import { loadTableLayout, type TableLayout } from './layout';
 import type { LogScreenProps } from './props';
-import { initialList, listReducer } from './listState';
+import { initialList, listReducer, type ListAction, type ListState } from './listState';
 import { correctedOffset, filterInForce, utcDay, type FilterState } from './rules';
 
 export type LogView = 'table' | 'map' | 'stats';
@@ -28,44 +29,20 @@ const DAY_CHECK_MS = 60_000;
 
 export function useLogList(props: LogScreenProps) {
   const { page, version } = props;
-  const run = useRun();
   const preferenceKey = props.preferenceKey || 'default';
   const listener = !!props.listener;
   const programs = useMemo(() => props.programs ?? [], [props.programs]);
 
   const [state, dispatch] = useReducer(listReducer, undefined, () => initialList(page, props.initialSearch ?? ''));
-  const [layout, setLayout] = useState<TableLayout>(() => loadTableLayout(preferenceKey, listener, programs));
-  const [settingsOpen, setSettingsOpen] = useState(false);
-  const [sessions, setSessions] = useState(0);
+  const { layout, setLayout, settingsOpen, setSettingsOpen } = useTableLayout(preferenceKey, listener, programs);
   const [importPath, setImportPath] = useState<string | null>(null);
   const [cabrilloOpen, setCabrilloOpen] = useState(false);
 
   // A change of list resets what belongs to one list.
   if (state.shownPage !== page) dispatch({ type: 'page', page });
 
-  // The layout follows the logbook, the listener flag and the program columns.
-  const programKey = programs.map((p) => `${p.id}:${p.active}:${p.signed}`).join(',');
-  const layoutSource = `${preferenceKey}|${listener}|${programKey}`;
-  const [shownLayoutSource, setShownLayoutSource] = useState(layoutSource);
-  if (shownLayoutSource !== layoutSource) {
-    setShownLayoutSource(layoutSource);
-    setLayout(loadTableLayout(preferenceKey, listener, programs));
-    setSettingsOpen(false);
-  }
-
-  const { typed, query, today, sort, offset, pageSize, reload } = state;
-  useEffect(() => {
-    if (typed === query) return;
-    const timer = setTimeout(() => dispatch({ type: 'search', query: typed }), SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [typed, query]);
-
-  useEffect(() => {
-    if (!today) return;
-    dispatch({ type: 'day', day: utcDay() });
-    const timer = setInterval(() => dispatch({ type: 'day', day: utcDay() }), DAY_CHECK_MS);
-    return () => clearInterval(timer);
-  }, [today]);
+  const { query, today, sort, offset, pageSize, reload } = state;
+  useListPauses(state, dispatch);
 
   const active = page === 'active';
   const filterState: FilterState = {
@@ -79,13 +56,85 @@ export function useLogList(props: LogScreenProps) {
     focusIds: active && props.focus ? props.focus.ids : undefined,
   };
   const filter = filterInForce(filterState);
-  // The map view of the log: its layer, the place chosen on it and the
-  // stations it draws; trash and conflicts are always tables.
+  const map = useMapView(active, offset, dispatch);
+  const key = JSON.stringify([page, filter, sort, offset, pageSize, reload, map.view, map.place]);
+  const { rowsVersion, mapData } = useRowsLoad({ key, version, page, filter, state, view: map.view, place: map.place }, dispatch);
+  useAskedContact(page, props.selected, dispatch);
+  const sessions = useContestSessions(active && !listener, rowsVersion);
+  const runAction = useListAction(dispatch);
+
+  return {
+    state,
+    dispatch,
+    active,
+    listener,
+    programs,
+    preferenceKey,
+    filterState,
+    filter,
+    runAction,
+    view: map.view,
+    setView: map.setView,
+    mapLayer: map.mapLayer,
+    setMapLayer: map.setMapLayer,
+    mapPlace: map.place,
+    setMapPlace: map.setMapPlace,
+    mapData,
+    layout,
+    setLayout,
+    settingsOpen,
+    setSettingsOpen,
+    sessions,
+    importPath,
+    setImportPath,
+    cabrilloOpen,
+    setCabrilloOpen,
+  };
+}
+
+export type LogList = ReturnType<typeof useLogList>;
+
+type ListDispatch = Dispatch<ListAction>;
+
+// The layout follows the logbook, the listener flag and the program columns.
+function useTableLayout(preferenceKey: string, listener: boolean, programs: NonNullable<LogScreenProps['programs']>) {
+  const [layout, setLayout] = useState<TableLayout>(() => loadTableLayout(preferenceKey, listener, programs));
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const programKey = programs.map((p) => `${p.id}:${p.active}:${p.signed}`).join(',');
+  const layoutSource = `${preferenceKey}|${listener}|${programKey}`;
+  const [shownLayoutSource, setShownLayoutSource] = useState(layoutSource);
+  if (shownLayoutSource !== layoutSource) {
+    setShownLayoutSource(layoutSource);
+    setLayout(loadTableLayout(preferenceKey, listener, programs));
+    setSettingsOpen(false);
+  }
+  return { layout, setLayout, settingsOpen, setSettingsOpen };
+}
+
+// The search waits for a pause in the typing; the today filter follows the UTC day.
+function useListPauses(state: ListState, dispatch: ListDispatch) {
+  const { typed, query, today } = state;
+  useEffect(() => {
+    if (typed === query) return;
+    const timer = setTimeout(() => dispatch({ type: 'search', query: typed }), SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [typed, query, dispatch]);
+
+  useEffect(() => {
+    if (!today) return;
+    dispatch({ type: 'day', day: utcDay() });
+    const timer = setInterval(() => dispatch({ type: 'day', day: utcDay() }), DAY_CHECK_MS);
+    return () => clearInterval(timer);
+  }, [today, dispatch]);
+}
+
+// The map view of the log: its layer and the place chosen on it; trash
+// and conflicts are always tables. A change of either starts at the first page.
+function useMapView(active: boolean, offset: number, dispatch: ListDispatch) {
   const [chosenView, setChosenView] = useState<LogView>('table');
   const view: LogView = active ? chosenView : 'table';
   const [mapLayer, setMapLayerState] = useState<MapLayerKind>('grids');
   const [mapPlace, setMapPlaceState] = useState('');
-  const [mapData, setMapData] = useState<MapRowsReply | null>(null);
   const place = view === 'map' ? mapPlace : '';
   const atStart = () => offset !== 0 && dispatch({ type: 'offset', offset: 0 });
   const setView = (v: LogView) => {
@@ -101,13 +150,29 @@ export function useLogList(props: LogScreenProps) {
     setMapPlaceState(p);
     atStart();
   };
-  const key = JSON.stringify([page, filter, sort, offset, pageSize, reload, view, place]);
+  return { view, setView, mapLayer, setMapLayer, place, setMapPlace };
+}
 
+// The page the key names, and the stations the map draws. The version whose
+// rows have come (or failed): what the table does not show is asked for only
+// then, so that it does not take the back end from the table's page.
+function useRowsLoad(
+  on: {
+    key: string;
+    version: number;
+    page: LogScreenProps['page'];
+    filter: ReturnType<typeof filterInForce>;
+    state: ListState;
+    view: LogView;
+    place: string;
+  },
+  dispatch: ListDispatch,
+) {
+  const { key, version, page, filter, view, place } = on;
+  const { sort, offset, pageSize } = on.state;
+  const [mapData, setMapData] = useState<MapRowsReply | null>(null);
   const liveLoad = useRef(0);
   const appliedKey = useRef('');
-  // The version whose rows have come (or failed): what the table does not
-  // show is asked for only then, so that it does not take the back end
-  // from the table's page.
   const [rowsVersion, setRowsVersion] = useState<number | null>(null);
   useEffect(() => {
     const mine = ++liveLoad.current;
@@ -141,9 +206,12 @@ export function useLogList(props: LogScreenProps) {
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key names everything the load reads
   }, [key, version]);
+  return { rowsVersion, mapData };
+}
 
+// A contact asked for by another screen opens in the editor.
+function useAskedContact(page: LogScreenProps['page'], id: LogScreenProps['selected'], dispatch: ListDispatch) {
   useEffect(() => {
-    const id = props.selected;
     if (!id) return;
     let gone = false;
     loadRows({ page, filter: { ...NEUTRAL_FILTER, ids: [id] }, sort: 'time', descending: true, offset: 0, limit: 1 }).then(
@@ -154,11 +222,14 @@ export function useLogList(props: LogScreenProps) {
       gone = true;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new request to open a contact reads again
-  }, [props.selected]);
+  }, [id]);
+}
 
-  // Contest sessions decide whether the Cabrillo export is offered.
+// Contest sessions decide whether the Cabrillo export is offered.
+function useContestSessions(wanted: boolean, rowsVersion: number | null) {
+  const [sessions, setSessions] = useState(0);
   useEffect(() => {
-    if (!active || listener || rowsVersion === null) return;
+    if (!wanted || rowsVersion === null) return;
     let gone = false;
     loadContestSessions().then(
       (list) => !gone && setSessions(Array.isArray(list) ? list.length : 0),
@@ -167,48 +238,26 @@ export function useLogList(props: LogScreenProps) {
     return () => {
       gone = true;
     };
-  }, [active, rowsVersion, listener]);
-
-  const runAction = useCallback(
-    async (request: AnyRequest, say: (reply: unknown) => string) => {
-      dispatch({ type: 'act' });
-      try {
-        const answer = await run(request, false);
-        dispatch({ type: 'acted', feedback: say(answer) });
-      } catch (e) {
-        dispatch({ type: 'act-failed', feedback: errorText(e) });
-      }
-    },
-    [run],
-  );
-
-  return {
-    state,
-    dispatch,
-    active,
-    listener,
-    programs,
-    preferenceKey,
-    filterState,
-    filter,
-    runAction,
-    view,
-    setView,
-    mapLayer,
-    setMapLayer,
-    mapPlace: place,
-    setMapPlace,
-    mapData,
-    layout,
-    setLayout,
-    settingsOpen,
-    setSettingsOpen,
-    sessions,
-    importPath,
-    setImportPath,
-    cabrilloOpen,
-    setCabrilloOpen,
-  };
+  }, [wanted, rowsVersion]);
+  return sessions;
 }
 
-export type LogList = ReturnType<typeof useLogList>;
+// An action on the selection, with its feedback in the list; the list's
+// state says it is under way, since its end also takes the selection and
+// the question back in the same step.
+function useListAction(dispatch: ListDispatch) {
+  const run = useRun();
+  const { perform } = useOperation();
+  return useCallback(
+    (request: AnyRequest, say: (reply: unknown) => string) =>
+      perform(
+        async () => {
+          dispatch({ type: 'act' });
+          const answer = await run(request, false);
+          dispatch({ type: 'acted', feedback: say(answer) });
+        },
+        { report: (feedback) => dispatch({ type: 'act-failed', feedback }) },
+      ),
+    [run, dispatch, perform],
+  );
+}

@@ -1,25 +1,15 @@
 // The work screen's part of the header strip: the station belt with the
-// profile menu and the question before a profile switch.
-import type { ActivationEntry } from './fields/marks';
-import { ProfileMenu, SwitchConfirm } from './profiles';
-import type { WorkScreenProps } from './props';
+// profile menu and the question before a profile switch, and the dialogs
+// the belt opens.
+import { ProfileDialog, ProfileMenu, SwitchConfirm } from './profiles';
+import { SelfSpotDialog } from './SelfSpotDialog';
+import { useWorkBelt, useWorkEntryState, useWorkScreen } from './screenState';
 import { StationBelt } from './StationBelt';
-import type { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
-import type { useStationBelt } from './useStationBelt';
-import type { ProfileState, useWorkProfiles } from './useWorkProfiles';
-import type { Vocabulary } from '../shared/vocabulary';
 
-export function WorkBelt(p: {
-  props: WorkScreenProps;
-  belt: ReturnType<typeof useStationBelt>;
-  vocabulary: Vocabulary;
-  activation: readonly ActivationEntry[];
-  profiles: ProfileState;
-  chooseProfile: ReturnType<typeof useWorkProfiles>['chooseProfile'];
-  outside: ReturnType<typeof useRotorAndSelfSpot>;
-}) {
-  const { props, belt, vocabulary, activation, chooseProfile } = p;
-  const { menuOpen, setMenuOpen, dialog, setDialog, switchTo, setSwitchTo } = p.profiles;
+export function WorkBelt() {
+  const props = useWorkScreen();
+  const { belt, vocabulary, activation, chooseProfile, outside, profiles } = useWorkBelt();
+  const { menuOpen, setMenuOpen, dialog, setDialog, switchTo, setSwitchTo } = profiles;
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
   return (
@@ -35,7 +25,7 @@ export function WorkBelt(p: {
       activity={props.activity}
       presets={props.presets}
       activation={activation}
-      outside={p.outside}
+      outside={outside}
       menuOpen={menuOpen}
       onMenu={() => !props.busy && !dialog && setMenuOpen((o) => !o)}
       busy={props.busy || dialog !== null}
@@ -65,5 +55,36 @@ export function WorkBelt(p: {
         )
       }
     />
+  );
+}
+
+// The profile dialog opened from the belt's menu, and the self-spot dialog
+// opened from its outside controls; closing the profile dialog goes back to Call.
+export function WorkDialogs() {
+  const props = useWorkScreen();
+  const { profiles, outside } = useWorkBelt();
+  const { focusCall } = useWorkEntryState();
+  const operating = props.operating;
+  return (
+    <>
+      {profiles.dialog && (
+        <ProfileDialog
+          id={profiles.dialog.id}
+          presets={props.presets}
+          operating={operating}
+          activity={props.activity}
+          places={props.places}
+          device={props.device}
+          deviceNames={props.deviceNames}
+          listener={props.listener}
+          busy={props.busy}
+          onClose={() => {
+            profiles.setDialog(null);
+            focusCall();
+          }}
+        />
+      )}
+      {outside.spotStart && <SelfSpotDialog start={outside.spotStart} onClose={outside.closeSpot} />}
+    </>
   );
 }

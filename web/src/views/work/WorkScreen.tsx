@@ -2,44 +2,34 @@
 // the header strip, the context of the call being typed and the newest rows.
 // The entry lives in useWorkEntry, the belt in useStationBelt, the profile
 // switching in useWorkProfiles and the filling from the context in
-// useContextFill; this file puts them together in their order.
-import {
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type ComponentProps,
-  type KeyboardEvent as ReactKeyboardEvent,
-  type RefObject,
-} from 'react';
+// useContextFill; this file puts them together and gives them, by concern
+// (screenState), to the pieces in WorkArea and WorkBelt.
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 
 import { PageMessage } from '../../components/PageMessage';
 import { useQuietRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { useVocabulary } from '../shared/vocabulary';
-import { ContactPanel } from './ContactPanel';
 import { useContactContext } from './context';
-import { EntryLine } from './EntryLine';
-import { referencePrograms, sendsSerial, type Program } from './fields/fields';
+import { referencePrograms } from './fields/fields';
 import { activationEntries, useReferenceMarks } from './fields/marks';
-import { ProfileDialog } from './profiles';
 import type { WorkScreenProps } from './props';
-import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
+import { useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
 import { rigState } from './equipment';
-import { callMark, datedAhead, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, sameJson, type Entry } from './rules';
+import { callMark, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, sameJson, type Entry } from './rules';
 import { spotProgram, spotSources, type Spot } from './spots/rules';
-import { SpotsPanel, type RadioMode } from './spots/SpotsPanel';
+import type { RadioMode } from './spots/SpotsPanel';
 import { SpotsScreen } from './spots/SpotsScreen';
 import { useContextFill } from './useContextFill';
 import { useAutoApply, useStationBelt } from './useStationBelt';
 import { useEntryState, useWorkEntry, type EntryState } from './useWorkEntry';
 import { useProfileState, useWorkProfiles } from './useWorkProfiles';
-import { SelfSpotDialog } from './SelfSpotDialog';
 import { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
-import { WorkBelt } from './WorkBelt';
+import { WorkArea } from './WorkArea';
+import { WorkBelt, WorkDialogs } from './WorkBelt';
+import { WorkBeltProvider, WorkEntryProvider, WorkScreenProvider } from './screenState';
 import './work.css';
 
 export type { WorkScreenProps } from './props';
@@ -60,7 +50,7 @@ export function WorkScreen(props: WorkScreenProps) {
 
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
-  const belt = useStationBelt(operating, quiet, areaRef, s.setError);
+  const belt = useStationBelt(operating, quiet, areaRef, s.perform);
   const profiles = useProfileState();
   const mode = belt.belt.mode;
   const band = belt.belt.band;
@@ -83,7 +73,7 @@ export function WorkScreen(props: WorkScreenProps) {
     areaRef,
   });
   const { changed, clearEntry } = work;
-  useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.setError);
+  useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.perform);
 
   // Context of the call being typed, and filling the entry's empty fields.
   const callTyped = useRef(0);
@@ -99,7 +89,7 @@ export function WorkScreen(props: WorkScreenProps) {
     applyStation: belt.applyStation,
     forgetEchoes: belt.forgetEchoes,
     focusCall,
-    setError: s.setError,
+    perform: s.perform,
   });
 
   useEntryFocus(props.visible && !locked, callAsked, { callWanted, callRef, areaRef, lastInput });
@@ -141,58 +131,53 @@ export function WorkScreen(props: WorkScreenProps) {
     bearing: bearing?.bearing ?? null,
     busy: props.busy,
     quiet,
-    setError: s.setError,
+    perform: s.perform,
   });
 
-  const beltNode = (
-    <WorkBelt
-      props={props}
-      belt={belt}
-      vocabulary={vocabulary}
-      activation={activation}
-      profiles={profiles}
-      chooseProfile={chooseProfile}
-      outside={outside}
-    />
-  );
+  const beltState = { belt, vocabulary, activation, profiles, chooseProfile, outside };
+  const entryState = {
+    s,
+    work,
+    context,
+    fill,
+    marks,
+    recent,
+    line: { onChange: onEntryChange, locked, callRef, referencesRef, onInputFocus: (i: number) => (lastInput.current = i) },
+    station: { band, mode, programs, stationCall, ownReferences: ownReferences.length > 0, mark, bearing, ready, hint },
+    spots: { on: spotSourcesOn, view: spotView, take: takeSpot, radioHz, radioMode },
+    focusCall,
+  };
 
   return (
-    <>
-      {belt.beltHost && createPortal(beltNode, belt.beltHost)}
-      <WorkDialogs props={props} profiles={profiles} outside={outside} focusCall={focusCall} />
-      {props.visible && (
-        <section className="work-screen" aria-label={translate('Dodawanie łączności')} ref={areaRef} onKeyDown={onKeyDown}>
-          <WorkArea
-            props={props}
-            s={s}
-            work={work}
-            context={context}
-            fill={fill}
-            marks={marks}
-            recent={recent}
-            line={{ onChange: onEntryChange, locked, callRef, referencesRef, onInputFocus: (i: number) => (lastInput.current = i) }}
-            station={{ band, mode, programs, stationCall, ownReferences: ownReferences.length > 0, mark, bearing, ready, hint }}
-            spots={{ on: spotSourcesOn, view: spotView, take: takeSpot, radioHz, radioMode }}
-          />
-          {s.error && (
-            <PageMessage tone="error" className="work-error" onClose={() => s.setError('')}>
-              <span>{s.error}</span>
-            </PageMessage>
+    <WorkScreenProvider value={props}>
+      <WorkBeltProvider value={beltState}>
+        <WorkEntryProvider value={entryState}>
+          {belt.beltHost && createPortal(<WorkBelt />, belt.beltHost)}
+          <WorkDialogs />
+          {props.visible && (
+            <section className="work-screen" aria-label={translate('Dodawanie łączności')} ref={areaRef} onKeyDown={onKeyDown}>
+              <WorkArea />
+              {s.error && (
+                <PageMessage tone="error" className="work-error" onClose={() => s.setError('')}>
+                  <span>{s.error}</span>
+                </PageMessage>
+              )}
+            </section>
           )}
-        </section>
-      )}
-      {props.spots && (
-        <SpotsScreen
-          {...spotView}
-          radioBand={band}
-          onPick={(spot, confirmed) => {
-            const taken = takeSpot(spot, confirmed);
-            if (taken) props.onSpotTaken?.();
-            return taken;
-          }}
-        />
-      )}
-    </>
+          {props.spots && (
+            <SpotsScreen
+              {...spotView}
+              radioBand={band}
+              onPick={(spot, confirmed) => {
+                const taken = takeSpot(spot, confirmed);
+                if (taken) props.onSpotTaken?.();
+                return taken;
+              }}
+            />
+          )}
+        </WorkEntryProvider>
+      </WorkBeltProvider>
+    </WorkScreenProvider>
   );
 }
 
@@ -340,146 +325,4 @@ function useSpotTaking(p: {
     focusCall();
     return true;
   };
-}
-
-function WorkDialogs(p: {
-  props: WorkScreenProps;
-  profiles: ReturnType<typeof useProfileState>;
-  outside: ReturnType<typeof useRotorAndSelfSpot>;
-  focusCall: () => void;
-}) {
-  const { props, profiles, outside, focusCall } = p;
-  const operating = props.operating;
-  return (
-    <>
-      {profiles.dialog && (
-        <ProfileDialog
-          id={profiles.dialog.id}
-          presets={props.presets}
-          operating={operating}
-          activity={props.activity}
-          places={props.places}
-          device={props.device}
-          deviceNames={props.deviceNames}
-          listener={props.listener}
-          busy={props.busy}
-          onClose={() => {
-            profiles.setDialog(null);
-            focusCall();
-          }}
-        />
-      )}
-      {outside.spotStart && <SelfSpotDialog start={outside.spotStart} onClose={outside.closeSpot} />}
-    </>
-  );
-}
-
-// The entry line, the context of its call, the spots and the newest rows.
-function WorkArea(p: {
-  props: WorkScreenProps;
-  s: EntryState;
-  work: ReturnType<typeof useWorkEntry>;
-  context: ReturnType<typeof useContactContext>;
-  fill: ReturnType<typeof useContextFill>;
-  marks: ReturnType<typeof useReferenceMarks>;
-  recent: ReturnType<typeof useRecentRows>;
-  line: Omit<ComponentProps<typeof EntryLine>['line'], 'entry'>;
-  station: {
-    band: string;
-    mode: string;
-    programs: readonly Program[];
-    stationCall: string;
-    ownReferences: boolean;
-    mark: ComponentProps<typeof ContactPanel>['mark'];
-    bearing: ComponentProps<typeof EntryLine>['call']['bearing'];
-    ready: boolean;
-    hint: string;
-  };
-  spots: {
-    on: boolean;
-    view: { programs: ReturnType<typeof referencePrograms>; version: number; entryCall: string };
-    take: (spot: Spot, confirmed: boolean) => boolean;
-    radioHz: number | null;
-    radioMode: RadioMode;
-  };
-}) {
-  const { props, s, work, context, fill, marks, recent, line } = p;
-  const { band, mode, programs, stationCall, mark, bearing, ready, hint } = p.station;
-  const { entry, time, submitting, clearArmed, setClearArmed } = s;
-  const { changed, submit, clearEntry } = work;
-  const othersBusy = props.busy && !submitting;
-  const operating = props.operating;
-  const history = context.history;
-  const locked = line.locked;
-  const { on: spotSourcesOn, view: spotView, take: takeSpot, radioHz, radioMode } = p.spots;
-  const facts = {
-    contest: !!operating?.contest_id,
-    serial: operating?.serial ?? 0,
-    sendsSerial: sendsSerial(programs, operating?.contest_id ?? ''),
-    activation: p.station.ownReferences,
-    starts: recentStarts(recent.rows),
-  };
-  return (
-    <div className={spotSourcesOn ? 'work-grid with-spots' : 'work-grid'}>
-      <EntryLine
-        line={{ entry, ...line }}
-        call={{ mark, bearing, ownLocator: operating?.my_gridsquare ?? '', marks: marks.marks }}
-        station={{
-          listener: props.listener,
-          band,
-          mode,
-          contest: operating?.contest_id ?? '',
-          programs,
-          stationCall,
-          ownReferences: p.station.ownReferences,
-          serial: operating?.serial ?? 0,
-          ownLocatorSent: operating?.my_gridsquare ?? '',
-          stationZones: props.stationZones ?? null,
-        }}
-        time={{ value: time, error: s.timeError, onType: work.onTimeType, onLive: work.onTimeLive }}
-        controls={{
-          saved: s.saved,
-          changed,
-          clearArmed,
-          onClear: () => (clearArmed ? clearEntry() : setClearArmed(true)),
-          ready: ready && !othersBusy,
-          busy: othersBusy,
-          sending: submitting,
-          revoked: !!props.revoked,
-          hint,
-          details: s.details,
-          onDetails: s.setDetails,
-          onSubmit: () => void submit(),
-          unsettled: s.unsettled,
-          draftError: s.draftError,
-          fault: s.fault,
-          ahead: s.ahead,
-          datedAhead: datedAhead(entry.start_utc),
-          onConfirmAhead: work.confirmAhead,
-          held: s.held.map((e) => e.call.trim().toUpperCase() || '—'),
-        }}
-      />
-      <ContactPanel
-        call={context.call}
-        history={history}
-        online={context.online}
-        candidates={context.values}
-        entry={s.entry}
-        band={band}
-        mark={mark}
-        disabled={locked}
-        contest={operating?.contest_id ?? ''}
-        onUse={fill.takeCandidate}
-        marks={marks}
-        references={s.entry.remote_references ?? []}
-        facts={facts}
-        onOpen={props.onOpen}
-        onShow={props.onShow}
-        onProgram={props.onProgram}
-        myGrid={operating?.my_gridsquare ?? ''}
-      />
-      <SpotsPanel {...spotView} onPick={takeSpot} radioBand={band} radio={{ band, hz: radioHz }} radioMode={radioMode} />
-      <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} onOpen={props.onOpen} />
-    </div>
-  );
 }

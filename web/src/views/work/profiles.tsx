@@ -2,7 +2,6 @@
 // switching away from an unsaved entry, and the settings dialog.
 import { useEffect, useRef, useState, type RefObject } from 'react';
 
-import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest, deletePresetRequest, saveEquipmentPresetRequest, savePresetRequest, updatePresetRequest } from '../../bridge/work';
 import { PlusLabel } from '../../components/Icon';
@@ -10,6 +9,7 @@ import { ModalDialog } from '../../components/ModalDialog';
 import { formatLocator } from '../../geo/locator';
 import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
 import { ProfileEquipment } from './EquipmentControls';
@@ -160,7 +160,7 @@ export function ProfileDialog(props: {
   const [pinned, setPinned] = useState(start.pinned);
   // Another profile's radio and rotator connections, copied to be saved with this one.
   const [hardware, setHardware] = useState<Hardware | null>(null);
-  const [error, setError] = useState('');
+  const { error, perform } = useOperation();
   const [discarding, setDiscarding] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const backRef = useRef<HTMLButtonElement>(null);
@@ -177,8 +177,7 @@ export function ProfileDialog(props: {
     else props.onClose();
   };
 
-  const save = async () => {
-    setError('');
+  const save = () => {
     const cleaned = settingsForSave(settings);
     const here = pinned !== start.pinned ? pinned : undefined;
     const known = new Set(props.presets.map((p) => p.id));
@@ -187,25 +186,25 @@ export function ProfileDialog(props: {
       : preset
         ? updatePresetRequest(preset.id, name.trim(), cleaned, here)
         : savePresetRequest(name.trim(), cleaned, here);
-    try {
+    return perform(async () => {
       const answer = await run(request, false);
       // The first profile of a logbook is the one to log with.
       const made = preset ? undefined : answer?.presets?.find((p) => !known.has(p.id));
       if (made && !props.operating?.station_callsign) await run(activatePresetRequest(made.id), false);
       props.onClose();
-    } catch (e) {
-      setError(errorText(e));
-    }
+    });
   };
 
+  // The error line is left as it stands until the removal fails.
   const remove = async () => {
     if (!preset) return;
-    try {
-      await run(deletePresetRequest(preset.id), false);
-      props.onClose();
-    } catch (e) {
-      setError(errorText(e));
-    }
+    await perform(
+      async () => {
+        await run(deletePresetRequest(preset.id), false);
+        props.onClose();
+      },
+      { keepError: true },
+    );
   };
 
   const pinLabel =

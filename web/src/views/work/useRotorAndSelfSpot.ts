@@ -3,11 +3,11 @@
 import { useEffect, useState } from 'react';
 
 import type { RotorView } from '../../generated/records';
-import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Run } from '../../bridge';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { useLatest } from '../../hooks/latest';
+import type { Operation } from '../../hooks/useOperation';
 import { antennaInEffect, beltResolution } from './equipment';
 import { longPath, namesAntennas, rotorElsewhere, rotorUsable } from './rotorTile';
 import { parseMhz, type Belt, type Operating } from './rules';
@@ -22,7 +22,7 @@ export function useRotorAndSelfSpot(p: {
   bearing: number | null;
   busy: boolean;
   quiet: Run;
-  setError: (text: string) => void;
+  perform: Operation<'busy'>['perform'];
 }) {
   const { operating, rotor, belt } = p;
   const antenna = antennaInEffect(belt, beltResolution(operating, belt));
@@ -31,12 +31,10 @@ export function useRotorAndSelfSpot(p: {
   const [spotStart, setSpotStart] = useState<SelfSpotStart | null>(null);
 
   const turn = (bearing: number) => {
-    p.setError('');
-    p.quiet({ command: 'rotor_turn', bearing }, false).catch((e) => p.setError(errorText(e)));
+    void p.perform(() => p.quiet({ command: 'rotor_turn', bearing }, false));
   };
   const stop = () => {
-    p.setError('');
-    p.quiet({ command: 'rotor_stop' }, false).catch((e) => p.setError(errorText(e)));
+    void p.perform(() => p.quiet({ command: 'rotor_stop' }, false));
   };
   const openSpot = () => {
     const hz = belt.frequency.trim() ? parseMhz(belt.frequency) : null;

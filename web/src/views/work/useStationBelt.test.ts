@@ -25,6 +25,13 @@ const station: Operating = {
   ],
 };
 
+// The belt's failures go to a line these cases do not read.
+const quietly = (action: () => Promise<unknown>) =>
+  action().then(
+    () => true,
+    () => false,
+  );
+
 describe('the station belt', () => {
   it('keeps a band picked after a send when that send comes back late', async () => {
     const sent: Operating[] = [];
@@ -33,7 +40,7 @@ describe('the station belt', () => {
       return undefined as never;
     };
     const area = { current: null };
-    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, () => {}), {
+    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, quietly), {
       initialProps: { o: station },
     });
 
@@ -57,7 +64,7 @@ describe('the station belt', () => {
   it('knows its own send in the form the back end answers it', async () => {
     const send: Run = async () => undefined as never;
     const area = { current: null };
-    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, () => {}), {
+    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, quietly), {
       initialProps: { o: station },
     });
 

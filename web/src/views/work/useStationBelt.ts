@@ -3,7 +3,8 @@
 // it as the operating settings, and tuning the radio.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import type { Run } from '../../bridge';
+import type { Operation } from '../../hooks/useOperation';
 import { setOperatingRequest } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
@@ -34,7 +35,7 @@ export function useStationBelt(
   operating: Operating | undefined,
   quiet: Run,
   areaRef: RefObject<HTMLElement | null>,
-  setError: (text: string) => void,
+  perform: Operation<'busy'>['perform'],
 ) {
   const [belt, setBelt] = useState<Belt>(() => beltFromOperating(operating));
   const [beltHost, setBeltHost] = useState<HTMLElement | null>(null);
@@ -119,10 +120,9 @@ export function useStationBelt(
   // The radio's refusal shows here; the belt stays as it is.
   const tune = useCallback(
     (request: TuneRequest) => {
-      setError('');
-      quiet({ command: 'rig_tune', ...request }, false).catch((e) => setError(errorText(e)));
+      void perform(() => quiet({ command: 'rig_tune', ...request }, false));
     },
-    [quiet, setError],
+    [quiet, perform],
   );
 
   // A profile switch starts from its own settings: no echo is awaited.
@@ -150,15 +150,14 @@ export function useAutoApply(
   hold: { busy: boolean; stationCall: string; pending: unknown },
   applyStation: (send: Run) => Promise<Operating>,
   quiet: Run,
-  setError: (text: string) => void,
+  perform: Operation<'busy'>['perform'],
 ) {
   const { busy, stationCall, pending } = hold;
   useEffect(() => {
     if (!differs || busy || !stationCall || pending) return;
     const timer = setTimeout(() => {
-      setError('');
-      applyStation(quiet).catch((e) => setError(errorText(e)));
+      void perform(() => applyStation(quiet));
     }, APPLY_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [belt, differs, busy, stationCall, pending, applyStation, quiet, setError]);
+  }, [belt, differs, busy, stationCall, pending, applyStation, quiet, perform]);
 }

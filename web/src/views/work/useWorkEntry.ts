@@ -112,7 +112,8 @@ export function useEntryState(props: WorkScreenProps) {
   // Counts the queue's changes, so that the draft keeps what waits in it.
   const [queueVersion, setQueueVersion] = useState(0);
   const queueChanged = useCallback(() => setQueueVersion((v) => v + 1), []);
-  const [sending, setSending] = useState(false);
+  // The queue under way; its contacts' failures are said one by one.
+  const sending = useOperation();
   const sendingRef = useRef(false);
   const [fault, setFault] = useState<EntryFault>(null);
   // The start far ahead that waits for the operator's word, and the one given it.
@@ -145,10 +146,10 @@ export function useEntryState(props: WorkScreenProps) {
     setHeld,
     heldRef,
     showsPending,
-    submitting: sending,
-    setSending,
+    submitting: sending.busy,
+    whileSending: sending.perform,
     sendingRef,
-    unsettled: pending !== null && !sending,
+    unsettled: pending !== null && !sending.busy,
     fault,
     setFault,
     ahead,
@@ -156,6 +157,7 @@ export function useEntryState(props: WorkScreenProps) {
     aheadConfirmedRef,
     error: save.error,
     setError: save.setError,
+    perform: save.perform,
     saved,
     setSaved,
     clearArmed,
@@ -180,195 +182,17 @@ interface EntryNeeds {
   areaRef: RefObject<HTMLElement | null>;
 }
 
-// What the entry does: reports that follow the mode, the dirty flag, the
-// draft, the armed clear, the submission and the typed time.
+// What the entry does: its keeping (useEntryKeeping), the submission
+// through the queue, the clear and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
-  const {
-    entry,
-    entryRef,
-    setEntryState,
-    time,
-    details,
-    pending,
-    setPending,
-    setError,
-    setSaved,
-    clearArmed,
-    setClearArmed,
-    setDraftError,
-    fillMemory,
-  } = s;
-  const { pendingRef, queueRef, held, heldRef, showsPending, sendingRef, unsettled, aheadConfirmedRef } = s;
+  const { entryRef, setEntryState, time, setError, setSaved, setClearArmed } = s;
+  const { pendingRef, queueRef, showsPending, sendingRef, aheadConfirmedRef } = s;
   const { mode, beltRef, applyStation, focusCall, ready, callRef } = needs;
   const run = useRun();
   const latest = useLatest({ props, time, applyStation, run });
-
-  // Reports still at the old mode's default follow a new mode, before the
-  // page takes its next key: the mode comes with the first snapshot, in the
-  // same render that enables Save, and an Enter handled before a later
-  // effect would save the entry's reports of no mode (empty).
-  const lastMode = useRef(mode);
-  useLayoutEffect(() => {
-    if (lastMode.current === mode) return;
-    const old = lastMode.current;
-    lastMode.current = mode;
-    if (!unsettled) setEntryState((e) => reportsForMode(e, old, mode));
-  }, [mode, unsettled, setEntryState]);
-
-  const changed = entryChanged(entry, mode);
-  useEffect(
-    () => props.onDirty(changed || pending !== null || held.length > 0 || s.submitting || needs.dialogOpen),
-    [changed, pending, held.length, s.submitting, needs.dialogOpen, props],
-  );
-
-  // Draft keeping: the line's own entry, what was set aside and what waits
-  // in the queue, so that a crash loses none of them; while the line shows
-  // the stored contact, only what was set aside.
-  useEffect(() => {
-    const queued = [...queueRef.current];
-    const [first, ...rest] = unsettled ? held : [entry, ...held];
-    const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0 || queued.length > 0;
-    if (!keep || !first) return removeDraft(props.collection, props.device);
-    const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
-    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
-    if (storeDraft(props.collection, props.device, record)) setDraftError('');
-    else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
-  }, [entry, time, details, held, unsettled, changed, s.queueVersion, queueRef, props.collection, props.device, setDraftError, fillMemory]);
-
-  useEffect(() => {
-    if (!clearArmed) return;
-    const timer = setTimeout(() => setClearArmed(false), CLEAR_ARMED_MS);
-    return () => clearTimeout(timer);
-  }, [clearArmed, setClearArmed]);
-
-  // Puts `next` into the line; the keys run on in it from here on.
-  const showInLine = useCallback(
-    (next: Entry) => {
-      entryRef.current = next;
-      setEntryState(next);
-    },
-    [entryRef, setEntryState],
-  );
-
-  // The line after its contact left it: what was set aside, else a fresh entry.
-  const lineAfter = useCallback(
-    (left: Entry) => {
-      const [next, ...rest] = heldRef.current;
-      heldRef.current = rest;
-      s.setHeld(rest);
-      return next ?? freshEntry(left, beltRef.current.mode, latest.current.time !== null);
-    },
-    [heldRef, s, beltRef, latest],
-  );
-
-  // A contact that did not go through comes back to the line; what the
-  // line held meanwhile is set aside, not lost.
-  const bringBack = useCallback(
-    (contact: Entry) => {
-      const line = entryRef.current;
-      if (!showsPending.current && entryChanged(line, beltRef.current.mode)) {
-        heldRef.current = [line, ...heldRef.current];
-        s.setHeld(heldRef.current);
-      }
-      showInLine(contact);
-    },
-    [entryRef, showsPending, beltRef, heldRef, s, showInLine],
-  );
-
-  // Sends the queue, one contact at a time, the stored one first.
-  const drain = useCallback(async () => {
-    if (sendingRef.current) return;
-    sendingRef.current = true;
-    s.setSending(true);
-    const { props: p, applyStation: apply, run: send } = latest.current;
-    try {
-      for (;;) {
-        let record = pendingRef.current;
-        if (!record) {
-          // The contact leaves the queue, and so the draft, only once it is
-          // stored for sending: a page that dies in between keeps it.
-          const next = queueRef.current[0];
-          if (!next) break;
-          // Two stages: the station is applied and the record stored before
-          // it is sent, so a lost answer is sent again as the same contact.
-          try {
-            const expected = await apply(send);
-            record = { id: randomId(), entry: next, expected_operating: expected };
-            storePending(p.collection, p.device, record);
-          } catch (e) {
-            queueRef.current.shift();
-            s.queueChanged();
-            bringBack(next);
-            setError(errorText(e));
-            continue;
-          }
-          queueRef.current.shift();
-          s.queueChanged();
-          pendingRef.current = record;
-          setPending(record);
-        }
-        try {
-          await send(logEntryRequest(record), false);
-        } catch (e) {
-          setError(errorText(e));
-          if (e instanceof RequestError && e.completed) {
-            removePending(p.collection, p.device);
-            pendingRef.current = null;
-            setPending(null);
-            // A contact checked again from the line is there already, now open.
-            const shown = showsPending.current;
-            showsPending.current = false;
-            if (!shown) bringBack(record.entry);
-            continue;
-          }
-          // Unsettled: the line shows the stored contact, locked, until it is
-          // checked; the contacts handed over after it wait beside the line,
-          // each to be saved again by its own Enter.
-          bringBack(record.entry);
-          showsPending.current = true;
-          const waiting = queueRef.current.splice(0);
-          if (waiting.length) {
-            heldRef.current = [...waiting, ...heldRef.current];
-            s.setHeld(heldRef.current);
-          }
-          s.queueChanged();
-          break;
-        }
-        removePending(p.collection, p.device);
-        pendingRef.current = null;
-        setPending(null);
-        if (showsPending.current) {
-          showsPending.current = false;
-          showInLine(lineAfter(record.entry));
-          setClearArmed(false);
-          focusCall();
-        }
-        const call = record.entry.call.trim().toUpperCase();
-        setSaved(`✓ ${translate('Zapisano')} ${call}`);
-        p.onLogged?.(call);
-      }
-    } finally {
-      sendingRef.current = false;
-      s.setSending(false);
-    }
-  }, [
-    sendingRef,
-    s,
-    latest,
-    pendingRef,
-    queueRef,
-    bringBack,
-    setError,
-    setPending,
-    showsPending,
-    heldRef,
-    showInLine,
-    lineAfter,
-    setClearArmed,
-    focusCall,
-    setSaved,
-  ]);
-
+  const changed = useEntryKeeping(props, s, mode, needs.dialogOpen);
+  const { showInLine, lineAfter, bringBack } = useLineMoves(s, beltRef, latest);
+  const drain = useQueueDrain(s, latest, { showInLine, lineAfter, bringBack }, focusCall);
   // Enter: the contact goes to the queue and the line is free at once, with
   // the focus in Call before the next key arrives.
   const submit = useCallback(() => {
@@ -468,4 +292,196 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   };
 
   return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive };
+}
+
+type Latest = RefObject<{ props: WorkScreenProps; time: TypedTime | null; applyStation: (send: Run) => Promise<Operating>; run: Run }>;
+
+// What follows the entry by itself: reports that follow the mode, the dirty
+// flag, the draft and the armed clear's end. True when the entry is changed.
+function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, dialogOpen: boolean) {
+  const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, setDraftError, fillMemory } = s;
+  const { queueRef, held, unsettled } = s;
+  // Reports still at the old mode's default follow a new mode, before the
+  // page takes its next key: the mode comes with the first snapshot, in the
+  // same render that enables Save, and an Enter handled before a later
+  // effect would save the entry's reports of no mode (empty).
+  const lastMode = useRef(mode);
+  useLayoutEffect(() => {
+    if (lastMode.current === mode) return;
+    const old = lastMode.current;
+    lastMode.current = mode;
+    if (!unsettled) setEntryState((e) => reportsForMode(e, old, mode));
+  }, [mode, unsettled, setEntryState]);
+
+  const changed = entryChanged(entry, mode);
+  useEffect(
+    () => props.onDirty(changed || pending !== null || held.length > 0 || s.submitting || dialogOpen),
+    [changed, pending, held.length, s.submitting, dialogOpen, props],
+  );
+
+  // Draft keeping: the line's own entry, what was set aside and what waits
+  // in the queue, so that a crash loses none of them; while the line shows
+  // the stored contact, only what was set aside.
+  useEffect(() => {
+    const queued = [...queueRef.current];
+    const [first, ...rest] = unsettled ? held : [entry, ...held];
+    const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0 || queued.length > 0;
+    if (!keep || !first) return removeDraft(props.collection, props.device);
+    const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
+    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
+    if (storeDraft(props.collection, props.device, record)) setDraftError('');
+    else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
+  }, [entry, time, details, held, unsettled, changed, s.queueVersion, queueRef, props.collection, props.device, setDraftError, fillMemory]);
+
+  useEffect(() => {
+    if (!clearArmed) return;
+    const timer = setTimeout(() => setClearArmed(false), CLEAR_ARMED_MS);
+    return () => clearTimeout(timer);
+  }, [clearArmed, setClearArmed]);
+
+  return changed;
+}
+
+// The line's moves: a contact put into it, what follows a contact that left
+// it, and a contact that comes back.
+function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, latest: Latest) {
+  const { entryRef, setEntryState, heldRef, showsPending } = s;
+  // Puts `next` into the line; the keys run on in it from here on.
+  const showInLine = useCallback(
+    (next: Entry) => {
+      entryRef.current = next;
+      setEntryState(next);
+    },
+    [entryRef, setEntryState],
+  );
+
+  // The line after its contact left it: what was set aside, else a fresh entry.
+  const lineAfter = useCallback(
+    (left: Entry) => {
+      const [next, ...rest] = heldRef.current;
+      heldRef.current = rest;
+      s.setHeld(rest);
+      return next ?? freshEntry(left, beltRef.current.mode, latest.current.time !== null);
+    },
+    [heldRef, s, beltRef, latest],
+  );
+
+  // A contact that did not go through comes back to the line; what the
+  // line held meanwhile is set aside, not lost.
+  const bringBack = useCallback(
+    (contact: Entry) => {
+      const line = entryRef.current;
+      if (!showsPending.current && entryChanged(line, beltRef.current.mode)) {
+        heldRef.current = [line, ...heldRef.current];
+        s.setHeld(heldRef.current);
+      }
+      showInLine(contact);
+    },
+    [entryRef, showsPending, beltRef, heldRef, s, showInLine],
+  );
+
+  return { showInLine, lineAfter, bringBack };
+}
+
+function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof useLineMoves>, focusCall: () => void) {
+  const { pendingRef, queueRef, heldRef, showsPending, sendingRef, setError, setPending, setClearArmed, setSaved } = s;
+  const { showInLine, lineAfter, bringBack } = line;
+  // Sends the queue, one contact at a time, the stored one first.
+  const drain = useCallback(async () => {
+    if (sendingRef.current) return;
+    sendingRef.current = true;
+    const { props: p, applyStation: apply, run: send } = latest.current;
+    await s.whileSending(
+      async () => {
+        try {
+          for (;;) {
+            let record = pendingRef.current;
+            if (!record) {
+              // The contact leaves the queue, and so the draft, only once it is
+              // stored for sending: a page that dies in between keeps it.
+              const next = queueRef.current[0];
+              if (!next) break;
+              // Two stages: the station is applied and the record stored before
+              // it is sent, so a lost answer is sent again as the same contact.
+              try {
+                const expected = await apply(send);
+                record = { id: randomId(), entry: next, expected_operating: expected };
+                storePending(p.collection, p.device, record);
+              } catch (e) {
+                queueRef.current.shift();
+                s.queueChanged();
+                bringBack(next);
+                setError(errorText(e));
+                continue;
+              }
+              queueRef.current.shift();
+              s.queueChanged();
+              pendingRef.current = record;
+              setPending(record);
+            }
+            try {
+              await send(logEntryRequest(record), false);
+            } catch (e) {
+              setError(errorText(e));
+              if (e instanceof RequestError && e.completed) {
+                removePending(p.collection, p.device);
+                pendingRef.current = null;
+                setPending(null);
+                // A contact checked again from the line is there already, now open.
+                const shown = showsPending.current;
+                showsPending.current = false;
+                if (!shown) bringBack(record.entry);
+                continue;
+              }
+              // Unsettled: the line shows the stored contact, locked, until it is
+              // checked; the contacts handed over after it wait beside the line,
+              // each to be saved again by its own Enter.
+              bringBack(record.entry);
+              showsPending.current = true;
+              const waiting = queueRef.current.splice(0);
+              if (waiting.length) {
+                heldRef.current = [...waiting, ...heldRef.current];
+                s.setHeld(heldRef.current);
+              }
+              s.queueChanged();
+              break;
+            }
+            removePending(p.collection, p.device);
+            pendingRef.current = null;
+            setPending(null);
+            if (showsPending.current) {
+              showsPending.current = false;
+              showInLine(lineAfter(record.entry));
+              setClearArmed(false);
+              focusCall();
+            }
+            const call = record.entry.call.trim().toUpperCase();
+            setSaved(`✓ ${translate('Zapisano')} ${call}`);
+            p.onLogged?.(call);
+          }
+        } finally {
+          sendingRef.current = false;
+        }
+      },
+      { report: setError },
+    );
+  }, [
+    sendingRef,
+    s,
+    latest,
+    pendingRef,
+    queueRef,
+    bringBack,
+    setError,
+    setPending,
+    showsPending,
+    heldRef,
+    showInLine,
+    lineAfter,
+    setClearArmed,
+    focusCall,
+    setSaved,
+  ]);
+
+  return drain;
 }

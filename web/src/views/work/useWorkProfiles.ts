@@ -3,12 +3,13 @@
 // entry, and the shortcuts and page events that reach them from anywhere.
 import { useCallback, useEffect, useState, type MutableRefObject, type RefObject } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import type { Run } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest } from '../../bridge/work';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
+import type { Operation } from '../../hooks/useOperation';
 import { entryChanged, type Belt, type Entry, type Operating } from './rules';
 import type { WorkScreenProps } from './props';
 
@@ -29,12 +30,13 @@ interface ProfileNeeds {
   applyStation: (send: Run) => Promise<Operating>;
   forgetEchoes: () => void;
   focusCall: () => void;
-  setError: (text: string) => void;
+  // The entry's error line says the switch's failure.
+  perform: Operation<'busy'>['perform'];
 }
 
 export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, needs: ProfileNeeds) {
   const { dialog, setMenuOpen, setDialog, setSwitchTo } = profiles;
-  const { entryRef, beltRef, referencesRef, applyStation, forgetEchoes, focusCall, setError } = needs;
+  const { entryRef, beltRef, referencesRef, applyStation, forgetEchoes, focusCall, perform } = needs;
   const run = useRun();
 
   const chooseProfile = useCallback(
@@ -45,19 +47,16 @@ export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, 
         setSwitchTo(preset);
         return;
       }
-      setError('');
-      try {
+      await perform(async () => {
         await applyStation(run);
         forgetEchoes();
         await run(activatePresetRequest(preset.id), false);
         setSwitchTo(null);
         focusCall();
-      } catch (e) {
-        setError(errorText(e));
-      }
+      });
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps -- forgetting the echoes is the same act on every render
-    [props, run, dialog, applyStation, focusCall],
+    [props, run, dialog, applyStation, focusCall, perform],
   );
 
   // Shortcuts and page events that work on every screen.

@@ -4,7 +4,8 @@
 import { useEffect, useMemo, useReducer, useRef, useState, type FormEvent } from 'react';
 import { flushSync } from 'react-dom';
 
-import { errorText, withContactDefaults, type Contact } from '../../../bridge';
+import { withContactDefaults, type Contact } from '../../../bridge';
+import { useOperation } from '../../../hooks/useOperation';
 import { translate } from '../../../i18n';
 import { readStoredObject, writeStorage } from '../../../storage';
 import { formatMhz, useVocabulary } from '../../shared/vocabulary';
@@ -63,7 +64,7 @@ export function useQsoEditor(props: QsoEditorProps) {
   const [timeText, setTimeText] = useState(() => startText(props.initial.start_utc));
   const [freqText, setFreqText] = useState(() => (props.initial.frequency_hz == null ? '' : formatMhz(props.initial.frequency_hz)));
   const [freqFocused, setFreqFocused] = useState(false);
-  const [error, setError] = useState('');
+  const saving = useOperation();
   const [discarding, setDiscarding] = useState(false);
   const [sections, dispatchSections] = useReducer(sectionsReducer, undefined, () => ({ stored: readSections(), forced: new Set<Collapsible>() }));
   const invalidSections = useRef(new Set<Collapsible>());
@@ -129,12 +130,7 @@ export function useQsoEditor(props: QsoEditorProps) {
       form.current.reportValidity();
       return;
     }
-    setError('');
-    try {
-      await props.onSave(copy);
-    } catch (err) {
-      setError(errorText(err));
-    }
+    await saving.perform(() => props.onSave(copy));
   };
 
   return {
@@ -150,7 +146,7 @@ export function useQsoEditor(props: QsoEditorProps) {
     setFreqText,
     freqFocused,
     setFreqFocused,
-    error,
+    error: saving.error,
     discarding,
     changed,
     changes,

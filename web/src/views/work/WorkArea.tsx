@@ -1,0 +1,112 @@
+// The work screen's area: the entry line, the context of its call, the
+// spots and the newest rows, each read from the screen's state.
+import { ContactPanel } from './ContactPanel';
+import { EntryLine } from './EntryLine';
+import { sendsSerial } from './fields/fields';
+import { RecentContacts, recentStarts } from './RecentContacts';
+import { datedAhead } from './rules';
+import { useWorkEntryState, useWorkScreen } from './screenState';
+import { SpotsPanel } from './spots/SpotsPanel';
+
+export function WorkArea() {
+  const props = useWorkScreen();
+  const { recent, station, spots } = useWorkEntryState();
+  return (
+    <div className={spots.on ? 'work-grid with-spots' : 'work-grid'}>
+      <WorkEntryLine />
+      <WorkContactPanel />
+      <SpotsPanel
+        {...spots.view}
+        onPick={spots.take}
+        radioBand={station.band}
+        radio={{ band: station.band, hz: spots.radioHz }}
+        radioMode={spots.radioMode}
+      />
+      <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} onOpen={props.onOpen} />
+    </div>
+  );
+}
+
+function WorkEntryLine() {
+  const props = useWorkScreen();
+  const { s, work, marks, line, station } = useWorkEntryState();
+  const { band, mode, programs, stationCall, mark, bearing, ready, hint } = station;
+  const { entry, time, submitting, clearArmed, setClearArmed } = s;
+  const { changed, submit, clearEntry } = work;
+  const othersBusy = props.busy && !submitting;
+  const operating = props.operating;
+  return (
+    <EntryLine
+      line={{ entry, ...line }}
+      call={{ mark, bearing, ownLocator: operating?.my_gridsquare ?? '', marks: marks.marks }}
+      station={{
+        listener: props.listener,
+        band,
+        mode,
+        contest: operating?.contest_id ?? '',
+        programs,
+        stationCall,
+        ownReferences: station.ownReferences,
+        serial: operating?.serial ?? 0,
+        ownLocatorSent: operating?.my_gridsquare ?? '',
+        stationZones: props.stationZones ?? null,
+      }}
+      time={{ value: time, error: s.timeError, onType: work.onTimeType, onLive: work.onTimeLive }}
+      controls={{
+        saved: s.saved,
+        changed,
+        clearArmed,
+        onClear: () => (clearArmed ? clearEntry() : setClearArmed(true)),
+        ready: ready && !othersBusy,
+        busy: othersBusy,
+        sending: submitting,
+        revoked: !!props.revoked,
+        hint,
+        details: s.details,
+        onDetails: s.setDetails,
+        onSubmit: () => void submit(),
+        unsettled: s.unsettled,
+        draftError: s.draftError,
+        fault: s.fault,
+        ahead: s.ahead,
+        datedAhead: datedAhead(entry.start_utc),
+        onConfirmAhead: work.confirmAhead,
+        held: s.held.map((e) => e.call.trim().toUpperCase() || '—'),
+      }}
+    />
+  );
+}
+
+function WorkContactPanel() {
+  const props = useWorkScreen();
+  const { s, context, fill, marks, recent, line, station } = useWorkEntryState();
+  const operating = props.operating;
+  const facts = {
+    contest: !!operating?.contest_id,
+    serial: operating?.serial ?? 0,
+    sendsSerial: sendsSerial(station.programs, operating?.contest_id ?? ''),
+    activation: station.ownReferences,
+    starts: recentStarts(recent.rows),
+  };
+  return (
+    <ContactPanel
+      call={context.call}
+      history={context.history}
+      online={context.online}
+      candidates={context.values}
+      entry={s.entry}
+      band={station.band}
+      mark={station.mark}
+      disabled={line.locked}
+      contest={operating?.contest_id ?? ''}
+      onUse={fill.takeCandidate}
+      marks={marks}
+      references={s.entry.remote_references ?? []}
+      facts={facts}
+      onOpen={props.onOpen}
+      onShow={props.onShow}
+      onProgram={props.onProgram}
+      myGrid={operating?.my_gridsquare ?? ''}
+    />
+  );
+}
