@@ -10,7 +10,6 @@
 #include "base/text.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "contact_cache/marks.hpp"
-#include "handlers/files/import.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
