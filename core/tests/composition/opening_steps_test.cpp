@@ -34,7 +34,8 @@ protected:
         const model::QsoView view = logbooks::load_qso_view(s, id);
         const model::Qso* q = model::current_qso(view);
         ASSERT_NE(q, nullptr);
-        qrz::store_qrz_receipts(s.connection, {{id, qrz::Receipt{qrz::qrz_receipt_fingerprint(*q), true, std::move(at)}}});
+        qrz::store_qrz_receipts(s.connection,
+                                {{id, qrz::Receipt{qrz::qrz_receipt_fingerprint(*q), true, std::move(at)}}});
     }
     static std::string received(store::Store& s, const Uuid& id) {
         const model::QsoView view = logbooks::load_qso_with_confirmations(s, id);

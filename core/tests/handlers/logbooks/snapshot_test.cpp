@@ -13,7 +13,7 @@
 #include "composition/session_services.hpp"
 #include "composition/support/session_fixture.hpp"
 #include "handlers/services/reviews.hpp"
-#include "handlers/station/station_status.hpp"
+#include "handlers/station_status.hpp"
 #include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/lookup_accounts.hpp"

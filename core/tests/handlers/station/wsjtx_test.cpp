@@ -13,8 +13,8 @@
 
 #include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/station/station_status.hpp"
 #include "handlers/station/wsjtx_listener.hpp"
+#include "handlers/station_status.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
