@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
 #include "field/records.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "model/field.hpp"
@@ -33,7 +33,7 @@ constexpr int kBatch = 1'000;
 struct Book {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities storage;
-    std::shared_ptr<handlers::HandledSession> session;
+    std::shared_ptr<composition::HandledSession> session;
     Uuid activation;
     int next_call = 0;
 
@@ -54,7 +54,7 @@ struct Book {
             op.mode = "CW";
             profile = store::save_preset(s, std::nullopt, "Hill", op);
         }
-        session = std::make_shared<handlers::HandledSession>(folder, storage.store);
+        session = std::make_shared<composition::HandledSession>(folder, storage.store);
         const json::Value state = dispatch::run_field_request(*session, fr::Start{profile});
         activation = *parse_uuid(state.find("current")->find("id")->as_string());
     }

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "adif/writer.hpp"
+#include "composition/session_services.hpp"
 #include "crypto/keys.hpp"
 #include "crypto/signature.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "json/json.hpp"
 #include "logbooks/store.hpp"
 #include "session/session.hpp"
@@ -71,7 +71,7 @@ struct Book {
 
     Book() {
         { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
-        session = std::make_shared<handlers::HandledSession>(folder, storage.store);
+        session = std::make_shared<composition::HandledSession>(folder, storage.store);
     }
 
     std::int64_t count(std::string_view table) {
@@ -220,7 +220,7 @@ void BM_FirstRequestsAfterImport(benchmark::State& state) {
         state.counters["peak_MiB"] = status_mib("VmHWM:");
         state.counters["after_MiB"] = status_mib("VmRSS:");
         state.PauseTiming();
-        const auto fresh = std::make_shared<handlers::HandledSession>(book.folder, book.storage.store);
+        const auto fresh = std::make_shared<composition::HandledSession>(book.folder, book.storage.store);
         state.counters["fresh_session_table_s"] = first_requests(*fresh, page);
         state.ResumeTiming();
     }

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "catalog/installed.hpp"
+#include "composition/session_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
 #include "rules/rule_pack_json.hpp"
@@ -113,7 +113,7 @@ void BM_EvaluateProgramFirst(benchmark::State& state) {
     const auto in_fresh_session = [&](const std::function<void(session::Session&)>& work) {
         const std::string bytes = bench::output_of_child([&](int out) {
             const auto start = std::chrono::steady_clock::now();
-            handlers::HandledSession session(folder, log.book.storage.store);
+            composition::HandledSession session(folder, log.book.storage.store);
             work(session);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             return write(out, &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);

@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
+#include "composition/session_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "contact_cache/marks.hpp"
 #include "contact_cache/row_columns.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "json/write.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
@@ -112,7 +112,7 @@ BENCHMARK(BM_SnapshotAfterChange)->Unit(benchmark::kMillisecond);
 // the logbook was opened): the counts come from the views table.
 void BM_SnapshotAfterChange_NoCache(benchmark::State& state) {
     Logbook& book = logbook_100k();
-    handlers::HandledSession bare(book.session->folder(), book.storage.store);
+    composition::HandledSession bare(book.session->folder(), book.storage.store);
     dispatch::run_request(bare, requests::Snapshot{});
     for (auto _ : state) {
         state.PauseTiming();
@@ -548,7 +548,7 @@ void BM_FirstRequestsTogether(benchmark::State& state) {
     const auto folder = book.dir.path() / "book";
     for (auto _ : state) {
         state.PauseTiming();
-        auto session = std::make_shared<handlers::HandledSession>(folder, book.storage.store);
+        auto session = std::make_shared<composition::HandledSession>(folder, book.storage.store);
         state.ResumeTiming();
         std::vector<std::thread> senders;
         senders.emplace_back([&] { dispatch::run_request(*session, rows_request("")); });
@@ -596,7 +596,7 @@ void BM_OpenLog(benchmark::State& state) {
     for (auto _ : state) {
         figures = in_fresh_process([&] {
             const auto start = std::chrono::steady_clock::now();
-            auto session = std::make_shared<handlers::HandledSession>(folder, book.storage.store);
+            auto session = std::make_shared<composition::HandledSession>(folder, book.storage.store);
             dispatch::run_request(*session, requests::Snapshot{});
             const double snapshot_ms = ms_since(start);
             requests::Rows recent = rows_request("");
@@ -680,7 +680,7 @@ void BM_WholeReadBesideFloor(benchmark::State& state) {
     const auto read_ms = [&] {
         return in_fresh_process([&] {
                    const auto start = std::chrono::steady_clock::now();
-                   handlers::HandledSession session(folder, book.storage.store);
+                   composition::HandledSession session(folder, book.storage.store);
                    store::Store s = session::open_joined_store(session);
                    contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), s);
                    return std::vector<double>{ms_since(start)};

@@ -147,7 +147,7 @@ FAULTS = [
       "names the layer kits"]),
     ("a module without a layer", {"core/src/json/module.cmake": "korvale_module(json DEPS base)\n"},
      ["core/src/json/module.cmake:1: module json names no LAYER (one of: ground kits records storage subsystems "
-      "runtime requests)"]),
+      "runtime requests composition)"]),
     ("an unknown layer", {"core/src/json/module.cmake": "korvale_module(json\n LAYER grund DEPS base)\n"},
      ['core/src/json/module.cmake:2: module json: LAYER "grund" is no layer (did you mean ground?)']),
     ("two layers", {"core/src/json/module.cmake": "korvale_module(json LAYER ground kits DEPS base)\n"},
@@ -186,6 +186,15 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
     def test_test_deps_widen_what_the_tests_reach(self):
         with self.planted({"core/tests/json/json_test.cpp": '#include "base/extra/extra.hpp"\n',
                            "core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base TEST_DEPS extra)\n"}):
+            self.assertEqual(self.check(), (0, ""))
+
+    def test_test_deps_may_name_the_composition_root_above(self):
+        with self.planted({"core/src/root/module.cmake": "korvale_module(root LAYER composition DEPS store)\n",
+                           "core/src/root/root.hpp": '#include "store/store.hpp"\n',
+                           "core/tests/model/root_test.cpp": '#include "root/root.hpp"\n',
+                           "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json "
+                                                          "TEST_DEPS root)\n",
+                           "docs/architecture.md": DOCUMENT + "| composition | `root` | the sessions |\n"}):
             self.assertEqual(self.check(), (0, ""))
 
     def test_a_missing_document_is_a_fault(self):

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
+#include "composition/session_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
@@ -70,7 +70,7 @@ struct Logbook {
         const auto folder = dir.path() / "book";
         { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
         if (contacts > 0) ids = imported_elsewhere(folder, contacts, make);
-        session = std::make_shared<handlers::HandledSession>(folder, storage.store);
+        session = std::make_shared<composition::HandledSession>(folder, storage.store);
     }
 
     // An operator's log up to a fixed day, so that every run reads the same.

@@ -39,9 +39,9 @@
 #include "adif/writer.hpp"
 #include "base/error.hpp"
 #include "base/time.hpp"
+#include "composition/session_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/batches.hpp"
 #include "platform/secure_storage.hpp"
 #include "session/session.hpp"
@@ -86,7 +86,7 @@ int run(const std::filesystem::path& folder, std::size_t count) {
     std::vector<model::Qso> log = log_of(count);
     const std::vector<model::Qso> kept = log;
 
-    auto session = std::make_shared<handlers::HandledSession>(folder, platform::system_identity_store());
+    auto session = std::make_shared<composition::HandledSession>(folder, platform::system_identity_store());
     dispatch::run_request(*session, requests::Init{"Shack", false, "Personal", false});
     {
         store::Store s = session::open_joined_store(*session);
@@ -134,7 +134,7 @@ std::optional<std::size_t> count_of(std::string_view text) {
 int open_log(const std::filesystem::path& folder) {
     for (int round = 0; round < 3; ++round) {
         const auto started = std::chrono::steady_clock::now();
-        auto session = std::make_shared<handlers::HandledSession>(folder, platform::system_identity_store());
+        auto session = std::make_shared<composition::HandledSession>(folder, platform::system_identity_store());
         store::Store s = session::open_joined_store(*session);
         const auto cache = contact_cache::cached_contacts(session->slot<contact_cache::ContactCacheSlot>(), s);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

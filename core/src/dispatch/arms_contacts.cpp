@@ -12,6 +12,7 @@
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
 #include "handlers/files/import.hpp"
+#include "handlers/station/presets.hpp"
 
 namespace korvale::dispatch {
 

@@ -3,22 +3,26 @@
 // service); QSL files between operators, the claims and match proofs of
 // peer confirmation, and the view of it they feed.
 #include "dispatch/arms_services.hpp"
-#include "eqsl/service.hpp"
 #include "handlers/services/claims.hpp"
 #include "handlers/services/eqsl.hpp"
 #include "handlers/services/lookup.hpp"
 #include "handlers/services/lotw_receive.hpp"
 #include "handlers/services/lotw_send.hpp"
+#include "handlers/services/outside_services.hpp"
 #include "handlers/services/peers_view.hpp"
 #include "handlers/services/qrz_accounts.hpp"
 #include "handlers/services/qrz_check.hpp"
 #include "handlers/services/qsl_files.hpp"
 #include "handlers/services/reviews.hpp"
-#include "lotw/report.hpp"
-#include "lotw/tqsl.hpp"
-#include "qrz/service.hpp"
 
 namespace korvale::dispatch {
+
+namespace {
+
+// The outside services the session was built with.
+handlers::OutsideServicesSlot& outside(Session& session) { return session.slot<handlers::OutsideServicesSlot>(); }
+
+}  // namespace
 
 // ---- callsign lookups ----------------------------------------------------
 handlers::LookupReply arm(Session& session, requests::Lookup&& request) {
@@ -34,13 +38,13 @@ handlers::LookupAnswersCleared arm(Session& session, requests::ClearLookupAnswer
 
 // ---- QRZ comparison ------------------------------------------------------
 qrz::QrzCheckReport arm(Session& session, requests::QrzCompare&&) {
-    return handlers::handle_qrz_compare(session, qrz::production_qrz_service());
+    return handlers::handle_qrz_compare(session, outside(session).qrz());
 }
 std::vector<qrz::QrzContactOutcome> arm(Session& session, requests::QrzConfirm&& request) {
-    return handlers::handle_qrz_confirm(session, request, qrz::production_qrz_service());
+    return handlers::handle_qrz_confirm(session, request, outside(session).qrz());
 }
 std::vector<qrz::QrzContactOutcome> arm(Session& session, requests::QrzSendMissing&& request) {
-    return handlers::handle_qrz_send_missing(session, request, qrz::production_qrz_service());
+    return handlers::handle_qrz_send_missing(session, request, outside(session).qrz());
 }
 handlers::QrzImportReply arm(Session& session, requests::QrzImportMissing&& request) {
     return handlers::handle_qrz_import_missing(session, request);
@@ -62,7 +66,7 @@ std::vector<std::string> arm(Session& session, requests::QrzAccounts&&) {
     return handlers::handle_qrz_accounts(session);
 }
 handlers::Snapshot arm(Session& session, requests::SetQrz&& request) {
-    return then_snapshot(session, [&] { handlers::handle_set_qrz(session, request, qrz::production_qrz_service()); });
+    return then_snapshot(session, [&] { handlers::handle_set_qrz(session, request, outside(session).qrz()); });
 }
 void arm(Session& session, requests::ClearQrz&& request) { handlers::handle_clear_qrz(session, request); }
 handlers::QrzWaitingReply arm(Session& session, requests::QrzWaiting&& request) {
@@ -80,10 +84,10 @@ eqsl::EqslWaiting arm(Session& session, requests::EqslWaiting&& request) {
     return handlers::handle_eqsl_waiting(session, request);
 }
 confirmations::EqslUploadResult arm(Session& session, requests::EqslSend&& request) {
-    return handlers::handle_eqsl_send(session, request, eqsl::production_eqsl_service());
+    return handlers::handle_eqsl_send(session, request, outside(session).eqsl());
 }
 confirmations::EqslReceiveResult arm(Session& session, requests::EqslReceive&&) {
-    return handlers::handle_eqsl_receive(session, eqsl::production_eqsl_service());
+    return handlers::handle_eqsl_receive(session, outside(session).eqsl());
 }
 
 // ---- LoTW sending --------------------------------------------------------
@@ -97,12 +101,12 @@ lotw::LotwSendingView arm(Session& session, requests::LotwSending&& request) {
     return handlers::handle_lotw_sending(session, request);
 }
 std::vector<lotw::LotwSendRow> arm(Session& session, requests::LotwSend&& request) {
-    return handlers::handle_lotw_send(session, request, lotw::production_tqsl_service());
+    return handlers::handle_lotw_send(session, request, outside(session).tqsl());
 }
 
 // ---- LoTW receiving ------------------------------------------------------
 confirmations::LotwReceiveResult arm(Session& session, requests::LotwReceive&& request) {
-    return handlers::handle_lotw_receive(session, request, lotw::production_lotw_report_service());
+    return handlers::handle_lotw_receive(session, request, outside(session).lotw_report());
 }
 
 // ---- peer confirmation: links, claims, match proofs ----------------------

@@ -101,11 +101,4 @@ json::Value run_request(Session& session, Request request) {
     return reply;
 }
 
-std::shared_ptr<handlers::SessionServices> session_services(std::shared_ptr<platform::IdentityStore> store_context,
-                                                            std::shared_ptr<session::LogbookFiles> files) {
-    return std::make_shared<handlers::SessionServices>(
-        std::move(store_context), std::move(files),
-        [](Session& session) { run_request(session, requests::Request(requests::Sync{})); });
-}
-
 }  // namespace korvale::dispatch

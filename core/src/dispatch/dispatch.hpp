@@ -9,7 +9,6 @@
 
 #include "base/error.hpp"
 #include "base/time.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "json/json.hpp"
 #include "requests/field.hpp"
 #include "requests/request.hpp"
@@ -41,12 +40,6 @@ json::Value run_request(session::Session& session, requests::Request request);
 // `failure` unchanged unless the rejection could be recorded (or was
 // already), then the recorded text carrying kRecordedOutcome on top of it.
 Error record_log_entry_rejection(session::Session& session, const std::string& id, const Error& failure);
-
-// The sessions the registry opens, their background step syncing through
-// run_request as the sync button does.
-std::shared_ptr<handlers::SessionServices> session_services(
-    std::shared_ptr<platform::IdentityStore> store_context,
-    std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files());
 
 // The entry of the field-mode kinds: opens the store, runs the kind, and
 // announces a change after start, resume, pause, finish, log, trash and

@@ -169,6 +169,15 @@ Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore
     return Store{std::move(identity_store), std::move(connection)};
 }
 
+void run_opening_steps(Store& store, std::span<const OpeningStep> steps) {
+    for (const OpeningStep& step : steps) {
+        if (store::load_json_text_by_id(store.connection, store::Table::meta, step.done_key)) continue;
+        step.run(store);
+        if (!store::load_json_text_by_id(store.connection, store::Table::meta, step.done_key))
+            store::put_meta(store.connection, step.done_key, true);
+    }
+}
+
 std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view device_name,
                                     const std::optional<NewCollection>& collection,
                                     std::shared_ptr<platform::IdentityStore> identity_store) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +26,19 @@ inline constexpr std::array<std::string_view, 4> kDatabaseFiles = {kDatabaseFile
 // Opens an existing logbook database in folder, checks its version and
 // identity on a read-only probe, then migrates it to the current schema.
 Store open_store(const std::filesystem::path& folder, std::shared_ptr<platform::IdentityStore> identity_store);
+
+// A step a logbook's store takes once in its life, after it was created or
+// migrated, that needs more than the schema (the subsystems above storage
+// give them). Done is a meta row under done_key: the step writes it when it
+// has run to its end, or the runner does after it.
+struct OpeningStep {
+    std::string_view done_key;
+    void (*run)(Store& store);
+};
+
+// Runs, in order, each step whose row is missing. A failing step stops the
+// run with its error; the steps after it wait for the next run.
+void run_opening_steps(Store& store, std::span<const OpeningStep> steps);
 
 // A collection this device founds (or refounds from a recovery kit).
 struct NewCollection {

@@ -1,2 +1,2 @@
-korvale_module(session LAYER runtime DEPS base json platform store logbooks pairing qrz
+korvale_module(session LAYER runtime DEPS base json platform store logbooks pairing
   TEST_DEPS contact_cache session_network)

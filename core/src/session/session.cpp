@@ -5,7 +5,6 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "logbooks/store.hpp"
-#include "qrz/receipts.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -198,15 +197,21 @@ store::Store open_store_of(Session& session) {
 
 }  // namespace
 
+void Session::take_opening_steps(store::Store& store) {
+    if (opening_steps_done_.load()) return;
+    std::lock_guard lock(opening_steps_mutex_);
+    if (opening_steps_done_.load()) return;
+    try {
+        logbooks::run_opening_steps(store, store_opening_steps());
+        opening_steps_done_.store(true);
+    } catch (...) {
+        std::cerr << "korvale: the logbook's opening steps are not done yet: " << current_error().full_text() << "\n";
+    }
+}
+
 store::Store open_joined_store(Session& session) {
     store::Store store = open_store_of(session);
-    // A request never fails for the adoption; it is tried again at the next
-    // opening until it has run to its end.
-    try {
-        qrz::adopt_qrz_receipts(store);
-    } catch (...) {
-        std::cerr << "korvale: QRZ confirmations not adopted yet: " << current_error().full_text() << "\n";
-    }
+    session.take_opening_steps(store);
     return store;
 }
 

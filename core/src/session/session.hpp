@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "base/monotonic.hpp"
 #include "base/threads.hpp"
 #include "logbooks/registry.hpp"
+#include "logbooks/store.hpp"
 #include "pairing/state.hpp"
 #include "platform/secure_storage.hpp"
 #include "session/connection_state.hpp"
@@ -148,6 +150,13 @@ public:
     void close_logbook_session() override;
     std::chrono::milliseconds logbook_background_step() override;
     std::optional<Uuid> cached_collection() override;
+    // The steps the logbook's store takes once (logbooks::OpeningStep),
+    // given by the class the session services build; here none.
+    virtual std::span<const logbooks::OpeningStep> store_opening_steps() { return {}; }
+    // Runs them on the first store this session opens, and again on later
+    // openings only until they have all run to their end; a failure is
+    // reported on standard error and never fails the opening.
+    void take_opening_steps(store::Store& store);
 
 private:
     void* slot_of(const void* key, detail::SlotEntry (*make)());
@@ -167,6 +176,8 @@ private:
     std::mutex connection_lock_;
     const std::shared_ptr<store::ConnectionPool> store_pool_ = store::ConnectionPool::create();
     const std::shared_ptr<store::WriteAuthorization> write_authorization_;
+    std::mutex opening_steps_mutex_;
+    std::atomic<bool> opening_steps_done_{false};
     // Set once, the first value found stays.
     std::mutex collection_mutex_;
     std::optional<Uuid> collection_;

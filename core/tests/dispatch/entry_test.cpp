@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/write.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -148,7 +148,7 @@ TEST_F(Entry, NoRejectionIsRecordedForALoggedEntryAContactOrAnUnopenableStore) {
     EXPECT_FALSE(b.carries(kRecordedOutcome));
     EXPECT_FALSE(store::load_meta<std::string>(s.connection, "desktop/rejected/" + contact.to_string()));
 
-    handlers::HandledSession nowhere(dir_.path() / "missing", identities_.store);
+    composition::HandledSession nowhere(dir_.path() / "missing", identities_.store);
     EXPECT_FALSE(record_log_entry_rejection(nowhere, new_uuid_v4_text(), failure).carries(kRecordedOutcome));
 }
 

@@ -3,7 +3,7 @@
 // tests know it by, and the QRZ key of the service arms' tests.
 #include <string>
 
-#include "handlers/support/session_fixture.hpp"
+#include "composition/support/session_fixture.hpp"
 
 namespace korvale::dispatch::testing {
 

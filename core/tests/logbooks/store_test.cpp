@@ -444,5 +444,41 @@ TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM views WHERE state=0"), 1);
 }
 
+// Steps that count their runs; the second writes its own row, the third fails.
+int g_first_runs = 0, g_own_row_runs = 0, g_failing_runs = 0, g_after_failure_runs = 0;
+void first_step(Store&) { ++g_first_runs; }
+void own_row_step(Store& s) {
+    ++g_own_row_runs;
+    put_meta(s.connection, "step_own_row", std::string("done by the step"));
+}
+void failing_step(Store&) {
+    ++g_failing_runs;
+    throw Error("step failed");
+}
+void after_failure_step(Store&) { ++g_after_failure_runs; }
+
+TEST_F(CreateStore, OpeningStepsRunOnceEachAndRecordThemselvesDone) {
+    g_first_runs = g_own_row_runs = g_failing_runs = g_after_failure_runs = 0;
+    create();
+    constexpr OpeningStep steps[] = {{"step_first", &first_step}, {"step_own_row", &own_row_step}};
+    for (int opening = 0; opening < 2; ++opening) {
+        Store s = open_store(folder(), storage_.store);
+        run_opening_steps(s, steps);
+    }
+    EXPECT_EQ(g_first_runs, 1);
+    EXPECT_EQ(g_own_row_runs, 1);
+    Store s = open_store(folder(), storage_.store);
+    EXPECT_EQ(load_meta<bool>(s.connection, "step_first"), true);
+    EXPECT_EQ(load_meta<std::string>(s.connection, "step_own_row"), "done by the step");  // not overwritten
+
+    // A failing step is not recorded, and the steps after it wait.
+    constexpr OpeningStep failing[] = {{"step_failing", &failing_step}, {"step_after", &after_failure_step}};
+    EXPECT_EQ(full_error_of([&] { run_opening_steps(s, failing); }), "step failed");
+    EXPECT_EQ(full_error_of([&] { run_opening_steps(s, failing); }), "step failed");
+    EXPECT_EQ(g_failing_runs, 2);
+    EXPECT_EQ(g_after_failure_runs, 0);
+    EXPECT_FALSE(load_json_text_by_id(s.connection, Table::meta, "step_failing"));
+}
+
 }  // namespace
 }  // namespace korvale::logbooks

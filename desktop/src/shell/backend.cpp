@@ -4,9 +4,9 @@
 
 #include "base/messages.hpp"
 #include "base/text.hpp"
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "requests/field.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
@@ -137,7 +137,8 @@ std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder,
         throw Error(fmt::format("the data folder {} is not a valid UTF-8 path; choose another with KORVALE_DATA",
                                 text::from_utf8_lossy(data_folder.native())));
     auto backend = std::make_shared<Backend>();
-    backend->registry = logbooks::open_logbooks(data_folder, dispatch::session_services(identities, std::move(files)));
+    backend->registry =
+        logbooks::open_logbooks(data_folder, composition::session_services(identities, std::move(files)));
     backend->registry->set_change_callback([&events] { events.emit(kEventChanged, nullptr); });
     backend->registry->set_progress_callback(
         [&events](const json::Value& payload) { events.emit(kEventProgress, payload); });

@@ -8,7 +8,7 @@
 
 #include "cty/callsign_country.hpp"
 #include "handlers/contacts/contacts.hpp"
-#include "handlers/station/station_status.hpp"
+#include "handlers/station_status.hpp"
 #include "logbooks/messages.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"

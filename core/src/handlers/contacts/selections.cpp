@@ -10,7 +10,6 @@
 #include "base/text.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "contact_cache/marks.hpp"
-#include "handlers/files/import.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
@@ -78,25 +77,6 @@ SelectionOutcome change_selection(session::Session& session, const requests::Con
 }
 
 }  // namespace
-
-std::vector<contact_cache::SharedView> resolve_selection(session::Session& session, store::Store& store,
-                                                         const requests::ContactSelection& selection) {
-    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
-    const std::vector<contact_cache::SharedView>& views = *cache->contacts;
-    if (const auto* chosen = std::get_if<requests::SelectedIds>(&selection.value)) {
-        if (chosen->ids.empty()) throw Error(messages::no_contacts_selected());
-        model::UuidSet wanted(chosen->ids.size());
-        wanted.insert(chosen->ids.begin(), chosen->ids.end());
-        return model::views_with_ids(views, wanted);
-    }
-    const auto& new_ones = mark_index_of(*cache)->marks;
-    const model::ConfirmationLabels& labels = confirmation_labels(*cache);
-    const model::LogFilterMatcher matcher(std::get<requests::SelectedByFilter>(selection.value).filter);
-    std::vector<contact_cache::SharedView> out;
-    for (const contact_cache::SharedView& view : views)
-        if (model::is_live(*view) && matcher.contact_matches(*view, new_ones, labels)) out.push_back(view);
-    return out;
-}
 
 ConfirmationMark read_confirmation_mark(std::vector<requests::MarkChannel> channels, std::string_view date,
                                         std::optional<requests::QslRoute> via) {

@@ -1,8 +1,8 @@
 #pragma once
-// Contacts chosen in the log view, by ticked ids or by the list filter, and
-// the three changes made to such a choice at once: confirmations marked,
-// a work profile assigned or taken off, a move to the trash. Each change is
-// worked out in memory and written in one batch, every entry or none.
+// The three changes made at once to contacts chosen in the log view
+// (handlers/selection.hpp): confirmations marked, a work profile assigned or
+// taken off, a move to the trash. Each change is worked out in memory and
+// written in one batch, every entry or none.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +12,7 @@
 #include "base/ids.hpp"
 #include "base/time.hpp"
 #include "contact_cache/contact_cache.hpp"
+#include "handlers/selection.hpp"
 #include "json/json.hpp"
 #include "model/preset.hpp"
 #include "requests/arguments.hpp"
@@ -22,13 +23,6 @@ class Session;
 }  // namespace korvale::session
 
 namespace korvale::handlers {
-
-// The chosen views of the session's cache, in cache order. Ids: an empty
-// list is "no contacts selected", each id counts once, unknown ids are
-// passed over, and trashed or conflicting contacts are taken too. Filter:
-// only contacts neither trashed nor in conflict, possibly none.
-std::vector<contact_cache::SharedView> resolve_selection(session::Session& session, store::Store& store,
-                                                         const requests::ContactSelection& selection);
 
 struct SelectionOutcome {
     std::uint64_t changed = 0;

@@ -13,6 +13,7 @@
 #include "contact_cache/contact_cache.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/messages.hpp"
+#include "handlers/station/presets.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/events.hpp"
 #include "logbooks/view_queries.hpp"
@@ -206,13 +207,6 @@ ContactKeys existing_contact_keys(std::span<const contact_cache::SharedView> vie
     for (const contact_cache::SharedView& v : views)
         if (const model::Qso* q = model::current_qso(*v)) keys.insert(model::qso_dedup_key(*q));
     return keys;
-}
-
-model::Preset find_work_profile(store::Store& store, const Uuid& id) {
-    const std::vector<model::Preset> presets = store::list_presets(store.connection);
-    const model::Preset* found = model::find_preset_by_id(std::span<const model::Preset>(presets), id);
-    if (!found) throw Error(messages::no_such_work_profile());
-    return *found;
 }
 
 ImportPlan plan_import(std::vector<model::Qso> contacts, ContactKeys known, const model::Preset* profile) {

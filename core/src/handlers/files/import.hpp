@@ -66,10 +66,6 @@ using ContactKeys = std::unordered_set<std::string>;
 // not in conflict, carrying a contact).
 ContactKeys existing_contact_keys(std::span<const contact_cache::SharedView> views);
 
-// The live work profile with that id; "there is no such work profile"
-// without one.
-model::Preset find_work_profile(store::Store& store, const Uuid& id);
-
 // What the import would do with the contacts read from a file, before any
 // store change: the new contacts completed, and the counts of the report.
 struct ImportPlan {

@@ -13,7 +13,7 @@
 #include "cty/callsign_country.hpp"
 #include "handlers/logbook_state.hpp"
 #include "handlers/services/reviews.hpp"
-#include "handlers/station/station_status.hpp"
+#include "handlers/station_status.hpp"
 #include "handlers/sync/devices/devices.hpp"
 #include "handlers/sync/devices/invitation.hpp"
 #include "logbooks/lookup_accounts.hpp"

@@ -5,8 +5,8 @@
 #include "eqsl/accounts.hpp"
 #include "eqsl/receive.hpp"
 #include "eqsl/send.hpp"
-#include "handlers/contacts/selections.hpp"
 #include "handlers/messages.hpp"
+#include "handlers/selection.hpp"
 #include "handlers/services/log_contacts.hpp"
 #include "handlers/services/reviews.hpp"
 

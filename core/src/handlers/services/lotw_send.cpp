@@ -1,7 +1,7 @@
 #include "handlers/services/lotw_send.hpp"
 
 #include "contact_cache/contact_cache.hpp"
-#include "handlers/contacts/selections.hpp"
+#include "handlers/selection.hpp"
 #include "handlers/services/qrz_check.hpp"
 #include "lotw/settings.hpp"
 

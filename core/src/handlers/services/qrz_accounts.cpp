@@ -1,7 +1,7 @@
 #include "handlers/services/qrz_accounts.hpp"
 
 #include "contact_cache/contact_cache.hpp"
-#include "handlers/contacts/selections.hpp"
+#include "handlers/selection.hpp"
 #include "qrz/accounts.hpp"
 #include "qrz/marks.hpp"
 

@@ -7,7 +7,7 @@
 #include "hamlib_client/rotor_client.hpp"
 #include "hamlib_client/rotor_worker.hpp"
 #include "handlers/station/radio_names.hpp"
-#include "handlers/station/station_status.hpp"
+#include "handlers/station_status.hpp"
 #include "model/operating.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "contact_cache/contact_cache.hpp"
-#include "handlers/station/station_status.hpp"
+#include "handlers/station_status.hpp"
 #include "logbooks/store.hpp"
 #include "session/session.hpp"
 #include "store/authorize.hpp"

@@ -1,4 +1,4 @@
 # The handlers of the sync requests.
 korvale_module(handlers_sync DIR handlers/sync LAYER requests TESTS_IN handlers
   DEPS base json logbooks network requests session store sync handlers session_network
-  TEST_DEPS handlers_logbooks)
+  TEST_DEPS composition)

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "composition/session_services.hpp"
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/contacts/contacts.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "model/listener.hpp"
 #include "support/error_of.hpp"
 
@@ -76,7 +76,7 @@ TEST_F(ContactEdits, ANewContactCannotRestoreOrNameHeads) {
     Save heads{std::nullopt, store::testing::sample_qso(), {"abc"}, false};
     for (Save* s : {&restore, &heads}) {
         EXPECT_EQ(error_of([&] { run_request(session(), *s); }), "new QSO cannot restore or reference existing heads");
-        handlers::HandledSession nowhere(dir_.path() / "missing", identities_.store);
+        composition::HandledSession nowhere(dir_.path() / "missing", identities_.store);
         // Refused before any store is opened: a session without a logbook
         // gives the same text.
         EXPECT_EQ(error_of([&] { run_request(nowhere, *s); }), "new QSO cannot restore or reference existing heads");

@@ -11,7 +11,7 @@
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/contacts/log_entry.hpp"
-#include "handlers/station/station_status.hpp"
+#include "handlers/station_status.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"

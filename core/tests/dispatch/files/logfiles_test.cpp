@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "adif/tokenizer.hpp"
+#include "composition/session_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/view_queries.hpp"
 #include "logbooks/write.hpp"
 #include "model/dedup_key.hpp"
@@ -126,7 +126,7 @@ TEST_F(LogFiles, FilesInTheShapesOfRealExportsImportAndASecondImportFindsOnlyDup
         SCOPED_TRACE(std::string(shape.label));
         const std::string name = "book" + std::to_string(n++);
         logbooks::init_store(dir_.path() / name, "shack", true, identities_.store);
-        session_ = std::make_shared<handlers::HandledSession>(dir_.path() / name, identities_.store);
+        session_ = std::make_shared<composition::HandledSession>(dir_.path() / name, identities_.store);
         const std::string path = file(name + ".adi", shape.text);
 
         const ImportReport dry = run(import(path, true, shape.station));

@@ -3,10 +3,10 @@
 // answer with shows their change.
 #include <gtest/gtest.h>
 
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "store/settings.hpp"
 #include "store/support/errors.hpp"
 
@@ -26,7 +26,7 @@ class LifecycleArms : public testing::SessionTest {};
 
 TEST_F(LifecycleArms, InitCreatesTheLogbookAndNotifies) {
     store::testing::TempFolder dir;
-    handlers::HandledSession fresh(dir.path() / "new", identities_.store);
+    composition::HandledSession fresh(dir.path() / "new", identities_.store);
     int changes = 0;
     fresh.install_change_callback([&] { ++changes; });
     EXPECT_EQ(run(fresh, requests::Init{" laptop ", false, "Portable", true}), json::Value("Portable"));
@@ -55,7 +55,7 @@ TEST_F(LifecycleArms, RenamesWriteTheirSettings) {
 
 TEST_F(LifecycleArms, RenamesBeforeInitAskForIt) {
     store::testing::TempFolder dir;
-    handlers::HandledSession fresh(dir.path() / "new", identities_.store);
+    composition::HandledSession fresh(dir.path() / "new", identities_.store);
     EXPECT_EQ(error_of([&] { run(fresh, requests::RenameLogbook{"Log"}); }), "device not initialized; run init");
     EXPECT_EQ(error_of([&] { run(fresh, requests::RenameDevice{"PC"}); }), "device not initialized; run init");
 }

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "base/files.hpp"
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/registry.hpp"
 #include "logbooks/write.hpp"
@@ -84,7 +84,7 @@ protected:
     }
 
     std::unique_ptr<logbooks::LogbookRegistry> open_data_folder(const fs::path& folder) {
-        return logbooks::open_logbooks(folder, std::make_shared<handlers::SessionServices>(identities_));
+        return logbooks::open_logbooks(folder, std::make_shared<composition::SessionServices>(identities_));
     }
     void remember_identity(session::Session& session) {
         store::Store s = session::open_joined_store(session);
@@ -188,7 +188,7 @@ TEST_F(RecoveryRoundTrip, TheKitMakesTheLogbookAgainWithAndWithoutTheBackup) {
 // stored; once the store has made its entry, a failure removes it again.
 TEST_F(RecoveryRoundTrip, AFailedRestoreLeavesNoEntryInTheSecureStorage) {
     const fs::path book = dir_ / "A";
-    handlers::HandledSession original(book, identities_);
+    composition::HandledSession original(book, identities_);
     run_request(original, requests::Init{"shack", false, "Home log", false});
     remember_identity(original);
     const fs::path kit = dir_ / "kit.json";
@@ -224,7 +224,7 @@ TEST_F(RecoveryRoundTrip, AFailedRestoreLeavesNoEntryInTheSecureStorage) {
         const fs::path target = dir_ / ("T" + std::to_string(++n));
         auto recording = std::make_shared<RecordingStore>(identities_);
         c.arrange(*recording, target);
-        handlers::HandledSession fresh(target, recording);
+        composition::HandledSession fresh(target, recording);
         const std::string error = full_error_of([&] {
             run_request(fresh, requests::RestoreRecovery{kit.string(), SecretBytes::from_text(c.passphrase), "laptop",
                                                          c.backup});

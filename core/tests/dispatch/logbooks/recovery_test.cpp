@@ -10,10 +10,10 @@
 #include "backup/records.hpp"
 #include "claim/claims.hpp"
 #include "claim/links.hpp"
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/logbooks/backup.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/write.hpp"
 #include "store/authorize.hpp"
 #include "store/replicated.hpp"
@@ -60,7 +60,7 @@ public:
 
     json::Value restore(std::string_view passphrase, std::string name, std::optional<std::string> backup,
                         fs::path kit_file = {}) {
-        handlers::HandledSession fresh(target(), storage_.store);
+        composition::HandledSession fresh(target(), storage_.store);
         return run_request(fresh, requests::RestoreRecovery{(kit_file.empty() ? kit() : kit_file).string(),
                                                             SecretBytes::from_text(passphrase), std::move(name),
                                                             std::move(backup)});
@@ -149,7 +149,7 @@ TEST_F(RestoreRecoveryArm, RefusalsLeaveNothingBehind) {
     // The backup of another logbook.
     store::testing::TempFolder other_dir;
     logbooks::init_store(other_dir.path(), "other", true, identities_.store);
-    handlers::HandledSession other(other_dir.path(), identities_.store);
+    composition::HandledSession other(other_dir.path(), identities_.store);
     const fs::path foreign = back_up(other);
     const fs::path missing = dir_.path() / "gone.korvale";
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "base/messages.hpp"
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/station/station_workers.hpp"
@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         set_message_language(1);
         registry_ =
-            logbooks::open_logbooks(dir_.path(), std::make_shared<handlers::SessionServices>(identities_.store));
+            logbooks::open_logbooks(dir_.path(), std::make_shared<composition::SessionServices>(identities_.store));
     }
     void TearDown() override {
         registry_->close_logbooks();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "platform/secure_storage.hpp"
 #include "requests/field.hpp"
 #include "support/peer_program.hpp"
@@ -22,7 +22,7 @@ namespace {
 
 int run(const std::vector<std::string>& args) {
     if (args.size() != 2) throw Error("usage: field_peer <folder> <request JSON>");
-    auto session = std::make_shared<handlers::HandledSession>(args[0], platform::system_identity_store());
+    auto session = std::make_shared<composition::HandledSession>(args[0], platform::system_identity_store());
     const json::Value call = json::parse_value(R"({"request":)" + args[1] + "}");
     try {
         const json::Value reply =

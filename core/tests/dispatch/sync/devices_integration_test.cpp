@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "base/hash.hpp"
+#include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
@@ -39,7 +39,7 @@ protected:
         set_message_language(1);
         identities_ = platform::system_identity_store();
         peer_ = sync::testing::found_member_pair(here_, there_, identities_);
-        session_ = std::make_shared<handlers::HandledSession>(here_, identities_);
+        session_ = std::make_shared<composition::HandledSession>(here_, identities_);
         store::Store s = session::open_joined_store(*session_);
         own_ = store::load_identity(s.connection).device.id;
     }

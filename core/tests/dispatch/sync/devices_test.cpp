@@ -9,9 +9,9 @@
 
 #include "base/encoding.hpp"
 #include "base/hash.hpp"
+#include "composition/session_services.hpp"
 #include "crypto/keys.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/membership.hpp"
 #include "network/route_address.hpp"
@@ -38,8 +38,8 @@ protected:
     void SetUp() override {
         set_message_language(1);
         b_device_ = sync::testing::found_member_pair(dir_ / "a", dir_ / "b", identities_.store);
-        a_ = std::make_shared<handlers::HandledSession>(dir_ / "a", identities_.store);
-        b_ = std::make_shared<handlers::HandledSession>(dir_ / "b", identities_.store);
+        a_ = std::make_shared<composition::HandledSession>(dir_ / "a", identities_.store);
+        b_ = std::make_shared<composition::HandledSession>(dir_ / "b", identities_.store);
         store::Store s = session::open_joined_store(*a_);
         a_device_ = store::load_identity(s.connection).device.id;
     }

@@ -192,7 +192,7 @@ TEST(ConnectRevoked, ARevokedDeviceStartsNoListener) {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities identities;
     const Uuid b_device = sync::testing::found_member_pair(dir.path() / "a", dir.path() / "b", identities.store);
-    auto b = std::make_shared<handlers::HandledSession>(dir.path() / "b", identities.store);
+    auto b = std::make_shared<composition::HandledSession>(dir.path() / "b", identities.store);
     {
         store::Store a = logbooks::open_store(dir.path() / "a", identities.store);
         store::Bundle bundle;

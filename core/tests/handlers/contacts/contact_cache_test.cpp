@@ -11,13 +11,13 @@
 #include <tuple>
 #include <vector>
 
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "contact_cache/marks.hpp"
 #include "contact_cache/row_columns.hpp"
 #include "handlers/contacts/history.hpp"
 #include "handlers/contacts/rows.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "json/json.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
@@ -180,7 +180,7 @@ TEST_F(ContactCacheTest, TheTextsOfARecordRefreshedBeforeTheyWereMadeAreThoseOfA
     EXPECT_EQ(found("sp9xx"), 1u);
     EXPECT_NE(contact_cache::texts_if_made(*refreshed), nullptr);
     EXPECT_EQ(contact_cache::texts_if_made(*unmade), nullptr);
-    handlers::HandledSession fresh(folder(), identities_.store);
+    composition::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
     expect_as_read_whole(fresh, s, *refreshed);
 }
@@ -229,7 +229,7 @@ TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
     cache();
     write(b_, model::delete_change());
     const LogCounts with = handle_snapshot(session()).counts;
-    handlers::HandledSession bare(folder(), identities_.store);
+    composition::HandledSession bare(folder(), identities_.store);
     const LogCounts table = handle_snapshot(bare).counts;
     EXPECT_EQ(without, (LogCounts{2, 0, 1, 0}));
     EXPECT_EQ(with, (LogCounts{1, 0, 2, 0}));
@@ -354,7 +354,7 @@ TEST(CountedEntity, FieldDigitsElseTheCall) {
 // the views: each gets the record the first one published.
 TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneLoad) {
     for (int i = 0; i < 200; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
-    handlers::HandledSession fresh(folder(), identities_.store);
+    composition::HandledSession fresh(folder(), identities_.store);
     std::vector<std::shared_ptr<const contact_cache::ContactCache>> got(8);
     std::vector<std::thread> readers;
     for (auto& slot : got)
@@ -425,7 +425,7 @@ TEST_F(ContactCacheTest, AnImportOfMostOfTheLogIsReadAsAFreshSessionReadsIt) {
     EXPECT_EQ(slot.refreshes(), refreshes);
     ASSERT_EQ(imported->contacts->size(), before->contacts->size() + 4200);
 
-    handlers::HandledSession fresh(folder(), identities_.store);
+    composition::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
     const auto whole = expect_as_read_whole(fresh, s, *imported);
     EXPECT_EQ(mark_index_of(*imported)->marks, mark_index_of(*whole)->marks);
@@ -464,7 +464,7 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesTheMarksOfAFullBuild) {
     const char* bands[] = {"20m", "40m", "6m"};
     for (int i = 0; i < 300; ++i)
         log(contact("SP" + std::to_string(i) + "X", bands[i % 3], "2024-06-01T10:00:00Z", std::to_string(200 + i % 7)));
-    handlers::HandledSession fresh(folder(), identities_.store);
+    composition::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
     const auto read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     expect_marks_of_a_full_build(*read);
@@ -480,7 +480,7 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesItsConfirmations) {
         if (i % 10 == 0) q.fields["LOTW_QSL_RCVD"] = "Y";
         log(q);
     }
-    handlers::HandledSession fresh(folder(), identities_.store);
+    composition::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
     const auto read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     std::size_t confirmed = 0;
@@ -502,7 +502,7 @@ TEST_F(ContactCacheTest, ClosingASessionEndsItsIndexBuild) {
     for (int i = 0; i < 200; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
     std::weak_ptr<const contact_cache::ContactCache> read;
     {
-        handlers::HandledSession fresh(folder(), identities_.store);
+        composition::HandledSession fresh(folder(), identities_.store);
         store::Store s = open_joined_store(fresh);
         read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "contact_cache/marks.hpp"
-#include "handlers/logbooks/session_services.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
@@ -485,14 +485,14 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
         EXPECT_EQ(a.total, b.total) << what;
     };
     const auto early_page = [&](const requests::Rows& r) {
-        handlers::HandledSession fresh(folder(), identities_.store);
+        composition::HandledSession fresh(folder(), identities_.store);
         store::Store s = session::open_joined_store(fresh);
         return handle_rows(fresh, s, r);
     };
     const std::pair<std::uint64_t, std::uint64_t> windows[] = {{0, 100}, {0, 3}, {4, 5}, {11, 10}, {20, 5}};
     for (const auto& [offset, limit] : windows) {
         const std::string what = std::to_string(offset) + "+" + std::to_string(limit);
-        handlers::HandledSession fresh(folder(), identities_.store);
+        composition::HandledSession fresh(folder(), identities_.store);
         store::Store s = session::open_joined_store(fresh);
         const RowsReply first = handle_rows(fresh, s, early(offset, limit));
         const RowsReply whole = handle_rows(fresh, s, early(offset, limit));
@@ -508,7 +508,7 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
     EXPECT_EQ(all.confirmations.at(logged[7]), std::vector<std::string>{"QRZ"});
 
     // edits while the first session reads its log
-    handlers::HandledSession loading(folder(), identities_.store);
+    composition::HandledSession loading(folder(), identities_.store);
     store::Store s = session::open_joined_store(loading);
     EXPECT_TRUE(handle_rows(loading, s, early(0, 5)).pending);
     write(logged[11], model::put_change(row_contact("SP11AA", "20m", "2024-06-01T10:00:00Z")));
@@ -594,7 +594,7 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLogWhateverItsColumnsSay) {
         }
         for (const std::uint64_t limit : {1u, 3u, 100u}) {
             SCOPED_TRACE(limit);
-            handlers::HandledSession fresh(folder(), identities_.store);
+            composition::HandledSession fresh(folder(), identities_.store);
             store::Store s = session::open_joined_store(fresh);
             requests::Rows r = page(RowsPage::active, RowsSort::time, true);
             r.limit = limit;
@@ -623,7 +623,7 @@ TEST_F(RowsTest, AnEarlyPageOfALogNotKeptIsOneOnly) {
         store::Store s = open();
         s.connection.execute_batch("DELETE FROM meta WHERE id='views_version'");
     }
-    handlers::HandledSession fresh(folder(), identities_.store);
+    composition::HandledSession fresh(folder(), identities_.store);
     store::Store s = session::open_joined_store(fresh);
     requests::Rows r = page(RowsPage::active, RowsSort::time, true);
     const RowsReply first = handle_rows(fresh, s, r);

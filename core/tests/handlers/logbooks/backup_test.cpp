@@ -6,8 +6,8 @@
 
 #include "backup/check.hpp"
 #include "backup/records.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/backup.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "store/authorize.hpp"
 #include "support/error_of.hpp"
 

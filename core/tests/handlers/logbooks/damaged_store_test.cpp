@@ -12,12 +12,12 @@
 #include "backup/check.hpp"
 #include "backup/records.hpp"
 #include "base/hash.hpp"
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "crypto/identity.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/backup.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "logbooks/repair.hpp"
 #include "store/authorize.hpp"
 #include "support/error_of.hpp"
@@ -102,7 +102,8 @@ TEST_F(DamagedStore, ADamagedViewIsLeftOutNamedAndRebuiltFromTheEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tamper("views", "OK1XYZ", c.into);
-        session_ = std::make_shared<HandledSession>(folder(), identities_.store);  // a fresh start reads every view
+        session_ = std::make_shared<composition::HandledSession>(folder(),
+                                                                 identities_.store);  // a fresh start reads every view
 
         const RowsReply damaged = rows();
         EXPECT_EQ(calls(damaged), std::vector<std::string>{"DL1ABC"});
@@ -145,9 +146,9 @@ TEST_F(DamagedStore, TheReadThatFindsDamageTellsThePage) {
     tamper("views", "OK1XYZ", "OK1XYQ");
     std::atomic<int> notices{0};
     const auto fresh = [&] {
-        session_ = std::make_shared<HandledSession>(folder(), identities_.store);
+        session_ = std::make_shared<composition::HandledSession>(folder(), identities_.store);
         session_->install_change_callback([&] { ++notices; });
-        tell_the_page_of_damaged_views(*session_);
+        composition::tell_the_page_of_damaged_views(*session_);
         notices = 0;
     };
     const auto active = [&] { return handle_snapshot(session()).counts.active; };

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "base/messages.hpp"
-#include "handlers/logbooks/session_services.hpp"
+#include "composition/session_services.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/store.hpp"
 #include "store/meta_keys.hpp"
@@ -61,7 +61,7 @@ protected:
 
     fs::path folder() const { return dir_.path() / "book"; }
     session::Session& session() {
-        if (!session_) session_ = std::make_shared<handlers::HandledSession>(folder(), refusing_, files_);
+        if (!session_) session_ = std::make_shared<composition::HandledSession>(folder(), refusing_, files_);
         return *session_;
     }
     void init(std::string name, bool join, std::optional<std::string> logbook = std::nullopt, bool listener = false) {

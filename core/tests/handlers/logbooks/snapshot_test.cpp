@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "handlers/logbooks/session_services.hpp"
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "handlers/services/reviews.hpp"
-#include "handlers/station/station_status.hpp"
-#include "handlers/support/session_fixture.hpp"
+#include "handlers/station_status.hpp"
 #include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/lookup_accounts.hpp"
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
-    handlers::HandledSession bare(dir_.path() / "empty", identities_.store);
+    composition::HandledSession bare(dir_.path() / "empty", identities_.store);
     const Snapshot s = handle_snapshot(bare, clock_, monotonic_);
     expect_all_members(s);
     const json::Value v = snapshot_to_value(s);
@@ -170,7 +170,7 @@ TEST(UnsentEntries, ARevokedDeviceListsWhatNeverReachedTheOthers) {
     }
     FixedClock clock{UtcTime{1'750'000'000, 0}};
     FakeMonotonicClock monotonic;
-    HandledSession b(b_folder, identities.store);
+    composition::HandledSession b(b_folder, identities.store);
     EXPECT_EQ(handle_snapshot(b, clock, monotonic).unsent, std::nullopt);
     {
         store::Store a = logbooks::open_store(a_folder, identities.store);
@@ -194,7 +194,7 @@ TEST(UnsentEntries, ARevokedDeviceListsWhatNeverReachedTheOthers) {
     for (const UnsentContact& c : s.unsent->contacts) EXPECT_NE(c.id, synced);
     b.close_logbook_session();
     // The device that revoked it lists nothing of its own.
-    HandledSession a(a_folder, identities.store);
+    composition::HandledSession a(a_folder, identities.store);
     EXPECT_EQ(handle_snapshot(a, clock, monotonic).unsent, std::nullopt);
     a.close_logbook_session();
 }

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/update_check.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "http/web_fetch.hpp"
 #include "support/error_of.hpp"
 #include "support/fake_https.hpp"

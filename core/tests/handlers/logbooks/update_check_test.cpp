@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/update_check.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "support/error_of.hpp"

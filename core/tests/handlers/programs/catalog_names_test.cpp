@@ -5,9 +5,9 @@
 #include <string>
 
 #include "catalog/installed.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "handlers/contacts/mark_requests.hpp"
 #include "handlers/programs/catalog_names.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "json/json.hpp"
 
 namespace korvale::handlers {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "catalog/installed.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "crypto/keys.hpp"
 #include "handlers/logbooks/update_check.hpp"
 #include "handlers/programs/catalogs.hpp"
 #include "handlers/programs/library.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "handlers/web_fetcher.hpp"
 #include "http/web_fetcher.hpp"
 #include "json/json.hpp"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/services/lookup.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "handlers/web_fetcher.hpp"
 #include "http/web_fetcher.hpp"
 #include "lookup/directory.hpp"

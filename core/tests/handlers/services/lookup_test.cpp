@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "handlers/support/session_fixture.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "handlers/web_fetcher.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "lookup/run.hpp"

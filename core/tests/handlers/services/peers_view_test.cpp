@@ -8,8 +8,8 @@
 
 #include "claim/claims.hpp"
 #include "claim/support/operators.hpp"
-#include "handlers/logbooks/session_services.hpp"
-#include "handlers/support/session_fixture.hpp"
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "json/json.hpp"
 #include "store/authorize.hpp"
 #include "store/support/identity_store.hpp"
@@ -25,7 +25,7 @@ using PeersViewTest = testing::SessionTest;
 TEST_F(PeersViewTest, ALogbookNeverInitialisedShowsTheEmptyView) {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities identities;
-    HandledSession blank(dir.path() / "book", identities.store);
+    composition::HandledSession blank(dir.path() / "book", identities.store);
     const PeersView view = handle_peers(blank);
     EXPECT_EQ(view, PeersView{});
     EXPECT_EQ(json::to_compact(json::to_value(view)),

@@ -12,7 +12,7 @@
 #include "base/messages.hpp"
 #include "claim/claims.hpp"
 #include "claim/support/operators.hpp"
-#include "handlers/support/session_fixture.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "qsl_file/qsl_file.hpp"
 #include "store/settings.hpp"
 #include "store/support/fixture_db.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/station/radio_names.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "logbooks/store.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -184,7 +184,7 @@ TEST_F(EquipmentSources, ReadErrorsPassUnchanged) {
 
 TEST_F(EquipmentSources, ALogbookThatIsNotReadyHasNoneAndAnUnreadableOneFails) {
     const fs::path fresh = dir_.path() / "fresh";
-    handlers::HandledSession without_database(fresh, identities_.store);
+    composition::HandledSession without_database(fresh, identities_.store);
     EXPECT_TRUE(equipment_sources_of(without_database, "fresh").empty());
 
     logbooks::init_store(fresh, "laptop", false, identities_.store);  // a device waiting to be paired in
@@ -193,7 +193,7 @@ TEST_F(EquipmentSources, ALogbookThatIsNotReadyHasNoneAndAnUnreadableOneFails) {
     const fs::path broken = dir_.path() / "broken";
     fs::create_directories(broken);
     std::ofstream(broken / logbooks::kDatabaseFile) << "not a database at all, not even close to one";
-    handlers::HandledSession unreadable(broken, identities_.store);
+    composition::HandledSession unreadable(broken, identities_.store);
     const std::string expected = error_of([&] { read_logbook_name(unreadable); });
     ASSERT_NE(expected, "no error");
     EXPECT_EQ(error_of([&] { equipment_sources_of(unreadable, "broken"); }), expected);

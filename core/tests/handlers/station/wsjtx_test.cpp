@@ -11,10 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/station/station_status.hpp"
 #include "handlers/station/wsjtx_listener.hpp"
-#include "handlers/support/session_fixture.hpp"
+#include "handlers/station_status.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "handlers/support/session_fixture.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "support/error_of.hpp"
@@ -60,12 +60,12 @@ TEST_F(BackgroundStep, TheStoredPreferencesGiveTheDelayAndWhetherToSync) {
 }
 
 TEST_F(BackgroundStep, ALogbookWithoutDatabaseOrCollectionWaitsFiveMinutes) {
-    HandledSession empty(dir_.path() / "nothing-here", identities_.store);
+    composition::HandledSession empty(dir_.path() / "nothing-here", identities_.store);
     EXPECT_EQ(step(empty), std::make_pair(std::chrono::seconds(300), 0));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "nothing-here"));
 
     logbooks::init_store(dir_.path() / "unjoined", "rig", false, identities_.store);
-    HandledSession unjoined(dir_.path() / "unjoined", identities_.store);
+    composition::HandledSession unjoined(dir_.path() / "unjoined", identities_.store);
     EXPECT_EQ(step(unjoined), std::make_pair(std::chrono::seconds(300), 0));
 }
 

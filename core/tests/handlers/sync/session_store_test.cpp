@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "handlers/support/session_fixture.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "session_network/lan.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -41,7 +41,7 @@ TEST_F(SessionStore, GivenOnlyWhileTheLocalNetworkIsAllowed) {
     }
 
     logbooks::init_store(dir_.path() / "unjoined", "rig", false, identities_.store);
-    HandledSession unjoined(dir_.path() / "unjoined", identities_.store);
+    composition::HandledSession unjoined(dir_.path() / "unjoined", identities_.store);
     EXPECT_FALSE(session_network::open_store_for_session(unjoined).has_value());
 }
 

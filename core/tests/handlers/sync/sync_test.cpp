@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/messages.hpp"
-#include "handlers/logbooks/session_services.hpp"
+#include "composition/session_services.hpp"
 #include "handlers/sync/routes.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
@@ -47,8 +47,8 @@ protected:
     void SetUp() override {
         set_message_language(1);
         b_device_ = sync::testing::found_member_pair(dir_ / "a", dir_ / "b", storage_.store);
-        a_ = std::make_shared<HandledSession>(dir_ / "a", storage_.store);
-        b_ = std::make_shared<HandledSession>(dir_ / "b", storage_.store);
+        a_ = std::make_shared<composition::HandledSession>(dir_ / "a", storage_.store);
+        b_ = std::make_shared<composition::HandledSession>(dir_ / "b", storage_.store);
     }
     void TearDown() override {
         a_->close_logbook_session();
@@ -136,7 +136,7 @@ TEST_F(SyncRequest, SyncsOverThePeerToPeerEndpoint) {
 TEST_F(SyncRequest, RoutesSwitchedOffNeverDial) {
     // A logbook with no other device: nothing to say, even with both routes off.
     { logbooks::init_store(dir_ / "alone", "solo", true, storage_.store); }
-    HandledSession alone(dir_ / "alone", storage_.store);
+    composition::HandledSession alone(dir_ / "alone", storage_.store);
     {
         store::Store s = session::open_joined_store(alone);
         store::put_meta_json(s.connection, store::meta_key::sync_preferences, R"({"lan":false,"version":1})");

@@ -15,7 +15,6 @@
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "handlers/messages.hpp"
-#include "handlers/sync/routes.hpp"
 #include "network/route_address.hpp"
 #include "network/tcp.hpp"
 #include "pairing/code.hpp"
@@ -110,7 +109,7 @@ std::optional<std::uint16_t> port_of(const std::string& socket_address) {
 // device back), else direct TCP with the pairing dial's deadline.
 sync::ConnectFn pairing_connector(session::Session& session, const std::string& address) {
     if (model::is_route_address(address)) {
-        start_internet_listener(session);
+        session_network::start_p2p_listener(session.shared());
         std::shared_ptr<network::P2pEndpoint> endpoint = session_network::logbook_endpoint(session);
         return [endpoint, address] { return network::p2p_dial_from_thread(*endpoint, address); };
     }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/hash.hpp"
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "crypto/keys.hpp"
 #include "discovery/udp.hpp"
-#include "handlers/logbooks/session_services.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "handlers/sync/devices/addresses.hpp"
 #include "logbooks/membership.hpp"
 #include "pairing/ticket.hpp"

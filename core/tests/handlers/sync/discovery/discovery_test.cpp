@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
+#include "composition/support/session_fixture.hpp"
 #include "discovery/loop.hpp"
 #include "discovery/udp.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "session_network/discovery.hpp"
 #include "store/replicated.hpp"
 #include "store/sync_state.hpp"
@@ -101,7 +101,7 @@ TEST_F(DiscoveryRequests, OnTwiceRunsOneWorkerAndOffClearsTheStatus) {
 
 TEST_F(DiscoveryRequests, RefusesALogbookNotJoinedAndAPortInUse) {
     logbooks::init_store(dir_.path() / "lone", "lone", false, identities_.store);
-    auto lone = std::make_shared<HandledSession>(dir_.path() / "lone", identities_.store);
+    auto lone = std::make_shared<composition::HandledSession>(dir_.path() / "lone", identities_.store);
     const std::string refusal = full_error_of([&] { switch_discovery(*lone, true); });
     EXPECT_TRUE(refusal.starts_with(
         "discovery works only after creating or joining a log: device has not joined a collection: "))
@@ -185,7 +185,7 @@ TEST(DiscoveryBetweenSessions, TwoMembersLearnEachOthersAddressAndTheFrontEndIsT
     const Uuid b_device = sync::testing::found_member_pair(dir.path() / "a", dir.path() / "b", identities.store);
     std::atomic<int> a_changes{0};
     auto start = [&](const char* name, const char* bind, const char* target, const char* lan) {
-        auto s = std::make_shared<HandledSession>(dir.path() / name, identities.store);
+        auto s = std::make_shared<composition::HandledSession>(dir.path() / name, identities.store);
         session_network::DiscoverySetup setup;
         setup.config = {bind, target, std::chrono::milliseconds(250)};
         setup.responder = std::make_shared<CountingResponder>();

@@ -17,8 +17,8 @@
 
 #include "base/messages.hpp"
 #include "base/monotonic.hpp"
+#include "composition/session_services.hpp"
 #include "crypto/keys.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/sync/pairing/pairing.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/store.hpp"
@@ -65,7 +65,7 @@ protected:
         set_message_language(1);
         store::Store s = logbooks::init_store(host_folder(), "shack", true, identities_.store);
         logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(store::testing::sample_qso(1)), {});
-        host_ = std::make_shared<HandledSession>(host_folder(), identities_.store);
+        host_ = std::make_shared<composition::HandledSession>(host_folder(), identities_.store);
         host_->set_monotonic_clock(clock_);
         host_->install_change_callback([this] {
             std::lock_guard lock(mutex_);
@@ -158,7 +158,7 @@ protected:
     store::testing::TempFolder dir_;
     store::testing::MemoryIdentities identities_;
     FakeMonotonicClock clock_;
-    std::shared_ptr<HandledSession> host_;
+    std::shared_ptr<composition::HandledSession> host_;
     std::string address_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/messages.hpp"
+#include "composition/session_services.hpp"
 #include "crypto/keys.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/sync/pairing/pairing.hpp"
 #include "handlers/sync/routes.hpp"
 #include "logbooks/apply.hpp"
@@ -47,7 +47,7 @@ protected:
         store::Store s = logbooks::init_store(dir_.path() / "host", "shack", true, identities_.store);
         logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(store::testing::sample_qso(1)), {});
         logbooks::set_relay_setting(s, relay_.url());
-        host_ = std::make_shared<HandledSession>(dir_.path() / "host", identities_.store);
+        host_ = std::make_shared<composition::HandledSession>(dir_.path() / "host", identities_.store);
         host_->install_change_callback([this] {
             std::lock_guard lock(mutex_);
             changed_.notify_all();
@@ -121,7 +121,7 @@ protected:
     testing_support::Relay relay_;
     store::testing::TempFolder dir_;
     store::testing::MemoryIdentities identities_;
-    std::shared_ptr<HandledSession> host_;
+    std::shared_ptr<composition::HandledSession> host_;
     std::string route_;
     std::mutex mutex_;
     std::condition_variable changed_;

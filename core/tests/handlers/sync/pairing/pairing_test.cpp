@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "handlers/logbooks/session_services.hpp"
-#include "handlers/support/session_fixture.hpp"
+#include "composition/session_services.hpp"
+#include "composition/support/session_fixture.hpp"
 #include "logbooks/store.hpp"
 #include "pairing/code.hpp"
 #include "pairing/ticket.hpp"
@@ -34,9 +34,9 @@ protected:
         return session().connection_state().with([&](session::ConnectionState& s) { return f(s); });
     }
     // A session on a logbook that has not joined any collection.
-    std::shared_ptr<HandledSession> unjoined() {
+    std::shared_ptr<composition::HandledSession> unjoined() {
         logbooks::init_store(dir_.path() / "rig", "rig", false, identities_.store);
-        return std::make_shared<HandledSession>(dir_.path() / "rig", identities_.store);
+        return std::make_shared<composition::HandledSession>(dir_.path() / "rig", identities_.store);
     }
 };
 

@@ -20,7 +20,7 @@
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
-#include "handlers/logbooks/session_services.hpp"
+#include "composition/session_services.hpp"
 #include "handlers/sync/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/sync.hpp"
@@ -48,7 +48,7 @@ int run(const std::vector<std::string>& args) {
     const bool then_sync = args.size() > 4 && args[4] == "--sync";
     store::testing::MemoryIdentities identities;
     logbooks::init_store(args[1], "rig", false, identities.store);
-    auto session = std::make_shared<handlers::HandledSession>(args[1], identities.store);
+    auto session = std::make_shared<composition::HandledSession>(args[1], identities.store);
     std::mutex mutex;
     std::condition_variable changed;
     session->install_change_callback([&] {

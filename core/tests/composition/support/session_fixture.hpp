@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/messages.hpp"
+#include "composition/session_services.hpp"
 #include "contact_cache/contact_cache.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
@@ -25,7 +25,7 @@ public:
     void SetUp() override {
         set_message_language(1);
         logbooks::init_store(folder(), "shack", true, identities_.store);
-        session_ = std::make_shared<handlers::HandledSession>(folder(), identities_.store);
+        session_ = std::make_shared<composition::HandledSession>(folder(), identities_.store);
         session_->install_change_callback([this] { ++changes_; });
     }
     void TearDown() override { set_message_language(0); }

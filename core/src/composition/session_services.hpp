@@ -1,12 +1,14 @@
 #pragma once
-// The sessions the registry opens. A session::Session holds the runtime of
-// one logbook; what the registry asks of it that takes the request handlers
-// (the logbook's name, its removal and removal summary, its equipment
-// sources) and the backup pass over every logbook are answered here, so the
-// session module needs nothing above it.
+// The sessions the registry opens, wired with every area's slots. A
+// session::Session holds the runtime of one logbook; what the registry asks
+// of it that takes the request handlers (the logbook's name, its removal and
+// removal summary, its equipment sources) and the backup pass over every
+// logbook are answered here, so neither the session nor any one handler area
+// needs the others.
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +20,7 @@
 #include "session/session.hpp"
 #include "session_network/answering.hpp"
 
-namespace korvale::handlers {
+namespace korvale::composition {
 
 // Has the session tell the page that the log changed when reading it finds
 // damaged contact records: the counts the page holds were taken from the
@@ -30,11 +32,11 @@ void tell_the_page_of_damaged_views(session::Session& session);
 // the step never syncs.
 class HandledSession final : public session::Session, public session_network::AnsweringPairing {
 public:
-    using session::Session::Session;
+    // Talks to the production outside services; a test may set its fakes
+    // in the slot before the first request.
     HandledSession(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
-                   std::shared_ptr<session::LogbookFiles> files, SyncRunner run_sync)
-        : session::Session(std::move(folder), std::move(store_context), std::move(files)),
-          run_sync_(std::move(run_sync)) {}
+                   std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files(),
+                   handlers::SyncRunner run_sync = {});
 
     std::optional<std::string> read_logbook_name() override;
     void discard_unjoined_logbook() override;
@@ -45,9 +47,10 @@ public:
     void start_session_workers() override;
     sync::PairingBranch answering_pairing(bool own_window) override;
     void language_changed() override;
+    std::span<const logbooks::OpeningStep> store_opening_steps() override;
 
 private:
-    SyncRunner run_sync_;
+    handlers::SyncRunner run_sync_;
 };
 
 // Builds the sessions the registry opens.
@@ -55,7 +58,7 @@ class SessionServices : public logbooks::LogbookServices {
 public:
     explicit SessionServices(std::shared_ptr<platform::IdentityStore> store_context,
                              std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files(),
-                             SyncRunner run_sync = {})
+                             handlers::SyncRunner run_sync = {})
         : store_context_(std::move(store_context)), files_(std::move(files)), run_sync_(std::move(run_sync)) {}
     std::shared_ptr<logbooks::LogbookSession> new_logbook_session(const std::filesystem::path& folder) override;
     void back_up_all_logbooks(const std::filesystem::path& data_folder,
@@ -67,7 +70,13 @@ public:
 private:
     std::shared_ptr<platform::IdentityStore> store_context_;
     std::shared_ptr<session::LogbookFiles> files_;
-    SyncRunner run_sync_;
+    handlers::SyncRunner run_sync_;
 };
 
-}  // namespace korvale::handlers
+// The sessions the registry opens, their background step syncing through
+// the request entry as the sync button does.
+std::shared_ptr<SessionServices> session_services(
+    std::shared_ptr<platform::IdentityStore> store_context,
+    std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files());
+
+}  // namespace korvale::composition

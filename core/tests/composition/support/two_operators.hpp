@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/time.hpp"
-#include "handlers/logbooks/session_services.hpp"
+#include "composition/session_services.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
@@ -26,7 +26,7 @@ class Station {
 public:
     explicit Station(std::string call) : call_(std::move(call)) {
         logbooks::init_store(dir_.path() / "book", call_ + " shack", true, identities_.store);
-        session_ = std::make_shared<handlers::HandledSession>(dir_.path() / "book", identities_.store);
+        session_ = std::make_shared<composition::HandledSession>(dir_.path() / "book", identities_.store);
     }
     session::Session& session() { return *session_; }
     store::Store open() { return session::open_joined_store(*session_); }

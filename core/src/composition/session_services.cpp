@@ -1,6 +1,9 @@
-#include "handlers/logbooks/session_services.hpp"
+#include "composition/session_services.hpp"
 
+#include "composition/opening_steps.hpp"
+#include "composition/outside_services.hpp"
 #include "contact_cache/contact_cache.hpp"
+#include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
@@ -13,14 +16,22 @@
 #include "http/web_fetcher.hpp"
 #include "pairing/host.hpp"
 
-namespace korvale::handlers {
+namespace korvale::composition {
 
 namespace fs = std::filesystem;
+
+HandledSession::HandledSession(fs::path folder, std::shared_ptr<platform::IdentityStore> store_context,
+                               std::shared_ptr<session::LogbookFiles> files, handlers::SyncRunner run_sync)
+    : session::Session(std::move(folder), std::move(store_context), std::move(files)), run_sync_(std::move(run_sync)) {
+    slot<handlers::OutsideServicesSlot>().set(production_outside_services());
+}
 
 std::optional<std::string> HandledSession::read_logbook_name() { return handlers::read_logbook_name(*this); }
 void HandledSession::discard_unjoined_logbook() { handlers::discard_unjoined_logbook(*this); }
 void HandledSession::remove_logbook_files() { handlers::remove_logbook_files(*this); }
-logbooks::LogbookSummary HandledSession::removal_summary_snapshot() { return removal_summary(handle_snapshot(*this)); }
+logbooks::LogbookSummary HandledSession::removal_summary_snapshot() {
+    return handlers::removal_summary(handlers::handle_snapshot(*this));
+}
 std::vector<logbooks::EquipmentSource> HandledSession::equipment_sources_of(std::string_view logbook_id) {
     std::vector<logbooks::EquipmentSource> out;
     for (const auto& source : handlers::equipment_sources_of(*this, logbook_id)) out.push_back(json::to_tree(source));
@@ -31,9 +42,13 @@ std::chrono::milliseconds HandledSession::logbook_background_step() {
     return handlers::logbook_background_step(*this, run_sync_);
 }
 
-void HandledSession::start_session_workers() { start_station_workers(*this); }
+void HandledSession::start_session_workers() { handlers::start_station_workers(*this); }
 
-void HandledSession::language_changed() { retry_network_failure(*this); }
+void HandledSession::language_changed() { handlers::retry_network_failure(*this); }
+
+std::span<const logbooks::OpeningStep> HandledSession::store_opening_steps() {
+    return composition::store_opening_steps();
+}
 
 sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
     // The hooks live as long as the branch, which the answering thread
@@ -50,8 +65,8 @@ void tell_the_page_of_damaged_views(session::Session& session) {
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
     auto session = std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
     tell_the_page_of_damaged_views(*session);
-    session->slot<StationWorkersSlot>().set(hamlib_station_workers());
-    session->slot<WebFetcherSlot>().set(http::web_fetcher(http::curl_client()));
+    session->slot<handlers::StationWorkersSlot>().set(handlers::hamlib_station_workers());
+    session->slot<handlers::WebFetcherSlot>().set(http::web_fetcher(http::curl_client()));
     return session;
 }
 
@@ -69,15 +84,23 @@ std::vector<std::shared_ptr<session::Session>> open_sessions(logbooks::LogbookSl
 }  // namespace
 
 void SessionServices::back_up_all_logbooks(const fs::path& data_folder,
-                                           const std::shared_ptr<logbooks::LogbookSlots>& entries, BackupMode mode) {
+                                           const std::shared_ptr<logbooks::LogbookSlots>& entries,
+                                           logbooks::BackupMode mode) {
     const auto sessions = open_sessions(*entries);
     if (sessions.empty()) return;
-    back_up_logbooks(data_folder, sessions, mode);
+    handlers::back_up_logbooks(data_folder, sessions, mode);
 }
 
 void SessionServices::clear_backup_leftovers(const fs::path& data_folder,
                                              const std::shared_ptr<logbooks::LogbookSlots>& entries) {
-    clear_backup_leftovers_of(data_folder, open_sessions(*entries));
+    handlers::clear_backup_leftovers_of(data_folder, open_sessions(*entries));
 }
 
-}  // namespace korvale::handlers
+std::shared_ptr<SessionServices> session_services(std::shared_ptr<platform::IdentityStore> store_context,
+                                                  std::shared_ptr<session::LogbookFiles> files) {
+    return std::make_shared<SessionServices>(std::move(store_context), std::move(files), [](session::Session& session) {
+        dispatch::run_request(session, requests::Request(requests::Sync{}));
+    });
+}
+
+}  // namespace korvale::composition
