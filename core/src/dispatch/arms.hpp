@@ -45,13 +45,6 @@ json::Value reply_value(R&& reply) {
 // the logbook after the arm's change, taken once the arm's store is closed.
 handlers::Snapshot snapshot_reply(Session& session);
 
-// The snapshot after `handler` ran.
-template <class F>
-handlers::Snapshot then_snapshot(Session& session, F&& handler) {
-    std::forward<F>(handler)();
-    return snapshot_reply(session);
-}
-
 // What kind K answers, given the return type R of its arm.
 template <class R>
 using ReplyFor = std::conditional_t<std::is_void_v<R>, handlers::Snapshot, R>;

@@ -65,8 +65,8 @@ std::optional<handlers::ReviewSummary> arm(Session& session, requests::Review&& 
 std::vector<std::string> arm(Session& session, requests::QrzAccounts&&) {
     return handlers::handle_qrz_accounts(session);
 }
-handlers::Snapshot arm(Session& session, requests::SetQrz&& request) {
-    return then_snapshot(session, [&] { handlers::handle_set_qrz(session, request, outside(session).qrz()); });
+void arm(Session& session, requests::SetQrz&& request) {
+    handlers::handle_set_qrz(session, request, outside(session).qrz());
 }
 void arm(Session& session, requests::ClearQrz&& request) { handlers::handle_clear_qrz(session, request); }
 handlers::QrzWaitingReply arm(Session& session, requests::QrzWaiting&& request) {

@@ -28,7 +28,7 @@ handlers::QrzTrashReply arm(Session& session, requests::QrzTrashSpares&& request
 handlers::ReviewBriefs arm(Session& session, requests::Reviews&&);
 std::optional<handlers::ReviewSummary> arm(Session& session, requests::Review&& request);
 std::vector<std::string> arm(Session& session, requests::QrzAccounts&&);
-handlers::Snapshot arm(Session& session, requests::SetQrz&& request);
+void arm(Session& session, requests::SetQrz&& request);
 void arm(Session& session, requests::ClearQrz&& request);
 handlers::QrzWaitingReply arm(Session& session, requests::QrzWaiting&& request);
 std::vector<confirmations::EqslAccountView> arm(Session& session, requests::EqslAccounts&&);
