@@ -66,10 +66,21 @@ inline bool process_alive(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-// Whether process pid itself holds the socket listening on 127.0.0.1:port.
-// A port that merely answers may be another test's daemon, started at the
-// same moment on the same free port, and gone when that test ends.
-inline bool listens_on(pid_t pid, std::uint16_t port) {
+// The sockets that process pid holds, as its descriptors name them.
+inline std::vector<std::string> sockets_of(pid_t pid) {
+    std::vector<std::string> held;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        auto target = std::filesystem::read_symlink(fd.path(), link_ec).string();
+        if (!link_ec && target.starts_with("socket:[")) held.push_back(std::move(target));
+    }
+    return held;
+}
+
+// The sockets of the TCP table on 127.0.0.1:port in the state, by the
+// local end (listening) or by the remote one (dialling).
+inline std::vector<std::string> tcp_sockets(std::uint16_t port, std::string_view state, bool by_local) {
     std::ifstream table("/proc/net/tcp");
     char wanted[16];
     std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
@@ -78,36 +89,34 @@ inline bool listens_on(pid_t pid, std::uint16_t port) {
     std::getline(table, line);  // heading
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (local == wanted && state == "0A") inodes.push_back("socket:[" + inode + "]");
+        std::string slot, local, remote, at, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> at >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if ((by_local ? local : remote) == wanted && at == state) inodes.push_back("socket:[" + inode + "]");
     }
-    if (inodes.empty()) return false;
-    std::error_code ec;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code link_ec;
-        const auto target = std::filesystem::read_symlink(fd.path(), link_ec).string();
-        if (!link_ec && std::find(inodes.begin(), inodes.end(), target) != inodes.end()) return true;
-    }
-    return false;
+    return inodes;
 }
 
-// Connections of this machine to 127.0.0.1:port that are open on the
-// dialling side; one that was closed has left the established state at once.
+// Whether process pid itself holds the socket listening on 127.0.0.1:port.
+// A port that merely answers may be another test's daemon, started at the
+// same moment on the same free port, and gone when that test ends.
+inline bool listens_on(pid_t pid, std::uint16_t port) {
+    const auto listening = tcp_sockets(port, "0A", true);
+    if (listening.empty()) return false;
+    return std::ranges::any_of(sockets_of(pid), [&](const std::string& s) {
+        return std::find(listening.begin(), listening.end(), s) != listening.end();
+    });
+}
+
+// Connections of this process to 127.0.0.1:port that are open on the
+// dialling side; one that was closed has left the established state at
+// once. Another test's process may dial a daemon that took the same port
+// once this one's was stopped: its connections are not this one's.
 inline int open_connections_to(std::uint16_t port) {
-    std::ifstream table("/proc/net/tcp");
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
-    int open = 0;
-    std::string line;
-    std::getline(table, line);  // heading
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (remote == wanted && state == "01") ++open;
-    }
-    return open;
+    const auto open = tcp_sockets(port, "01", false);
+    if (open.empty()) return 0;
+    return static_cast<int>(std::ranges::count_if(sockets_of(getpid()), [&](const std::string& s) {
+        return std::find(open.begin(), open.end(), s) != open.end();
+    }));
 }
 
 // The TCP ports of the running processes of program (rigctld or rotctld)
