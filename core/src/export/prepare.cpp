@@ -224,14 +224,6 @@ bool filter_matches_at(const model::RuleFilter& filter, const model::Qso& qso, U
     return true;
 }
 
-}  // namespace
-
-bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
-    return filter_matches_at(filter, qso, parse_time(qso.start_utc));
-}
-
-namespace {
-
 // The selection's tests after its id list, which the preparation has
 // already applied through a set.
 bool scope_matches_at(const model::ExportSelection& selection, const model::Qso& qso, UtcTime at) {
@@ -242,21 +234,6 @@ bool scope_matches_at(const model::ExportSelection& selection, const model::Qso&
     }
     return filter_matches_at(selection.filter, qso, at);
 }
-
-bool scope_matches(const model::ExportSelection& selection, const model::Qso& qso) {
-    return scope_matches_at(selection, qso, parse_time(qso.start_utc));
-}
-
-}  // namespace
-
-bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso) {
-    if (selection.qso_ids &&
-        std::find(selection.qso_ids->begin(), selection.qso_ids->end(), id) == selection.qso_ids->end())
-        return false;
-    return scope_matches(selection, qso);
-}
-
-namespace {
 
 template <class Take>
 void for_each_key_value(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
@@ -301,14 +278,6 @@ std::vector<std::string> unpacked_group_key(std::string_view packed) {
 }
 
 }  // namespace
-
-std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
-                                   const std::optional<std::string>& code) {
-    std::vector<std::string> key;
-    key.reserve(group_by.size());
-    for_each_key_value(group_by, qso, code, [&](std::string_view value) { key.emplace_back(value); });
-    return key;
-}
 
 std::vector<std::string> local_reference_codes(const model::Qso& qso, const std::optional<std::string>& program) {
     std::set<std::string> codes;
