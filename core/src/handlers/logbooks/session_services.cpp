@@ -10,7 +10,7 @@
 #include "handlers/sync/routes.hpp"
 #include "handlers/web_fetcher.hpp"
 #include "http/client.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "pairing/host.hpp"
 
 namespace korvale::handlers {

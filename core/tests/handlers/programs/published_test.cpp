@@ -13,7 +13,7 @@
 #include "handlers/programs/library.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "handlers/web_fetcher.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"
 #include "rules/rule_pack_json.hpp"

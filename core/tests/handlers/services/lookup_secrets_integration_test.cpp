@@ -13,7 +13,7 @@
 #include "handlers/services/lookup.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "handlers/web_fetcher.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "lookup/directory.hpp"
 #include "lookup/support/fake_directory.hpp"
 #include "support/fake_https.hpp"
