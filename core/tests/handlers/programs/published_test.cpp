@@ -8,11 +8,11 @@
 
 #include "catalog/installed.hpp"
 #include "crypto/keys.hpp"
+#include "handlers/fetcher_slot.hpp"
 #include "handlers/logbooks/update_check.hpp"
 #include "handlers/programs/catalogs.hpp"
 #include "handlers/programs/library.hpp"
 #include "handlers/support/session_fixture.hpp"
-#include "handlers/web_fetcher.hpp"
 #include "http/web_fetch.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "handlers/fetcher_slot.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/services/lookup.hpp"
 #include "handlers/support/session_fixture.hpp"
-#include "handlers/web_fetcher.hpp"
 #include "http/web_fetch.hpp"
 #include "lookup/directory.hpp"
 #include "lookup/support/fake_directory.hpp"

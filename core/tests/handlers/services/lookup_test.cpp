@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "handlers/fetcher_slot.hpp"
 #include "handlers/support/session_fixture.hpp"
-#include "handlers/web_fetcher.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "lookup/run.hpp"
 #include "lookup/support/fake_directory.hpp"
