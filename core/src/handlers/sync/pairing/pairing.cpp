@@ -16,7 +16,7 @@
 #include "base/threads.hpp"
 #include "handlers/messages.hpp"
 #include "handlers/sync/routes.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "network/tcp.hpp"
 #include "pairing/code.hpp"
 #include "pairing/join.hpp"

@@ -21,7 +21,7 @@
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "pairing/ticket.hpp"
 #include "session_network/lan.hpp"
 #include "session_network/p2p.hpp"
