@@ -6,7 +6,7 @@ import { NEUTRAL_FILTER, type LogFilter } from '../../bridge/log';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 import type { LogScreenProps } from './props';
 import { DropMenu } from './menus';
-import { fileName, selectedCount, selectionToSend } from './rules';
+import { fileName, selectedCount, selectionToSend } from './logLogic';
 import type { LogList } from './useLogList';
 
 export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogList; props: LogScreenProps; listName: string; narrowedNow: boolean }) {

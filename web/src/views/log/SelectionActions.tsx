@@ -12,7 +12,7 @@ import { formatNumber, plural, translate } from '../../i18n';
 import type { Pending } from './listState';
 import type { LogScreenProps } from './props';
 import { DropMenu } from './menus';
-import { selectedCount, selectionToSend } from './rules';
+import { selectedCount, selectionToSend } from './logLogic';
 import type { LogList } from './useLogList';
 
 const contactsCount = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');

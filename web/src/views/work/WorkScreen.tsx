@@ -29,8 +29,19 @@ import type { WorkScreenProps } from './props';
 import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
 import { rigState } from './equipment';
-import { callMark, datedAhead, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, sameJson, type Entry } from './rules';
-import { spotProgram, spotSources, type Spot } from './spots/rules';
+import {
+  callMark,
+  datedAhead,
+  defaultReport,
+  formatMhz,
+  keepPropagation,
+  newEntry,
+  parseMhz,
+  readinessHint,
+  sameJson,
+  type Entry,
+} from './workLogic';
+import { spotProgram, spotSources, type Spot } from './spots/spotLogic';
 import { SpotsPanel, type RadioMode } from './spots/SpotsPanel';
 import { SpotsScreen } from './spots/SpotsScreen';
 import { useContextFill } from './useContextFill';
