@@ -23,7 +23,7 @@ constexpr std::string_view kUnavailableOnMobile = "command is unavailable on mob
 
 template <class... K>
 constexpr std::array<bool, sizeof...(K)> field_may_send(KindList<K...>) {
-    return {(K::facts.field == Field::may_send)...};
+    return {(K::facts.field == FieldDevice::may_send)...};
 }
 constexpr auto kFieldMaySend = field_may_send(Kinds{});
 
