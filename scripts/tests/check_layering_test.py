@@ -55,8 +55,10 @@ CLEAN = {
     "desktop/src/shell/commands.hpp": '#include "store/store.hpp"\n',
     "desktop/src/app/main.cpp": '#include "shell/commands.hpp"\n',
     # Only the table whose columns start "layer | modules" is the layer table.
+    # The sideways table comes first, so rows added at the end join the layer table.
     "docs/architecture.md": (
-        "# Architecture\n\n| area | folder |\n|---|---|\n| contacts | `nowhere` |\n\n"
+        "# Architecture\n\n| modules | build on | why |\n|---|---|---|\n| `json`, `extra` | `base` | errors |\n\n"
+        "| area | folder |\n|---|---|\n| contacts | `nowhere` |\n\n"
         "| layer | modules | what lives there |\n|---|---|---|\n"
         "| ground | `base`, `extra` (nested), `json` | the kits of everything |\n"
         "| kits | `http` | the client |\n| records | `model` | contacts |\n| storage | `store` | the database |\n"
@@ -121,7 +123,7 @@ FAULTS = [
                         "core/src/b/module.cmake": "korvale_module(b LAYER kits DEPS c)\n",
                         "core/src/c/module.cmake": "korvale_module(c LAYER kits DEPS a json)\n"},
      ["core/src/a/module.cmake:1: DEPS form a cycle: a -> b -> c -> a"],
-     ["the layer table does not list module"]),
+     ["the layer table does not list module", "of its own layer kits, a sideways edge"]),
     ("a module depending on itself", {"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base json)\n"},
      ["core/src/json/module.cmake:1: DEPS form a cycle: json -> json"]),
     ("a DEPS entry that names no module",
@@ -143,7 +145,7 @@ FAULTS = [
       "DEPS point down or sideways, never up"]),
     ("a module moved below its dependencies", {"core/src/store/module.cmake": "korvale_module(store LAYER kits DEPS model json base)\n"},
      ["core/src/store/module.cmake:1: module store (kits) depends on model of the higher layer records",
-      "docs/architecture.md:12: the layer table lists store under storage, but core/src/store/module.cmake "
+      "docs/architecture.md:16: the layer table lists store under storage, but core/src/store/module.cmake "
       "names the layer kits"]),
     ("a module without a layer", {"core/src/json/module.cmake": "korvale_module(json DEPS base)\n"},
      ["core/src/json/module.cmake:1: module json names no LAYER (one of: ground kits records storage subsystems "
@@ -158,14 +160,26 @@ FAULTS = [
     ("a module the document puts in another layer",
      {"docs/architecture.md": DOCUMENT.replace("`base`, `extra` (nested), `json`", "`base`, `extra`")
                                       .replace("`model`", "`model`, `json`")},
-     ["docs/architecture.md:11: the layer table lists json under records, but core/src/json/module.cmake "
+     ["docs/architecture.md:15: the layer table lists json under records, but core/src/json/module.cmake "
       "names the layer ground"]),
     ("a module the document lists twice", {"docs/architecture.md": DOCUMENT.replace("`model`", "`model`, `http`")},
-     ["docs/architecture.md:11: the layer table lists http twice (also on line 10)"]),
+     ["docs/architecture.md:15: the layer table lists http twice (also on line 14)"]),
     ("a name in the document that is no module", {"docs/architecture.md": DOCUMENT + "| runtime | `sesion` | |\n"},
-     ['docs/architecture.md:13: the layer table lists "sesion" under runtime, which is no module']),
+     ['docs/architecture.md:17: the layer table lists "sesion" under runtime, which is no module']),
     ("a layer in the document that is no layer", {"docs/architecture.md": DOCUMENT + "| middle | | |\n"},
-     ['docs/architecture.md:13: the layer table names "middle", which is no layer']),
+     ['docs/architecture.md:17: the layer table names "middle", which is no layer']),
+    # Sideways edges: json and extra on base are listed; nothing else is.
+    ("a sideways edge the document does not list",
+     {"core/src/json/module.cmake": "korvale_module(json LAYER ground\n  DEPS base extra)\n"},
+     ["core/src/json/module.cmake:2: module json depends on extra of its own layer ground, a sideways edge that no "
+      'sideways table of docs/architecture.md lists (columns "modules | build on")']),
+    ("a sideways table naming no module",
+     {"docs/architecture.md": DOCUMENT.replace("| `json`, `extra` | `base` |", "| `json`, `extar` | `base` |")},
+     ['docs/architecture.md:5: the sideways table names "extar", which is no module',
+      "core/src/base/extra/module.cmake:1: module extra depends on base of its own layer ground"]),
+    ("a sideways table listing a pair of two layers",
+     {"docs/architecture.md": DOCUMENT.replace("| `json`, `extra` | `base` |", "| `json`, `extra`, `model` | `base` |")},
+     ["docs/architecture.md:5: the sideways table lists model (records) on base (ground), which are not of one layer"]),
     ("a document without the layer table",
      {"docs/architecture.md": DOCUMENT.replace("| layer | modules |", "| tier | modules |")},
      ['docs/architecture.md: no layer table (a table whose columns start "layer | modules")']),
@@ -195,6 +209,11 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
                            "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json "
                                                           "TEST_DEPS root)\n",
                            "docs/architecture.md": DOCUMENT + "| composition | `root` | the sessions |\n"}):
+            self.assertEqual(self.check(), (0, ""))
+
+    def test_a_listed_sideways_edge_passes_in_either_table(self):
+        with self.planted({"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base extra)\n",
+                           "docs/architecture.md": DOCUMENT + "\n| Modules | Build on |\n|---|---|\n| `json` | `extra` |\n"}):
             self.assertEqual(self.check(), (0, ""))
 
     def test_a_missing_document_is_a_fault(self):

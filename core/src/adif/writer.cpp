@@ -214,19 +214,6 @@ std::string write_adif(std::span<const Qso> contacts, std::string_view created,
     return out;
 }
 
-void append_adif_records(std::string& out, std::span<const Qso* const> contacts,
-                         std::optional<std::string_view> preferred_program) {
-    // Contacts held elsewhere lie in no order in memory.
-    constexpr std::size_t ahead = 12;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        if (i + ahead < contacts.size()) model::prefetch_qso(*contacts[i + ahead], model::QsoPart::record);
-        if (i + 2 * ahead / 3 < contacts.size())
-            model::prefetch_qso(*contacts[i + 2 * ahead / 3], model::QsoPart::lists);
-        if (i + ahead / 3 < contacts.size()) model::prefetch_qso(*contacts[i + ahead / 3], model::QsoPart::texts);
-        write_adif_record(out, *contacts[i], preferred_program);
-    }
-}
-
 std::string adif_created_text(UtcTime moment) {
     // "YYYY-MM-DDTHH:MM:SSZ" without its separators.
     std::string out;

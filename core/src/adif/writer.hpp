@@ -49,11 +49,9 @@ void write_adif_record(std::string& out, const model::Qso& qso, std::optional<st
 // contacts hold.
 std::string write_adif(std::span<const model::Qso> contacts, std::string_view created,
                        std::optional<std::string_view> preferred_program = std::nullopt);
-// What write_adif puts before the records, and the records alone appended
-// to out, so that a file can be written in pieces where it ends up.
+// What write_adif puts before the records, so that a file can be written in
+// pieces where it ends up.
 std::string adif_file_head(std::string_view created);
-void append_adif_records(std::string& out, std::span<const model::Qso* const> contacts,
-                         std::optional<std::string_view> preferred_program = std::nullopt);
 
 // The CREATED_TIMESTAMP every caller writes: the moment in UTC as
 // "%Y%m%d %H%M%S", "20240501 123456".

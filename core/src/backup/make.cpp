@@ -10,7 +10,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/hash.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "projection/feed.hpp"
 #include "projection/rebuild.hpp"
 #include "store/authorize.hpp"

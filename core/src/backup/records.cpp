@@ -20,8 +20,6 @@ std::string write_signed_manifest(Manifest manifest, std::string_view signing_se
 
 SignedManifest parse_signed_manifest(ByteView line) { return json::from_bytes<SignedManifest>(line); }
 
-Manifest parse_backup_manifest(ByteView bytes) { return json::from_bytes<Manifest>(bytes); }
-
 Settings parse_backup_settings(ByteView bytes) { return json::from_bytes<Settings>(bytes); }
 
 Settings read_backup_settings(const fs::path& data_folder) {

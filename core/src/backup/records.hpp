@@ -78,7 +78,6 @@ constexpr auto json_record(json::type_t<Settings>) {
 // line feed. Signed under the backup tag with the device's signing secret.
 std::string write_signed_manifest(Manifest manifest, std::string_view signing_secret);
 SignedManifest parse_signed_manifest(ByteView line);
-Manifest parse_backup_manifest(ByteView bytes);
 Settings parse_backup_settings(ByteView bytes);
 
 inline constexpr std::string_view kSettingsFile = "backup.json";

@@ -4,14 +4,6 @@ namespace korvale::catalog::published {
 
 Index read_index(std::string_view text) { return json::from_text<Index>(text); }
 
-std::vector<Program> read_published_program_list(std::string_view text) {
-    return json::from_text<std::vector<Program>>(text);
-}
-
-std::vector<Catalog> read_published_catalog_list(std::string_view text) {
-    return json::from_text<std::vector<Catalog>>(text);
-}
-
 std::vector<Entity> read_entity_list(std::string_view text) { return json::from_text<std::vector<Entity>>(text); }
 
 }  // namespace korvale::catalog::published

@@ -115,8 +115,6 @@ constexpr auto json_record(json::type_t<ListedCatalog>) {
 
 // Whole texts; anything but white space after the value is refused.
 Index read_index(std::string_view text);
-std::vector<Program> read_published_program_list(std::string_view text);
-std::vector<Catalog> read_published_catalog_list(std::string_view text);
 std::vector<Entity> read_entity_list(std::string_view text);
 
 }  // namespace korvale::catalog::published

@@ -12,7 +12,7 @@
 
 #include "catalog/catalog.hpp"
 #include "catalog/published.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 
 namespace korvale::catalog::published {
 

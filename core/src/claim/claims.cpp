@@ -173,10 +173,4 @@ std::optional<LocalClaim> load_claim(store::Store& store, const Uuid& id) {
     return std::nullopt;
 }
 
-const LocalClaim* find_claim_by_id(std::span<const LocalClaim> claims, const Uuid& id) {
-    for (const LocalClaim& claim : claims)
-        if (claim.envelope.claim.body.claim_id == id) return &claim;
-    return nullptr;
-}
-
 }  // namespace korvale::claim

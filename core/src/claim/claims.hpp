@@ -57,10 +57,9 @@ std::vector<LocalClaim> load_claims(store::Store& store);
 // Every imported claim, in row id order, linked or not.
 std::vector<ClaimEnvelope> load_peer_claims(store::Store& store);
 
-// The first claim whose claim id is `id`; null when none.
-const LocalClaim* find_claim_by_id(std::span<const LocalClaim> claims, const Uuid& id);
-// The same as find_claim_by_id over load_claims, reading only that claim's
-// rows: a request about one claim costs the same in a log of ten thousand.
+// The first of load_claims whose claim id is `id`, reading only that
+// claim's rows: a request about one claim costs the same in a log of ten
+// thousand.
 std::optional<LocalClaim> load_claim(store::Store& store, const Uuid& id);
 
 // The message of a claim from an identity that has no link yet; it names

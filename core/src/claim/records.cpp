@@ -5,7 +5,6 @@ namespace korvale::claim {
 QsoClaim read_qso_claim(std::string_view text) { return json::from_text<QsoClaim>(text); }
 ClaimEnvelope read_claim_envelope(std::string_view text) { return json::from_text<ClaimEnvelope>(text); }
 LocalClaim read_local_claim(std::string_view text) { return json::from_text<LocalClaim>(text); }
-SignedQsoClaim read_signed_qso_claim(std::string_view text) { return json::from_text<SignedQsoClaim>(text); }
 SignedMatchProof read_signed_peer_match_proof(std::string_view text) { return json::from_text<SignedMatchProof>(text); }
 SignedPeerLink read_signed_peer_link_record(std::string_view text) { return json::from_text<SignedPeerLink>(text); }
 PeerLink read_peer_link(std::string_view text) { return json::from_text<PeerLink>(text); }

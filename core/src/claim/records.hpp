@@ -232,7 +232,6 @@ constexpr auto json_record(json::type_t<QslPreview>) {
 QsoClaim read_qso_claim(std::string_view text);
 ClaimEnvelope read_claim_envelope(std::string_view text);
 LocalClaim read_local_claim(std::string_view text);
-SignedQsoClaim read_signed_qso_claim(std::string_view text);
 SignedMatchProof read_signed_peer_match_proof(std::string_view text);
 SignedPeerLink read_signed_peer_link_record(std::string_view text);
 PeerLink read_peer_link(std::string_view text);

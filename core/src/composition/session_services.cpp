@@ -4,6 +4,7 @@
 #include "composition/outside_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
+#include "handlers/fetcher_slot.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
@@ -11,9 +12,8 @@
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/station/station_workers.hpp"
 #include "handlers/sync/routes.hpp"
-#include "handlers/web_fetcher.hpp"
 #include "http/client.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "pairing/host.hpp"
 
 namespace korvale::composition {

@@ -122,7 +122,7 @@ json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Sessi
 }
 
 bool admitted_on_mobile(const Request& request) noexcept {
-    return kKindFacts[number_of(request)].field == Field::may_send;
+    return kKindFacts[number_of(request)].field == FieldDevice::may_send;
 }
 
 json::Value mobile_request_gate(session::Session& session, Request request) {

@@ -13,9 +13,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "adif/writer.hpp"
 #include "base/encoding.hpp"
 #include "base/error.hpp"
@@ -25,6 +22,7 @@
 #include "base/threads.hpp"
 #include "base/uuid_words.hpp"
 #include "export/messages.hpp"
+#include "export/package_files.hpp"
 #include "export/recipes.hpp"
 #include "json/canonical_writer.hpp"
 #include "model/callsign.hpp"
@@ -42,8 +40,6 @@ constexpr std::size_t kMaxActivityIds = 128;
 constexpr std::size_t kMaxActivityId = 64;
 constexpr std::size_t kMaxQsoIds = 10000;
 constexpr std::size_t kMaxFiles = 256;
-constexpr std::size_t kMaxBytes = 67108864;  // 64 MiB, of copies and of output alike
-constexpr std::size_t kMaxStem = 120;
 constexpr std::string_view kActivityField = "APP_KORVALE_ACTIVITY_ID";
 constexpr std::string_view kInternalPrefix = "APP_KORVALE_";
 
@@ -153,59 +149,6 @@ struct ViewWork {
     std::unique_ptr<std::string> reason;  // issue; rare, so held apart from the work of every view
 };
 
-// The walks below read the views' work in id order, which is no order in
-// memory: what a view ahead will be read is asked for early, its work and
-// then the lists the work points to, so that its lines are there in time.
-constexpr std::size_t kAhead = 16;
-
-inline void prefetch(const void* p) { __builtin_prefetch(p); }
-
-struct Member {
-    const model::Qso* original;  // owned by the caller's views
-    std::string_view adif;       // of the exported form
-    Uuid id;
-    StartKey start_key;
-};
-
-struct Group {
-    const std::string* packed_key;  // held by the work of its first member
-    std::vector<std::string> key;
-    std::vector<Member> members;
-};
-
-// The stem from the group's values, numbered until its lower-case form is
-// new in this package.
-std::string file_name(const model::ExportRule& rule, const std::vector<std::string>& key, std::set<std::string>& used) {
-    std::string call, reference;
-    std::vector<std::string> parts;
-    for (std::size_t i = 0; i < rule.group_by.size(); ++i) {
-        switch (rule.group_by[i]) {
-            case model::GroupBy::station_call: call = file_name_slug(key[i]); break;
-            case model::GroupBy::local_reference: reference = file_name_slug(key[i]); break;
-            case model::GroupBy::utc_date: {
-                std::string date = key[i];
-                std::erase(date, '-');
-                parts.push_back(std::move(date));
-                break;
-            }
-            case model::GroupBy::activity: parts.push_back(file_name_slug(key[i])); break;
-        }
-    }
-    std::string stem = call.empty() ? "QSO" : call;
-    if (!reference.empty()) stem += "@" + reference;
-    for (const auto& p : parts)
-        if (!p.empty()) stem += "-" + p;
-    // Slugs are ASCII, so bytes are characters here.
-    if (stem.size() > kMaxStem) stem.resize(kMaxStem);
-    for (std::size_t n = 1;; ++n) {
-        std::string name = n == 1 ? stem + ".adi" : stem + "-" + std::to_string(n) + ".adi";
-        std::string lower = name;
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (used.insert(std::move(lower)).second) return name;
-    }
-}
-
 }  // namespace
 
 PreparedExport read_prepared_export(std::string_view text) { return json::from_text<PreparedExport>(text); }
@@ -224,14 +167,6 @@ bool filter_matches_at(const model::RuleFilter& filter, const model::Qso& qso, U
     return true;
 }
 
-}  // namespace
-
-bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
-    return filter_matches_at(filter, qso, parse_time(qso.start_utc));
-}
-
-namespace {
-
 // The selection's tests after its id list, which the preparation has
 // already applied through a set.
 bool scope_matches_at(const model::ExportSelection& selection, const model::Qso& qso, UtcTime at) {
@@ -242,21 +177,6 @@ bool scope_matches_at(const model::ExportSelection& selection, const model::Qso&
     }
     return filter_matches_at(selection.filter, qso, at);
 }
-
-bool scope_matches(const model::ExportSelection& selection, const model::Qso& qso) {
-    return scope_matches_at(selection, qso, parse_time(qso.start_utc));
-}
-
-}  // namespace
-
-bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso) {
-    if (selection.qso_ids &&
-        std::find(selection.qso_ids->begin(), selection.qso_ids->end(), id) == selection.qso_ids->end())
-        return false;
-    return scope_matches(selection, qso);
-}
-
-namespace {
 
 template <class Take>
 void for_each_key_value(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
@@ -301,14 +221,6 @@ std::vector<std::string> unpacked_group_key(std::string_view packed) {
 }
 
 }  // namespace
-
-std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
-                                   const std::optional<std::string>& code) {
-    std::vector<std::string> key;
-    key.reserve(group_by.size());
-    for_each_key_value(group_by, qso, code, [&](std::string_view value) { key.emplace_back(value); });
-    return key;
-}
 
 std::vector<std::string> local_reference_codes(const model::Qso& qso, const std::optional<std::string>& program) {
     std::set<std::string> codes;
@@ -756,165 +668,83 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
         if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
 }
 
-// A log is mostly kept in time order, and its views lie in memory as they
-// were read, so a file's members come nearly in order: a few (contacts that
-// share a start second, contacts edited or added late) stand out of it.
-// Those are moved back into place one by one, until the moves reach one per
-// member; past that a sort does the rest.
-template <class Less>
-void sort_nearly_sorted(std::vector<Member>& members, Less less) {
-    std::size_t budget = members.size();
-    for (std::size_t i = 1; i < members.size(); ++i) {
-        if (!less(members[i], members[i - 1])) continue;
-        const Member item = members[i];
-        std::size_t j = i;
-        for (; j > 0 && budget > 0 && less(item, members[j - 1]); --j, --budget) members[j] = members[j - 1];
-        members[j] = item;
-        if (budget == 0) {
-            std::sort(members.begin(), members.end(), less);
-            return;
-        }
+// The views' positions in id order, sorted on a thread of its own beside
+// the workers' checks, which do not read it, so that no core waits on the
+// sort alone.
+class IdOrder {
+public:
+    explicit IdOrder(const std::vector<const model::QsoView*>& views)
+        : sorting_([this, &views] {
+              set_current_thread_name("export-order");
+              try {
+                  order_ = views_by_id(views, shared_id_);
+              } catch (...) {
+                  unsorted_ = std::current_exception();
+              }
+          }) {}
+
+    // The order once sorted; the sort's failure, if it had one.
+    const std::vector<std::uint32_t>& wait() {
+        if (sorting_.joinable()) sorting_.join();
+        if (unsorted_) std::rethrow_exception(unsorted_);
+        return order_;
     }
+    // Whether two views share an id; read after wait.
+    bool shared_id() const { return shared_id_; }
+
+private:
+    std::vector<std::uint32_t> order_;
+    bool shared_id_ = false;
+    std::exception_ptr unsorted_;
+    std::jthread sorting_;  // last: starts once the members above are made
+};
+
+// Every view's work, worked on in the caller's order, mostly the order of
+// their memory too, each view's work made in its place in the list, and
+// read back in id order. In chunks short enough that the last one does
+// not keep the other workers waiting long.
+std::vector<ViewWork> check_views(const ViewChecks& checks, const std::vector<const model::QsoView*>& views,
+                                  const store::Parallelism& workers) {
+    store::Parallelism checking = workers;
+    checking.chunks_per_thread = 16;
+    std::vector<ViewWork> work(views.size());
+    store::for_each_index(
+        views.size(),
+        [&](std::size_t i) {
+            ask_ahead(views, i);
+            work_on_view(checks, *views[i], work[i]);
+        },
+        checking);
+    return work;
 }
 
-// Maps the pages that lie wholly between from and to, ready to be written:
-// one call for a stretch of a new file costs far less than the fault of
-// every page the copy would meet. Where the system cannot, the pages come
-// as they are met.
-void map_for_writing(char* from, char* to) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
-    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)from;
-    (void)to;
-#endif
-}
-
-// The file's text, head and records in member order, of size bytes in
-// all, and its digest. A long file is hashed on a second thread a batch
-// behind the copying, so that neither waits for the other to finish.
-Digest copy_and_hash(std::string& text, std::string_view head, const std::vector<Member>& members, std::size_t size) {
-    constexpr std::size_t kBatch = 65536;
-    constexpr std::size_t kHashApartFrom = 16 * kBatch;
-    constexpr std::size_t kMapAhead = 16 * kBatch;
-    Sha256 hash;
-    std::atomic<std::size_t> copied{0};
-    std::exception_ptr hash_failure;
-    const auto hash_behind = [&](const char* out) {
+// What the walk makes depends on its order only through the refusal it
+// meets first and the order of the issues. So it takes the views in the
+// order they lie in memory, and the issues are put in id order after;
+// only a walk that meets a refusal (or views that share an id) is done
+// again in id order, so that the refusal given is the first in id order.
+Walk walk_views(model::Manifest& m, std::size_t view_limit, const std::vector<const model::QsoView*>& views,
+                std::vector<ViewWork>& work, const IdOrder& ids, const std::vector<std::uint32_t>& order,
+                const model::ExportSelection& selection) {
+    if (!ids.shared_id()) {
+        const std::size_t excluded = m.excluded, issues = m.issues.size();
+        const auto walk_issues = [&] { return m.issues.begin() + static_cast<std::ptrdiff_t>(issues); };
+        std::optional<Walk> walked(std::in_place, m, view_limit);
         try {
-            std::size_t hashed = 0;
-            while (hashed < size) {
-                std::size_t ready = copied.load(std::memory_order_acquire);
-                while (ready - hashed < kBatch && ready < size) {
-                    copied.wait(ready, std::memory_order_acquire);
-                    ready = copied.load(std::memory_order_acquire);
-                }
-                hash.update(std::string_view(out + hashed, ready - hashed));
-                hashed = ready;
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                if (views[i]->variants.empty()) throw Error(tr(messages::view_without_variants));
+                walked->take(*views[i], work[i], selection);
             }
-        } catch (...) {
-            hash_failure = std::current_exception();
+            std::stable_sort(walk_issues(), m.issues.end(),
+                             [](const model::ExportIssue& a, const model::ExportIssue& b) { return a.id < b.id; });
+            return std::move(*walked);
+        } catch (const Error&) {
+            walked.reset();
+            m.issues.erase(walk_issues(), m.issues.end());
+            m.excluded = excluded;
         }
-    };
-    text.resize_and_overwrite(size, [&](char* out, std::size_t) {
-        // Nothing may throw out of here: without a second thread the
-        // copy is hashed once it is whole.
-        std::thread hasher;
-        if (size >= kHashApartFrom) {
-            try {
-                hasher = spawn_named("export-hash", [&] { hash_behind(out); });
-            } catch (...) {
-                // No thread: the copy is hashed once it is whole, below.
-            }
-        }
-        std::memcpy(out, head.data(), head.size());
-        std::size_t at = head.size(), published = 0, mapped = size < kHashApartFrom ? size : 0;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
-            const std::string_view record = members[i].adif;
-            if (at + record.size() > mapped) {
-                const std::size_t to = std::min(size, at + record.size() + kMapAhead);
-                map_for_writing(out + mapped, out + to);
-                mapped = to;
-            }
-            std::memcpy(out + at, record.data(), record.size());
-            at += record.size();
-            if (hasher.joinable() && at - published >= kBatch) {
-                published = at;
-                copied.store(at, std::memory_order_release);
-                copied.notify_one();
-            }
-        }
-        copied.store(at, std::memory_order_release);
-        if (hasher.joinable()) {
-            copied.notify_one();
-            hasher.join();
-        } else {
-            hash_behind(out);
-        }
-        return size;
-    });
-    if (hash_failure) std::rethrow_exception(hash_failure);
-    return hash.finish();
-}
-
-// One ADIF file per group, in key order, its members by start, sorted and
-// copied on the workers.
-void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
-                 const RecordBlocks& records, UtcTime created, unsigned workers) {
-    const std::string head = adif::adif_file_head(adif::adif_created_text(created));
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
-    std::set<std::string> used;
-    std::vector<model::ExportFile> files(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        files[g].name = file_name(rule, groups[g].key, used);
-        files[g].group = groups[g].key;
-        files[g].records = groups[g].members.size();
     }
-
-    // Every record is written by now, so the output's size is known before
-    // any file is made.
-    std::size_t output = head.size() * groups.size();
-    for (const Group& group : groups)
-        for (const Member& member : group.members) output += member.adif.size();
-    if (records.past_budget() || output > kMaxBytes) throw Error(tr(messages::output_too_large));
-
-    // Largest first, so that the last file to start is a short one.
-    std::vector<std::size_t> largest_first(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) largest_first[g] = g;
-    std::stable_sort(largest_first.begin(), largest_first.end(),
-                     [&](std::size_t a, std::size_t b) { return groups[a].members.size() > groups[b].members.size(); });
-    std::vector<std::string> texts(groups.size());
-    // Sorted, copied and hashed on the workers, one file each at a time.
-    const auto write_file = [&](std::size_t at) {
-        const std::size_t g = largest_first[at];
-        std::vector<Member>& members = groups[g].members;
-        const auto by_start = [](const Member& a, const Member& b) {
-            // Word by word: the arrays' own comparison calls memcmp.
-            for (std::size_t k = 0; k < a.start_key.size(); ++k)
-                if (a.start_key[k] != b.start_key[k]) return a.start_key[k] < b.start_key[k];
-            if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
-            return a.id < b.id;
-        };
-        sort_nearly_sorted(members, by_start);
-        std::size_t size = head.size();
-        files[g].source_ids.reserve(members.size());
-        for (const Member& member : members) {
-            size += member.adif.size();
-            files[g].source_ids.push_back(member.id);
-        }
-        const Digest digest = copy_and_hash(texts[g], head, members, size);
-        files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
-    };
-    store::for_each_index(groups.size(), write_file, {.threads = workers, .min_items = 2, .min_chunk = 1});
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
-        out.contents.emplace(files[g].name, std::move(texts[g]));
-        out.manifest.files.push_back(std::move(files[g]));
-    }
+    return walk_in_id_order(m, view_limit, views, work, order, selection);
 }
 
 }  // namespace
@@ -934,19 +764,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     out.rule = source;
     model::Manifest& m = out.manifest;
 
-    // The id order is sorted beside the workers' checks, which do not read
-    // it, so that no core waits on the sort alone.
-    std::vector<std::uint32_t> order;
-    bool shared_id = false;
-    std::exception_ptr unsorted;
-    std::jthread sorting([&] {
-        set_current_thread_name("export-order");
-        try {
-            order = views_by_id(views, shared_id);
-        } catch (...) {
-            unsorted = std::current_exception();
-        }
-    });
+    IdOrder ids(views);
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     RecordBlocks records;
@@ -957,52 +775,14 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                             groups_by(rule, model::GroupBy::local_reference),
                             groups_by(rule, model::GroupBy::activity),
                             records};
-    // Worked on in the caller's order, mostly the order of their memory
-    // too, each view's work made in its place in the list, and read back
-    // below in id order. In chunks short enough that the last one does not
-    // keep the other workers waiting long.
-    store::Parallelism checking = workers;
-    checking.chunks_per_thread = 16;
-    std::vector<ViewWork> work(views.size());
-    store::for_each_index(
-        views.size(),
-        [&](std::size_t i) {
-            ask_ahead(views, i);
-            work_on_view(checks, *views[i], work[i]);
-        },
-        checking);
-    sorting.join();
-    if (unsorted) std::rethrow_exception(unsorted);
+    std::vector<ViewWork> work = check_views(checks, views, workers);
+    const std::vector<std::uint32_t>& order = ids.wait();
 
-    // What the walk makes depends on its order only through the refusal it
-    // meets first and the order of the issues. So it takes the views in the
-    // order they lie in memory, and the issues are put in id order after;
-    // only a walk that meets a refusal is done again in id order, so that
-    // the refusal given is the first in id order.
     Sources sources(order, work);
-    std::optional<Walk> walked;
-    if (!shared_id) {
-        const std::size_t excluded = m.excluded, issues = m.issues.size();
-        const auto walk_issues = [&] { return m.issues.begin() + static_cast<std::ptrdiff_t>(issues); };
-        walked.emplace(m, view_limit);
-        try {
-            for (std::size_t i = 0; i < views.size(); ++i) {
-                if (views[i]->variants.empty()) throw Error(tr(messages::view_without_variants));
-                walked->take(*views[i], work[i], selection);
-            }
-            std::stable_sort(walk_issues(), m.issues.end(),
-                             [](const model::ExportIssue& a, const model::ExportIssue& b) { return a.id < b.id; });
-        } catch (const Error&) {
-            walked.reset();
-            m.issues.erase(walk_issues(), m.issues.end());
-            m.excluded = excluded;
-        }
-    }
-    if (!walked) walked.emplace(walk_in_id_order(m, view_limit, views, work, order, selection));
-    Walk& walk = *walked;
+    Walk walk = walk_views(m, view_limit, views, work, ids, order, selection);
     add_missing_selected(m, selection, views);
 
-    write_files(out, walk.groups(), rule, records, created, std::max(1U, workers.threads));
+    write_package_files(out, walk.groups(), rule, records.past_budget(), created, std::max(1U, workers.threads));
     m.sources = sources.take(m.input_digest);
     // With the sources taken, a view's work keeps next to nothing on the
     // heap: going over it once here costs less than starting workers for it.

@@ -59,14 +59,6 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
                                     std::size_t view_limit = kViewLimit, const store::Parallelism& workers = {});
 
-// Whether the contact lies inside the selection; a start time or a bound of
-// the filter that does not parse throws the parser's text.
-bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso);
-bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso);
-
-// One value per group_by entry; code is the local reference of this copy.
-std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
-                                   const std::optional<std::string>& code);
 // The codes of the contact's local references in the program, sorted and
 // without repeats; none without a program.
 std::vector<std::string> local_reference_codes(const model::Qso& qso, const std::optional<std::string>& program);

@@ -177,15 +177,6 @@ FieldMap field_map(Connection& connection, const Uuid& profile) {
     });
 }
 
-std::uint64_t sum_count_values(const std::vector<json::Value>& values) {
-    std::uint64_t sum = 0;
-    for (const json::Value& v : values) {
-        const json::Value* count = v.is_object() ? v.find("count") : nullptr;
-        if (count != nullptr && count->kind() == json::Value::Kind::unsigned_integer) sum += count->as_u64();
-    }
-    return sum;
-}
-
 FieldState build_field_state(store::Store& store, const Clock& clock, const ProgressSource& progress) {
     Connection& connection = store.connection;
     return in_read_transaction(connection, [&] {

@@ -89,9 +89,6 @@ constexpr auto json_record(json::type_t<FieldMap>) {
 }
 FieldMap field_map(store::Connection& connection, const Uuid& profile);
 
-// The sum of the non-negative integer `count` members of the values.
-std::uint64_t sum_count_values(const std::vector<json::Value>& values);
-
 struct FieldState {
     std::uint64_t revision = 0;  // meta views_changed
     std::vector<model::Preset> profiles;

@@ -127,8 +127,6 @@ Dump read_dump(HamlibConnection& c) {
 
 }  // namespace
 
-RigCapabilities read_rig_capabilities(HamlibConnection& c) { return read_dump(c).caps; }
-
 ExtendedReply rigctld_extended_query(HamlibConnection& c, std::string_view command) {
     start_hamlib_command(c);
     write_rig(c, "+" + std::string(command) + "\n");

@@ -54,9 +54,6 @@ bool read_rigctld_vfo_mode(HamlibConnection& connection);
 std::string rig_command(std::string_view command, bool vfo_mode, std::string_view arguments = {});
 
 RigReading read_rig_frequency_mode(HamlibConnection& connection, bool vfo_mode = false);
-// The dump is read as far as it goes: a daemon that closes the connection
-// after it, without its closing report, still gives the flags seen.
-RigCapabilities read_rig_capabilities(HamlibConnection& connection);
 SplitReading read_rig_split(HamlibConnection& connection, const RigCapabilities& caps, std::uint64_t frequency_hz,
                             bool vfo_mode = false);
 ExtendedReply rigctld_extended_query(HamlibConnection& connection, std::string_view command);

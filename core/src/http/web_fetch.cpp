@@ -9,7 +9,6 @@
 #include "base/messages.hpp"
 #include "base/threads.hpp"
 #include "http/service_failure.hpp"
-#include "http/web_fetcher.hpp"
 
 namespace korvale::http {
 

@@ -15,7 +15,7 @@
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/threads.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "model/lookup_records.hpp"
 
 namespace korvale::lookup {

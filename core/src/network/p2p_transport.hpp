@@ -18,7 +18,7 @@
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "http/url.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "network/session_stream.hpp"
 
 namespace korvale::network {

@@ -6,7 +6,7 @@
 #include "base/error.hpp"
 #include "crypto/keys.hpp"
 #include "logbooks/membership.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "pairing/log_name.hpp"
 #include "store/authorize.hpp"
 #include "sync/message.hpp"

@@ -115,15 +115,6 @@ std::vector<std::vector<GainItem>> gains_from_store(store::Store& store, std::sp
 
 }  // namespace
 
-KeySets program_key_sets(const Program& program, std::span<const model::QsoView> views,
-                         const ConfirmationSources& sources) {
-    return key_sets(program, views, sources);
-}
-KeySets program_key_sets(const Program& program, std::span<const model::SharedView> views,
-                         const ConfirmationSources& sources) {
-    return key_sets(program, views, sources);
-}
-
 std::vector<ActiveProgram> active_program_results(store::Store& store) {
     std::vector<ActiveProgram> out;
     for (Program& p : load_logbook_programs(store)) {
@@ -169,17 +160,6 @@ std::vector<GainItem> gain_of(std::span<const Program> programs, const std::stri
 }
 
 }  // namespace
-
-std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
-                                     std::span<const model::QsoView> views, const ConfirmationSources& sources,
-                                     const model::Qso& candidate) {
-    return gain_of(programs, state_digest, views, sources, candidate);
-}
-std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
-                                     std::span<const model::SharedView> views, const ConfirmationSources& sources,
-                                     const model::Qso& candidate) {
-    return gain_of(programs, state_digest, views, sources, candidate);
-}
 
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::QsoView> views,
                                                    std::span<const model::Qso> candidates) {

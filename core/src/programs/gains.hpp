@@ -40,24 +40,8 @@ struct KeySets {
     std::set<ScoringKey> counted;
 };
 
-KeySets program_key_sets(const Program& program, std::span<const model::QsoView> views,
-                         const ConfirmationSources& sources);
-KeySets program_key_sets(const Program& program, std::span<const model::SharedView> views,
-                         const ConfirmationSources& sources);
-
 // The active programs, in display order.
 std::vector<ActiveProgram> active_program_results(store::Store& store);
-
-// The gain items of one candidate for the programs given (active, not
-// activator), in their order; empty when the candidate does not validate.
-// The views are the log's current views, whole or shared (the session's
-// contact cache).
-std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
-                                     std::span<const model::QsoView> views, const ConfirmationSources& sources,
-                                     const model::Qso& candidate);
-std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
-                                     std::span<const model::SharedView> views, const ConfirmationSources& sources,
-                                     const model::Qso& candidate);
 
 // What the candidates are judged against beside the views: the sources
 // that confirmed the log's contacts and the credit input digest of the log.

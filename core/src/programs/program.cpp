@@ -139,15 +139,6 @@ const SignedRulePack& signature_verdict(const Program& program) {
     return *program.signed_;
 }
 
-std::vector<std::string> logbook_author_key_ids(store::Connection& connection) {
-    const auto text = store::load_json_by_id(connection, store::Table::meta, kAuthorKeyKey,
-                                             [](std::string_view t) { return json::parse_value(t); });
-    if (!text) return {};
-    const json::Value* id = text->find("id");
-    if (!id || !id->is_string()) return {};
-    return {id->as_string()};
-}
-
 const Program* find_installed_program(const std::vector<Program>& programs, std::string_view digest,
                                       std::string_view station_callsign) {
     for (const Program& p : programs)

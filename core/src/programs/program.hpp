@@ -65,9 +65,6 @@ std::vector<Program> load_logbook_programs(store::Store& store);
 // signature; otherwise the error.
 const SignedRulePack& signature_verdict(const Program& program);
 
-// The id of the logbook's author key: none or one.
-std::vector<std::string> logbook_author_key_ids(store::Connection& connection);
-
 // The first program with exactly this digest and station (bytes); none.
 const Program* find_installed_program(const std::vector<Program>& programs, std::string_view digest,
                                       std::string_view station_callsign);

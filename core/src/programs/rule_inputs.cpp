@@ -136,8 +136,6 @@ bool contact_confirmed_for_rule(const RulePack& pack, const model::QsoView& view
     return contact_confirmations(pack, view, qso, sources).credited;
 }
 
-bool has_received_confirmation(const model::Qso& qso) { return model::any_qsl_received(qso); }
-
 std::optional<std::string> wpx_part_prefix(std::string_view piece) {
     const auto last = piece.find_last_of("0123456789");
     if (last == std::string_view::npos || last + 1 == piece.size()) return std::nullopt;

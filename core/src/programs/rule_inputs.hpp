@@ -76,9 +76,6 @@ Confirmations contact_confirmations(const RulePack& pack, const model::QsoView& 
 Confirmations contact_confirmations(const RulePack& pack, const model::Qso& qso,
                                     const std::vector<std::string>* labels);
 
-// QSL_RCVD, LOTW_QSL_RCVD or EQSL_QSL_RCVD is Y or V.
-bool has_received_confirmation(const model::Qso& qso);
-
 // The WPX prefix of a callsign (portable designators handled), or none.
 std::optional<std::string> wpx_prefix(std::string_view callsign);
 // The prefix of one piece of a callsign: up to its last digit, when only

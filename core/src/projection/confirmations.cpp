@@ -337,13 +337,6 @@ CurrentRecords current_records(Connection& connection) {
     return out;
 }
 
-std::set<std::string> confirmation_digests(Connection& connection) {
-    std::set<std::string> out;
-    Statement stmt(connection, "SELECT digest FROM confirmations");
-    while (stmt.step()) out.insert(stmt.text(0));
-    return out;
-}
-
 std::optional<std::string_view> channel_of_field(std::string_view name) {
     if (name.empty()) return std::nullopt;
     for (const ConfirmationChannel& c : kConfirmationChannels)

@@ -105,9 +105,6 @@ void insert_confirmation(store::Connection& connection, std::string_view digest,
 // whole read.
 ContactConfirmations qso_confirmations(store::Connection& connection, const std::optional<Uuid>& contact);
 
-// Every digest of table confirmations, ascending, each once.
-std::set<std::string> confirmation_digests(store::Connection& connection);
-
 // The channel owning the ADIF field `name` (exact bytes, upper case), or none.
 std::optional<std::string_view> channel_of_field(std::string_view name);
 

@@ -195,10 +195,6 @@ ContactKey qrz_contact_key(const model::Qso& qso) {
             qrz_mode_key(qso), std::string(qrz_minute_text(qso.start_utc))};
 }
 
-CallGroupKey qrz_call_group_key(const model::Qso& qso) {
-    return {ascii_upper(qso.station_callsign), model::base_callsign(qso.call)};
-}
-
 bool qrz_same_contact(const model::Qso& a, const model::Qso& b) {
     return ascii_iequals(a.station_callsign, b.station_callsign) &&
            qrz_strip_call_suffix(a.call) == qrz_strip_call_suffix(b.call) && ascii_iequals(a.band, b.band) &&

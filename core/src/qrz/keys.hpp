@@ -59,18 +59,6 @@ struct MatchKeyHash {
     }
 };
 
-// The wider search: one station, one base call.
-struct CallGroupKey {
-    std::string station;    // ASCII upper case, not trimmed
-    std::string base_call;  // model::base_callsign of the call
-    bool operator==(const CallGroupKey&) const = default;
-};
-struct CallGroupKeyHash {
-    std::size_t operator()(const CallGroupKey& k) const noexcept {
-        return detail::hash_mix(std::hash<std::string>{}(k.station), k.base_call);
-    }
-};
-
 // Trimmed, ASCII upper case, trailing /A /M /P /QRP /QRPP removed (never the
 // first segment): DL/N0CALL/P gives DL/N0CALL.
 std::string qrz_strip_call_suffix(std::string_view call);
@@ -80,7 +68,6 @@ std::string qrz_mode_key(const model::Qso& qso);
 std::string qrz_mode_text(const model::Qso& qso);
 MatchKey qrz_match_key(const model::Qso& qso);
 ContactKey qrz_contact_key(const model::Qso& qso);
-CallGroupKey qrz_call_group_key(const model::Qso& qso);
 // Whether the two ContactKeys are equal, without building them.
 bool qrz_same_contact(const model::Qso& a, const model::Qso& b);
 // The minute part of the ContactKey: the first 16 bytes of start_utc when

@@ -51,10 +51,6 @@ QrzWaiting count_waiting(const QrzAccountMap& accounts, const Views& views, cons
 
 }  // namespace
 
-std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids) {
-    return count_waiting(load_qrz_accounts(store.connection), logbooks::current_qso_views(store), ids).waiting;
-}
-
 QrzWaiting qrz_waiting(store::Store& store, const std::optional<model::UuidSet>& ids) {
     return count_waiting(load_qrz_accounts(store.connection), logbooks::current_qso_views(store), ids);
 }

@@ -28,13 +28,11 @@ std::size_t qrz_mark_uploaded(store::Store& store, const std::vector<Uuid>& conf
 // Today on the UTC clock as YYYYMMDD.
 std::string qrz_today_date(const Clock& clock = system_clock());
 
-// The request qrz_waiting: live contacts (within ids when given) whose
-// station callsign, ASCII upper-cased, has an account and whose
-// QRZCOM_QSO_UPLOAD_STATUS is not exactly "Y".
-std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids);
-
-// What waits and what would wait but has no account for its station
-// callsign, so that the tab can say what a key would send.
+// The request qrz_waiting. What waits: live contacts (within ids when
+// given) whose station callsign, ASCII upper-cased, has an account and
+// whose QRZCOM_QSO_UPLOAD_STATUS is not exactly "Y"; and what would wait
+// but has no account for its station callsign, so that the tab can say
+// what a key would send.
 struct QrzWaiting {
     std::uint64_t waiting = 0;
     std::uint64_t other_station = 0;

@@ -136,20 +136,6 @@ ProbeKeys qrz_probe_keys(std::span<const model::Qso> probes) {
     return keys;
 }
 
-MinuteIndex qrz_minute_index(std::span<const model::Qso> list) {
-    MinuteIndex minutes;
-    CallIndex calls;
-    qrz_index(list, minutes, calls);
-    return minutes;
-}
-
-CallIndex qrz_call_index(std::span<const model::Qso> list) {
-    MinuteIndex minutes;
-    CallIndex calls;
-    qrz_index(list, minutes, calls);
-    return calls;
-}
-
 std::optional<Candidate> qrz_find_near(const MinuteIndex& index, const model::Qso& probe) {
     const auto minute = qrz_start_minute(probe);
     if (!minute) return std::nullopt;

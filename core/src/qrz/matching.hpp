@@ -49,8 +49,6 @@ struct Candidate {
     bool operator==(const Candidate&) const = default;
 };
 
-MinuteIndex qrz_minute_index(std::span<const model::Qso> list);
-CallIndex qrz_call_index(std::span<const model::Qso> list);
 // Both indexes over one list in one pass.
 void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls);
 

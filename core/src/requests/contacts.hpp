@@ -89,7 +89,7 @@ constexpr auto json_record(json::type_t<History>) {
 }
 
 struct Vocabulary {
-    static constexpr KindFacts facts{"vocabulary", Area::contacts, Changes::nothing, Field::may_send};
+    static constexpr KindFacts facts{"vocabulary", Area::contacts, Changes::nothing, FieldDevice::may_send};
     bool operator==(const Vocabulary&) const = default;
 };
 
@@ -136,7 +136,7 @@ constexpr auto json_record(json::type_t<SpotMarks>) {
 }
 
 struct MapRows {
-    static constexpr KindFacts facts{"map_rows", Area::contacts, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"map_rows", Area::contacts, Changes::nothing, FieldDevice::refused, Heap::large};
     LogFilter filter;
     bool operator==(const MapRows&) const = default;
 };
@@ -237,7 +237,7 @@ constexpr auto json_record(json::type_t<Rows>) {
 }
 
 struct Statistics {
-    static constexpr KindFacts facts{"statistics", Area::contacts, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"statistics", Area::contacts, Changes::nothing, FieldDevice::refused, Heap::large};
     LogFilter filter;
     bool operator==(const Statistics&) const = default;
 };

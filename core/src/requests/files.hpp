@@ -45,7 +45,8 @@ constexpr auto json_record(json::type_t<PublishExport>) {
 }
 
 struct ImportAdif {
-    static constexpr KindFacts facts{"import_adif", Area::files, Changes::unless_dry_run, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"import_adif", Area::files, Changes::unless_dry_run, FieldDevice::refused,
+                                     Heap::large};
     std::string path;
     std::string station_callsign;
     bool dry_run = false;
@@ -62,7 +63,7 @@ constexpr auto json_record(json::type_t<ImportAdif>) {
 }
 
 struct ExportAdif {
-    static constexpr KindFacts facts{"export_adif", Area::files, Changes::logbook, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"export_adif", Area::files, Changes::logbook, FieldDevice::refused, Heap::large};
     std::string path;
     std::vector<Uuid> ids;
     LogFilter filter;
@@ -75,12 +76,13 @@ constexpr auto json_record(json::type_t<ExportAdif>) {
 }
 
 struct ContestSessions {
-    static constexpr KindFacts facts{"contest_sessions", Area::files, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"contest_sessions", Area::files, Changes::nothing, FieldDevice::refused,
+                                     Heap::large};
     bool operator==(const ContestSessions&) const = default;
 };
 
 struct Cabrillo {
-    static constexpr KindFacts facts{"cabrillo", Area::files, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"cabrillo", Area::files, Changes::nothing, FieldDevice::refused, Heap::large};
     std::string contest;
     std::string start;
     cabrillo::CabrilloOptions options;

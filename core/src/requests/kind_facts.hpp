@@ -2,7 +2,7 @@
 // What each request kind declares of itself, once, beside its form:
 //
 //   struct SavePreset {
-//       static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, Field::may_send};
+//       static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, FieldDevice::may_send};
 //       ...
 //   };
 //
@@ -35,7 +35,7 @@ enum class Changes : unsigned char {
 };
 
 // Whether a field (mobile) device may send the kind.
-enum class Field : unsigned char { refused, may_send };
+enum class FieldDevice : unsigned char { refused, may_send };
 
 // Whether handling the kind builds large passing structures (a whole file,
 // every contact of the log), so that the heap it leaves free goes back to
@@ -46,7 +46,7 @@ struct KindFacts {
     std::string_view name;  // as `command` gives it
     Area area;
     Changes changes;
-    Field field = Field::refused;
+    FieldDevice field = FieldDevice::refused;
     Heap heap = Heap::small;
 };
 

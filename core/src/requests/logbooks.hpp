@@ -15,12 +15,12 @@
 namespace korvale::requests {
 
 struct Snapshot {
-    static constexpr KindFacts facts{"snapshot", Area::logbooks, Changes::nothing, Field::may_send};
+    static constexpr KindFacts facts{"snapshot", Area::logbooks, Changes::nothing, FieldDevice::may_send};
     bool operator==(const Snapshot&) const = default;
 };
 
 struct Init {
-    static constexpr KindFacts facts{"init", Area::logbooks, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"init", Area::logbooks, Changes::logbook, FieldDevice::may_send};
     std::string name;
     bool join_device = false;
     std::optional<std::string> logbook;

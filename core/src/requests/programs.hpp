@@ -30,7 +30,8 @@ constexpr auto json_record(json::type_t<SignProgram>) {
 }
 
 struct PreviewProgram {
-    static constexpr KindFacts facts{"preview_program", Area::programs, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"preview_program", Area::programs, Changes::nothing, FieldDevice::refused,
+                                     Heap::large};
     std::string text;
     std::string station_callsign;
     bool operator==(const PreviewProgram&) const = default;
@@ -52,7 +53,8 @@ constexpr auto json_record(json::type_t<InstallProgram>) {
 }
 
 struct EvaluateProgram {
-    static constexpr KindFacts facts{"evaluate_program", Area::programs, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"evaluate_program", Area::programs, Changes::nothing, FieldDevice::refused,
+                                     Heap::large};
     std::string digest;
     std::string station_callsign;
     bool operator==(const EvaluateProgram&) const = default;

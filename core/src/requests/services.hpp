@@ -142,7 +142,8 @@ constexpr auto json_record(json::type_t<QrzWaiting>) {
 }
 
 struct LotwSending {
-    static constexpr KindFacts facts{"lotw_sending", Area::services, Changes::nothing, Field::refused, Heap::large};
+    static constexpr KindFacts facts{"lotw_sending", Area::services, Changes::nothing, FieldDevice::refused,
+                                     Heap::large};
     std::optional<ContactSelection> selection;
     bool operator==(const LotwSending&) const = default;
 };
@@ -233,7 +234,7 @@ constexpr auto json_record(json::type_t<QrzTrashSpares>) {
 }
 
 struct Lookup {
-    static constexpr KindFacts facts{"lookup", Area::services, Changes::nothing, Field::may_send};
+    static constexpr KindFacts facts{"lookup", Area::services, Changes::nothing, FieldDevice::may_send};
     std::string call;
     bool operator==(const Lookup&) const = default;
 };
@@ -242,7 +243,7 @@ constexpr auto json_record(json::type_t<Lookup>) {
 }
 
 struct SetLookup {
-    static constexpr KindFacts facts{"set_lookup", Area::services, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"set_lookup", Area::services, Changes::logbook, FieldDevice::may_send};
     Provider provider{};
     std::string username;
     SecretBytes password;
@@ -257,7 +258,7 @@ constexpr auto json_record(json::type_t<SetLookup>) {
 }
 
 struct ClearLookup {
-    static constexpr KindFacts facts{"clear_lookup", Area::services, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"clear_lookup", Area::services, Changes::logbook, FieldDevice::may_send};
     std::optional<Provider> provider;
     bool operator==(const ClearLookup&) const = default;
 };

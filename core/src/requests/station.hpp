@@ -172,7 +172,7 @@ struct RotorPark {
 };
 
 struct SavePreset {
-    static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, FieldDevice::may_send};
     std::string name;
     model::Operating operating;
     std::optional<bool> here;

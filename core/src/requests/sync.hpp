@@ -16,7 +16,7 @@
 namespace korvale::requests {
 
 struct SetSyncPreferences {
-    static constexpr KindFacts facts{"set_sync_preferences", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"set_sync_preferences", Area::sync, Changes::logbook, FieldDevice::may_send};
     SyncPreferences preferences;
     bool operator==(const SetSyncPreferences&) const = default;
 };
@@ -42,7 +42,7 @@ constexpr auto json_record(json::type_t<Network>) {
 }
 
 struct Listen {
-    static constexpr KindFacts facts{"listen", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"listen", Area::sync, Changes::logbook, FieldDevice::may_send};
     std::uint16_t port = 0;
     bool operator==(const Listen&) const = default;
 };
@@ -51,7 +51,7 @@ constexpr auto json_record(json::type_t<Listen>) {
 }
 
 struct ListenP2p {
-    static constexpr KindFacts facts{"listen_p2p", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"listen_p2p", Area::sync, Changes::logbook, FieldDevice::may_send};
     bool operator==(const ListenP2p&) const = default;
 };
 
@@ -112,7 +112,7 @@ constexpr auto json_record(json::type_t<UnhideDevice>) {
 }
 
 struct Join {
-    static constexpr KindFacts facts{"join", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"join", Area::sync, Changes::logbook, FieldDevice::may_send};
     std::string ticket;
     std::string fingerprint;
     bool operator==(const Join&) const = default;
@@ -123,7 +123,7 @@ constexpr auto json_record(json::type_t<Join>) {
 }
 
 struct Remember {
-    static constexpr KindFacts facts{"remember", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"remember", Area::sync, Changes::logbook, FieldDevice::may_send};
     Uuid device{};
     std::string address;
     bool operator==(const Remember&) const = default;
@@ -134,7 +134,7 @@ constexpr auto json_record(json::type_t<Remember>) {
 }
 
 struct Sync {
-    static constexpr KindFacts facts{"sync", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"sync", Area::sync, Changes::logbook, FieldDevice::may_send};
     bool operator==(const Sync&) const = default;
 };
 
@@ -144,7 +144,7 @@ struct OpenPairing {
 };
 
 struct FindPairing {
-    static constexpr KindFacts facts{"find_pairing", Area::sync, Changes::nothing, Field::may_send};
+    static constexpr KindFacts facts{"find_pairing", Area::sync, Changes::nothing, FieldDevice::may_send};
     bool operator==(const FindPairing&) const = default;
 };
 
@@ -163,7 +163,7 @@ constexpr auto json_record(json::type_t<AnswerPairing>) {
 }
 
 struct RequestPairing {
-    static constexpr KindFacts facts{"request_pairing", Area::sync, Changes::logbook, Field::may_send};
+    static constexpr KindFacts facts{"request_pairing", Area::sync, Changes::logbook, FieldDevice::may_send};
     std::string address;
     std::string code;
     bool operator==(const RequestPairing&) const = default;

@@ -358,10 +358,6 @@ std::optional<std::string> reference_format_problem(const ReferenceFormat& forma
     return std::nullopt;
 }
 
-void validate_reference_format(const ReferenceFormat& format) {
-    if (auto p = reference_format_problem(format)) throw Error(std::move(*p));
-}
-
 std::optional<std::string> normalize_reference_code(const CountedField& field, std::string_view text) {
     const auto trimmed = text::trim(text);
     if (trimmed.empty()) return std::nullopt;

@@ -18,7 +18,6 @@ std::optional<std::string> rule_pack_problem(const RulePack& pack);
 
 // A reference example and its optional pattern.
 std::optional<std::string> reference_format_problem(const ReferenceFormat& format);
-void validate_reference_format(const ReferenceFormat& format);
 
 // Whether a pattern is a regular expression of the syntax the entry form
 // runs (Perl-like, no look-around or back-references, ASCII classes).

@@ -15,10 +15,6 @@ RuleSource rule_source_reader(std::string_view text) { return json::from_text<Ru
 
 RuleSource read_rule_source_from_content(const json::Value& value) { return json::from_content<RuleSource>(value); }
 
-YamlRuleSource read_rule_source_yaml(const json::Value& held) { return json::from_content<YamlRuleSource>(held); }
-
-SignedRuleSource read_rule_source_signed(const json::Value& held) { return json::from_content<SignedRuleSource>(held); }
-
 void write_rule_source_json(std::string& out, const RuleSource& source) { json::write_compact(out, source); }
 
 std::string write_rule_source_pretty(const RuleSource& source) { return json::to_pretty(source); }

@@ -47,10 +47,6 @@ RuleSource rule_source_reader(std::string_view text);
 // From a parsed value (the front end's request): `kind` may also be the
 // variant's index.
 RuleSource read_rule_source_from_content(const json::Value& value);
-// A variant from the members held beside `kind`: an object of them in the
-// order met, or the array of the elements after the tag.
-YamlRuleSource read_rule_source_yaml(const json::Value& held);
-SignedRuleSource read_rule_source_signed(const json::Value& held);
 
 // Always the object form, `kind` first.
 void write_rule_source_json(std::string& out, const RuleSource& source);

@@ -20,16 +20,8 @@ std::string_view rule_pack_domain_tag(std::string_view format) noexcept;
 // signer's key form, the signature's text, the signature itself.
 void verify_rule_pack(const SignedRulePack& pack);
 
-inline void verify_signed_rule_pack(const SignedRulePack& pack) { verify_rule_pack(pack); }
-
 // Signs pack with the secret seed (64 hex digits) under its format's tag and
 // verifies the result.
 SignedRulePack sign_rule_pack(RulePack pack, std::string_view secret_hex);
-
-// Signs under the tag given, checking nothing: for callers that choose the
-// tag themselves.
-inline SignedRulePack sign_envelope_json(RulePack pack, std::string_view secret_hex, std::string_view tag) {
-    return crypto::sign_envelope(std::move(pack), secret_hex, tag);
-}
 
 }  // namespace korvale::rules

@@ -19,7 +19,7 @@
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
 #include "network/frames.hpp"
-#include "session_network/session_slots.hpp"
+#include "session_network/answering_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -135,8 +135,8 @@ void record_session_outcome(session::Session& session, const std::optional<std::
     session.notify_changed();
 }
 
-sync::CallerProgress caller_progress(SessionSlots::Permit& slot) {
-    return {[&slot] { slot.advance(SessionSlots::Stage::handshake_done); }, [&slot] { return slot.place(); }};
+sync::CallerProgress caller_progress(AnsweringSlots::Permit& slot) {
+    return {[&slot] { slot.advance(AnsweringSlots::Stage::handshake_done); }, [&slot] { return slot.place(); }};
 }
 
 void serve_lan_session(session::Session& owner, network::PrefixedTcpSession connection,
@@ -151,15 +151,15 @@ void serve_lan_session(session::Session& owner, network::PrefixedTcpSession conn
 }
 
 void lan_session_thread(const std::shared_ptr<session::Session>& session, network::Socket accepted,
-                        SessionSlots::Permit& slot) {
+                        AnsweringSlots::Permit& slot) {
     bool handed_over = false;
     const sync::CallerProgress progress = caller_progress(slot);
     const auto failure = failure_of([&] {
         // Marked before it is read, so a cut never takes it for a stall; and
         // read before the store opens, so a stalling stranger costs no store.
-        if (whole_frame_waiting(accepted.fd())) slot.advance(SessionSlots::Stage::first_frame);
+        if (whole_frame_waiting(accepted.fd())) slot.advance(AnsweringSlots::Stage::first_frame);
         network::PrefixedTcpSession connection = network::read_first_frame_route(std::move(accepted));
-        slot.advance(SessionSlots::Stage::first_frame);
+        slot.advance(AnsweringSlots::Stage::first_frame);
         store::Store store = session::open_joined_store(*session);
         std::optional<Uuid> own;
         try {
@@ -186,14 +186,14 @@ void spawn_lan_session_thread(const std::shared_ptr<session::Session>& session, 
     // A second descriptor of the socket: shutting it down wakes the session's
     // blocked reads, and closing it leaves the session's own alone.
     auto spare = std::make_shared<network::Socket>(::dup(accepted.fd()));
-    auto slot = session->slot<SessionSlots>().take_caller(
+    auto slot = session->slot<AnsweringSlots>().take_caller(
         [spare] {
             if (*spare) ::shutdown(spare->fd(), SHUT_RDWR);
         },
         [spare] { return *spare && whole_frame_waiting(spare->fd()); });
     if (!slot) return;  // its connection closes here
     auto held =
-        std::make_shared<std::pair<network::Socket, SessionSlots::Permit>>(std::move(accepted), std::move(*slot));
+        std::make_shared<std::pair<network::Socket, AnsweringSlots::Permit>>(std::move(accepted), std::move(*slot));
     try {
         spawn_joined_at_exit("korvale-session",
                              [session, held] { lan_session_thread(session, std::move(held->first), held->second); });

@@ -16,7 +16,7 @@
 #include "network/tcp.hpp"
 #include "session/session.hpp"
 #include "session_network/answering.hpp"
-#include "session_network/session_slots.hpp"
+#include "session_network/answering_slots.hpp"
 #include "store/store.hpp"
 #include "sync/answer.hpp"
 
@@ -51,7 +51,7 @@ std::optional<store::Store> open_store_for_session(session::Session& session);
 void record_session_outcome(session::Session& session, const std::optional<std::string>& failure);
 
 // How an answering session moves its connection through the slots it holds.
-sync::CallerProgress caller_progress(SessionSlots::Permit& slot);
+sync::CallerProgress caller_progress(AnsweringSlots::Permit& slot);
 
 // Answers a connection on behalf of `owner`, the logbook of the collection
 // the first frame named, and records the outcome there; the connection
@@ -61,7 +61,7 @@ void serve_lan_session(session::Session& owner, network::PrefixedTcpSession conn
 
 // The body of a "korvale-session" thread for one accepted connection.
 void lan_session_thread(const std::shared_ptr<session::Session>& session, network::Socket accepted,
-                        SessionSlots::Permit& slot);
+                        AnsweringSlots::Permit& slot);
 
 // Gives an accepted connection its session thread under a caller slot of
 // the logbook; the connection closes when none can be had.

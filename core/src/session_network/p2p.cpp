@@ -8,8 +8,8 @@
 #include "base/messages.hpp"
 #include "base/threads.hpp"
 #include "logbooks/routes.hpp"
+#include "session_network/answering_slots.hpp"
 #include "session_network/lan.hpp"
-#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -27,7 +27,7 @@ constexpr Message kRelayDidNotAnswer{
     "service. Try another network or set your own relay in Settings → Advanced."};
 
 void p2p_session_thread(const std::shared_ptr<session::Session>& session,
-                        std::unique_ptr<network::P2pSession> connection, SessionSlots::Permit& slot) {
+                        std::unique_ptr<network::P2pSession> connection, AnsweringSlots::Permit& slot) {
     std::optional<std::string> failure;
     try {
         store::Store store = session::open_joined_store(*session);
@@ -127,9 +127,9 @@ void close_session_endpoint(session::Session& session) {
 
 void spawn_relay_session_thread(const std::shared_ptr<session::Session>& session,
                                 std::unique_ptr<network::P2pSession> connection) {
-    auto slot = session->slot<SessionSlots>().take_caller(connection->cutter());
+    auto slot = session->slot<AnsweringSlots>().take_caller(connection->cutter());
     if (!slot) return;  // dropped: its connection closes
-    auto held = std::make_shared<std::pair<std::unique_ptr<network::P2pSession>, SessionSlots::Permit>>(
+    auto held = std::make_shared<std::pair<std::unique_ptr<network::P2pSession>, AnsweringSlots::Permit>>(
         std::move(connection), std::move(*slot));
     try {
         spawn_joined_at_exit("korvale-session",

@@ -50,10 +50,6 @@ std::string envelope_frame(std::string_view body, std::string_view signature, st
 
 }  // namespace
 
-std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body) {
-    return envelope_frame(canonical_body, event.signature, event.signer);
-}
-
 void write_signed_message(std::string& message, const Event& body) {
     // Room for the signed message of a typical event, so that writing it
     // seldom grows the text.
@@ -79,15 +75,6 @@ std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypt
     std::string signature = crypto::sign_canonical(key, crypto::tag::event, body);
     std::string text = envelope_frame(body, signature, key.public_key_hex());
     return {SignedEvent{std::move(event), key.public_key_hex(), std::move(signature)}, std::move(text)};
-}
-
-void verify_envelope_event(const SignedEvent& event, std::string_view expected_key) {
-    crypto::verify_envelope(event, expected_key, crypto::tag::event);
-}
-
-void verify_envelope_event(const SignedEvent& event, std::string_view expected_key, std::string_view canonical_body) {
-    auto input = crypto::check_signature_texts(expected_key, event.signer, event.signature);
-    crypto::check_signature(input, crypto::tag::event, canonical_body);
 }
 
 }  // namespace korvale::store

@@ -66,10 +66,6 @@ constexpr auto json_record(json::type_t<Event>) {
         json::field("parents", &Event::parents));
 }
 
-// Table events keeps the canonical text of the whole envelope
-// (json::to_canonical) under its digest (json::digest_of). This writes that
-// text around a body already written canonically.
-std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body);
 // Lays out the event's signed message in `message` as crypto::signing_message
 // does (tag, 0x00, canonical body), the body written once, straight into it.
 void write_signed_message(std::string& message, const Event& body);
@@ -82,10 +78,6 @@ std::string_view frame_signed_message(std::string& message, const SignedEvent& e
 // Signs an event with a decoded signing key; returns the envelope and its
 // canonical text.
 std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypto::SigningKey& key);
-
-// Verifies the envelope against the device's registered key.
-void verify_envelope_event(const SignedEvent& event, std::string_view expected_key);
-void verify_envelope_event(const SignedEvent& event, std::string_view expected_key, std::string_view canonical_body);
 
 // Whether the event type admits this kind of change with this many parents.
 bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t parents) noexcept;

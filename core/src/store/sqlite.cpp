@@ -174,8 +174,6 @@ void Connection::register_contains_function() {
     if (rc != SQLITE_OK) fail(db_);
 }
 
-int last_error_code(const Connection& connection) noexcept { return sqlite3_extended_errcode(connection.handle()); }
-
 namespace {
 
 // Enough for every fixed statement of the write and read paths; texts built

@@ -207,7 +207,4 @@ void sync_write_ahead_log(Connection& connection);
 // not valid UTF-8.
 void check_text(std::string_view text, int column);
 
-// Extended result code of the last failure on the connection.
-int last_error_code(const Connection& connection) noexcept;
-
 }  // namespace korvale::store

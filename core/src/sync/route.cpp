@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 
 namespace korvale::sync {
 

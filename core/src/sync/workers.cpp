@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/error.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "sync/messages.hpp"
 
 namespace korvale::sync {

@@ -6,7 +6,6 @@
 #include "base/messages.hpp"
 #include "http/service_failure.hpp"
 #include "http/web_fetch.hpp"
-#include "http/web_fetcher.hpp"
 #include "support/error_of.hpp"
 #include "support/fake_https.hpp"
 

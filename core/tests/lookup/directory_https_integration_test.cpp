@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/messages.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "lookup/directory.hpp"
 #include "lookup/run.hpp"
 #include "lookup/support/fake_directory.hpp"

@@ -1,4 +1,4 @@
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "projection/rebuild.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
+#include "store/sqlite.hpp"
 #include "store/support/errors.hpp"
 #include "support/projection_db.hpp"
 
@@ -24,6 +25,14 @@ namespace korvale::projection {
 namespace {
 
 using namespace testing::names;
+
+// Every digest of table confirmations, ascending, each once.
+std::set<std::string> confirmation_digests(store::Connection& connection) {
+    std::set<std::string> out;
+    store::Statement stmt(connection, "SELECT digest FROM confirmations");
+    while (stmt.step()) out.insert(stmt.text(0));
+    return out;
+}
 
 class Feed : public testing::ProjectionDb {
 protected:

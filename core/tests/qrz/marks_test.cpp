@@ -38,7 +38,7 @@ protected:
         const auto it = fields.find(name);
         return it == fields.end() ? "-" : it->second;
     }
-    std::uint64_t waiting(std::optional<model::UuidSet> ids = std::nullopt) { return qrz_waiting_count(s(), ids); }
+    std::uint64_t waiting(std::optional<model::UuidSet> ids = std::nullopt) { return qrz_waiting(s(), ids).waiting; }
 };
 
 TEST_F(QrzMarks, WaitingCountsLiveContactsOfAccountsWithoutTheMark) {

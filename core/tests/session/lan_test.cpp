@@ -35,7 +35,7 @@
 #include "network/noise_session.hpp"
 #include "network/support/frame_faults.hpp"
 #include "session/support/test_session.hpp"
-#include "session_network/session_slots.hpp"
+#include "session_network/answering_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -68,7 +68,7 @@ protected:
         for (auto* s : {&a_, &b_, &c_})
             if (*s) (*s)->close_logbook_session();
         for (auto* s : {&a_, &b_, &c_})
-            if (*s) wait_for([&] { return (*s)->slot<session_network::SessionSlots>().taken() == 0; });
+            if (*s) wait_for([&] { return (*s)->slot<session_network::AnsweringSlots>().taken() == 0; });
         set_message_language(0);
     }
 
@@ -140,7 +140,7 @@ protected:
 TEST_F(LanListener, SyncThroughTheListenerEndsInEqualHashes) {
     start_lan_listener(b_, 0);
     const std::string hash = sync_through(*b_, *b_);
-    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::AnsweringSlots>().taken() == 0; });
     EXPECT_EQ(hash, hash_of(*b_));
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     EXPECT_EQ(diagnostic(*b_), std::nullopt);
@@ -204,7 +204,7 @@ TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
         strangers.sweep();
         return strangers.closed >= 50 - kCallerSlots;
     });
-    EXPECT_EQ(b_->slot<session_network::SessionSlots>().placed(), 0u);
+    EXPECT_EQ(b_->slot<session_network::AnsweringSlots>().placed(), 0u);
 
     // The flood keeps a few callers waiting for the listener, well within
     // what the kernel queues for it, and goes on until it has made several
@@ -238,11 +238,11 @@ TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
     }
 
     strangers.unclosed.clear();
-    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::AnsweringSlots>().taken() == 0; });
     const auto failure = diagnostic(*b_);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
-    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::AnsweringSlots>().taken() == 0; });
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     EXPECT_EQ(diagnostic(*b_), failure);
 }
@@ -294,7 +294,7 @@ TEST_F(LanListener, StrangersWithMaximalMessagesTakeBoundedMemory) {
         });
     }
     for (auto& t : strangers) t.join();
-    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::AnsweringSlots>().taken() == 0; });
     const std::size_t growth = heap.growth();
 
     for (const auto& reply : replies) {
@@ -326,9 +326,10 @@ TEST_F(LanListener, CutCallsEndTheirSessionsAndTheNextSyncRepairs) {
         EXPECT_EQ(sync_through(*b_, *b_, cut), "Connection reset by peer (os error 104)");
         // A call cut early may end on a's side before b has even accepted it,
         // so the free slots alone do not say b is done with it.
-        wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0 && diagnostic(*b_).has_value(); });
+        wait_for(
+            [&] { return b_->slot<session_network::AnsweringSlots>().taken() == 0 && diagnostic(*b_).has_value(); });
         EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
-        wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
+        wait_for([&] { return b_->slot<session_network::AnsweringSlots>().taken() == 0; });
         EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     }
 }
@@ -347,7 +348,7 @@ TEST_F(LanListener, CallForAnotherOpenLogbookIsHandedOver) {
     start_lan_listener(c_, 0);
 
     const std::string hash = sync_through(*c_, *b_);
-    wait_for([&] { return c_->slot<session_network::SessionSlots>().taken() == 0; });
+    wait_for([&] { return c_->slot<session_network::AnsweringSlots>().taken() == 0; });
     EXPECT_EQ(hash, hash_of(*b_));
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
 
@@ -368,7 +369,7 @@ TEST_F(LanListener, CallForAnotherOpenLogbookIsHandedOver) {
         }
         b_->connection_state().with([](ConnectionState& s) { s.connection_diagnostic.reset(); });
         const std::string result = sync_through(*c_, *b_);
-        wait_for([&] { return c_->slot<session_network::SessionSlots>().taken() == 0; });
+        wait_for([&] { return c_->slot<session_network::AnsweringSlots>().taken() == 0; });
         EXPECT_EQ(result.size() == 64, c.answered) << result;
         EXPECT_EQ(diagnostic(*b_),
                   c.answered ? std::nullopt : std::optional<std::string>("the local network is off in this logbook"));

@@ -20,7 +20,7 @@
 #include "logbooks/events.hpp"
 #include "logbooks/support/empty_store.hpp"
 #include "model/change.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "network/support/memory_stream.hpp"
 #include "store/replicated.hpp"
 #include "store/support/identity_store.hpp"

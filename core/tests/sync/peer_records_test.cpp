@@ -136,7 +136,7 @@ TEST_F(PeerRecords, TravelToTheOperatorsOtherDeviceWhichListsAndMatchesThemAlike
     for (Table t : kPeerTables) EXPECT_EQ(texts(a_, t), texts(b_, t)) << store::table_name(t);
     EXPECT_EQ(claim::load_claims(a_).size(), 2u);
     EXPECT_EQ(claim::load_peer_claims(a_).size(), 2u);
-    EXPECT_NE(claim::find_claim_by_id(claim::load_claims(a_), from_b.envelope.claim.body.claim_id), nullptr);
+    EXPECT_TRUE(claim::load_claim(a_, from_b.envelope.claim.body.claim_id).has_value());
     EXPECT_EQ(confirmation_match::peer_claims_view(a_), confirmation_match::peer_claims_view(b_));
     EXPECT_EQ(logbooks::sync_state_hash(a_), logbooks::sync_state_hash(b_));
 }

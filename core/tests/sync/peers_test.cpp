@@ -11,7 +11,7 @@
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/support/open_logbook.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "projection/chain_heads.hpp"
 #include "store/replicated.hpp"
 #include "support/error_of.hpp"

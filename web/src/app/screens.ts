@@ -7,9 +7,6 @@ export type Screen = (typeof SCREENS)[number];
 
 export const isScreen = (value: unknown): value is Screen => SCREENS.includes(value as Screen);
 
-// In the palette's order.
-export const navigableScreens: readonly Screen[] = ['praca', 'dziennik', 'programs', 'spoty', 'devices', 'conflicts', 'settings'];
-
 // Ctrl/Cmd + digit opens these, in this order from 1.
 export const screenShortcutKeys: readonly Screen[] = ['praca', 'dziennik', 'programs', 'spoty'];
 

@@ -8,7 +8,7 @@ import { AppShell } from './AppShell';
 import { reloadLanguageForTest } from '../i18n';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../test-host';
 import { qsoRecord, viewOf } from '../views/shared/fixtures';
-import { EMPTY_OPERATING, newEntry } from '../views/work/rules';
+import { EMPTY_OPERATING, newEntry } from '../views/work/workLogic';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
 const PENDING = 'korvale.desktop.pending.col-1.dev-1';

@@ -45,10 +45,6 @@ export function variantHeads(view: QsoView): string[] {
   return view.variants.map((v) => v.head);
 }
 
-export function contactFields(contact: Partial<Contact>): Record<string, string> {
-  return contact.fields ?? {};
-}
-
 type DeviceId = Partial<Pick<Device, 'id'>>;
 interface DeviceEntry {
   device?: DeviceId;
@@ -70,5 +66,3 @@ export const defaultSyncPreferences = Object.freeze({
   version: 1,
 });
 export const defaultWsjtxPreferences = Object.freeze({ enabled: false, port: 2237, multicast: '' });
-export const defaultRigPreferences = Object.freeze({ enabled: false, host: '127.0.0.1', port: 4532 });
-export const defaultRotorPreferences = Object.freeze({ enabled: false, host: '127.0.0.1', port: 4533 });

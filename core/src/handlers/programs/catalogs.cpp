@@ -2,8 +2,8 @@
 
 #include "catalog/installed.hpp"
 #include "catalog/published_site.hpp"
+#include "handlers/fetcher_slot.hpp"
 #include "handlers/logbook_state.hpp"
-#include "handlers/web_fetcher.hpp"
 #include "programs/install.hpp"
 
 namespace korvale::handlers {

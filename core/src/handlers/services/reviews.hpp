@@ -46,11 +46,6 @@ std::uint64_t review_decision_count(std::string_view service, const json::Value&
 // answer through this one writer, exactly as the front end received it.
 void store_review_report(store::Connection& connection, std::string_view service, const json::Value& answer,
                          const Clock& clock = system_clock());
-// Its earlier name, for callers written before the rename.
-inline void store_review(store::Connection& connection, std::string_view service, const json::Value& answer,
-                         const Clock& clock = system_clock()) {
-    store_review_report(connection, service, answer, clock);
-}
 
 // None when no report is stored; a row that does not read fails.
 std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service);

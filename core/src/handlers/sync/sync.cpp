@@ -8,7 +8,7 @@
 #include "base/time.hpp"
 #include "handlers/logbook_state.hpp"
 #include "handlers/messages.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "session_network/discovery.hpp"
 #include "session_network/p2p.hpp"
 #include "store/authorize.hpp"

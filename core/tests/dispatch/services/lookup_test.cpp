@@ -5,7 +5,7 @@
 
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
-#include "handlers/web_fetcher.hpp"
+#include "handlers/fetcher_slot.hpp"
 #include "json/json.hpp"
 #include "json/value.hpp"
 #include "lookup/support/fake_directory.hpp"

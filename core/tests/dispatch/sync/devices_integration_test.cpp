@@ -16,7 +16,7 @@
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
-#include "session_network/session_slots.hpp"
+#include "session_network/answering_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/rows.hpp"
 #include "store/support/temp_folder.hpp"
@@ -55,7 +55,7 @@ protected:
     // Waits until the answering sessions have ended.
     void settled() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (session_->slot<session_network::SessionSlots>().taken() != 0) {
+        while (session_->slot<session_network::AnsweringSlots>().taken() != 0) {
             ASSERT_LT(std::chrono::steady_clock::now(), limit) << "sessions still running";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -14,7 +14,7 @@
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/membership.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"

@@ -14,7 +14,7 @@
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/routes.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "network/tcp.hpp"
 #include "session_network/lan.hpp"
 #include "session_network/p2p.hpp"

@@ -10,10 +10,10 @@
 #include <iterator>
 
 #include "composition/support/session_fixture.hpp"
+#include "handlers/fetcher_slot.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/services/lookup.hpp"
-#include "handlers/web_fetcher.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "lookup/directory.hpp"
 #include "lookup/support/fake_directory.hpp"
 #include "support/fake_https.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "composition/support/session_fixture.hpp"
-#include "handlers/web_fetcher.hpp"
+#include "handlers/fetcher_slot.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "lookup/run.hpp"
 #include "lookup/support/fake_directory.hpp"

@@ -20,9 +20,9 @@
 #include "model/change.hpp"
 #include "network/support/loopback_transport.hpp"
 #include "requests/arguments.hpp"
+#include "session_network/answering_slots.hpp"
 #include "session_network/lan.hpp"
 #include "session_network/p2p.hpp"
-#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -60,7 +60,7 @@ protected:
     // Waits until the answering sessions of `s` have ended.
     static void settled(session::Session& s) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (s.slot<session_network::SessionSlots>().taken() != 0) {
+        while (s.slot<session_network::AnsweringSlots>().taken() != 0) {
             ASSERT_LT(std::chrono::steady_clock::now(), limit) << "sessions still running";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

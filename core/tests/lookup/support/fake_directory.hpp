@@ -19,7 +19,7 @@
 #include "base/error.hpp"
 #include "base/time.hpp"
 #include "http/services.hpp"
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 #include "model/lookup_records.hpp"
 
 namespace korvale::lookup::testing {

@@ -17,7 +17,7 @@
 
 #include "network/p2p_framing.hpp"
 #include "network/p2p_transport.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 
 namespace korvale::network::testing {
 

@@ -25,7 +25,7 @@ import {
   withChoice,
   type ExportForm,
   type ExportProgram,
-} from './rules';
+} from './exportLogic';
 
 export interface ExportPackagesScreenProps {
   programs: readonly ExportProgram[];

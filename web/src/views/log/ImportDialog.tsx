@@ -7,7 +7,7 @@ import type { PresetView } from '../../bridge/snapshot';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, plural, translate } from '../../i18n';
 import { ChangeProgressBar } from './progress';
-import { fileName } from './rules';
+import { fileName } from './logLogic';
 import { upperCaseInput } from '../shared/upperCase';
 import { useImport, type ImportReport } from './useImport';
 

@@ -2,7 +2,7 @@
 import { memo, useState } from 'react';
 
 import { formatNumber, translate } from '../../i18n';
-import { PAGE_SIZES, pageCount, shownRange } from './rules';
+import { PAGE_SIZES, pageCount, shownRange } from './logLogic';
 import { useContactList } from './screenState';
 
 export function LogPaging() {

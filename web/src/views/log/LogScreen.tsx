@@ -18,7 +18,7 @@ import { LogPaging } from './LogPaging';
 import { LogToolbar } from './LogToolbar';
 import { ContactPanels } from './panels';
 import type { LogScreenProps } from './props';
-import { narrowed, toggleRow, type Selection } from './rules';
+import { narrowed, toggleRow, type Selection } from './logLogic';
 import { SelectionActions } from './SelectionActions';
 import { StatisticsPanel } from './StatisticsPanel';
 import { TableSettingsDialog } from './TableSettingsDialog';

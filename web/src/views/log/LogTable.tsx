@@ -21,7 +21,7 @@ import {
   rowContact,
   type Selection,
   type SortState,
-} from './rules';
+} from './logLogic';
 import { DropMenu } from './menus';
 
 const ROW_HEIGHT: Record<TableLayout['density'], number> = { compact: 34, normal: 42, comfortable: 52 };

@@ -6,7 +6,7 @@ import { NEUTRAL_FILTER, type LogFilter } from '../../bridge/log';
 import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 import { DropMenu } from './menus';
-import { fileName, selectedCount, selectionToSend } from './rules';
+import { fileName, selectedCount, selectionToSend } from './logLogic';
 import { useContactList, useLogScreen } from './screenState';
 
 export function LogToolbar({ listName, narrowedNow }: { listName: string; narrowedNow: boolean }) {

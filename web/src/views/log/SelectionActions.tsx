@@ -11,7 +11,7 @@ import {
 import { formatNumber, plural, translate } from '../../i18n';
 import type { Pending } from './listState';
 import { DropMenu } from './menus';
-import { selectedCount, selectionToSend } from './rules';
+import { selectedCount, selectionToSend } from './logLogic';
 import { useContactList, useLogScreen } from './screenState';
 
 const contactsCount = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');

@@ -9,8 +9,6 @@ import type { ProgramInfo } from './layout';
 
 export type Section = 'remote' | 'contact' | 'note' | 'confirmations' | 'station' | 'other';
 
-export const FIELD_SECTIONS: readonly Section[] = ['remote', 'contact', 'note', 'confirmations', 'station', 'other'];
-
 export const sectionTitle = (s: Section) =>
   ({
     remote: translate('Korespondent'),

@@ -6,7 +6,7 @@
 import type { QsoView } from '../../bridge';
 import type { LogPage, RowsReply, SortKey } from '../../bridge/log';
 import type { PresetView } from '../../bridge/snapshot';
-import { keptSelection, nextSort, utcDay, type FilterState, type Selection, type SortState } from './rules';
+import { keptSelection, nextSort, utcDay, type FilterState, type Selection, type SortState } from './logLogic';
 
 // An action waiting for the operator's yes.
 export type Pending = { kind: 'trash' } | { kind: 'assign'; preset: PresetView | null } | { kind: 'erase' } | { kind: 'empty' };

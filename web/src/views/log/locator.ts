@@ -1,5 +1,5 @@
 // The log table's locator cells: the display form of a stored square and the
-// distance between the contact's two squares. Cases: rules.test.ts.
+// distance between the contact's two squares. Cases: logLogic.test.ts.
 import { formatLocator, locatorBounds, locatorDistance } from '../../geo/locator';
 import { formatNumber, translate } from '../../i18n';
 

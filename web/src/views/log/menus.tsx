@@ -5,7 +5,7 @@ import { useId, useRef, useState, type ReactNode } from 'react';
 import type { Facet } from '../../bridge/log';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, translate } from '../../i18n';
-import { facetButtonText, facetChosen, facetLabel, toggleFacet } from './rules';
+import { facetButtonText, facetChosen, facetLabel, toggleFacet } from './logLogic';
 
 export function DropMenu(props: {
   label: string;

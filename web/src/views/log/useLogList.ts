@@ -12,7 +12,7 @@ import type { MapLayerKind } from '../shared/map/groups';
 import { loadTableLayout, type TableLayout } from './layout';
 import type { LogScreenProps } from './props';
 import { initialList, listReducer, type ListAction, type ListState } from './listState';
-import { correctedOffset, filterInForce, utcDay, type FilterState } from './rules';
+import { correctedOffset, filterInForce, utcDay, type FilterState } from './logLogic';
 
 export type LogView = 'table' | 'map' | 'stats';
 

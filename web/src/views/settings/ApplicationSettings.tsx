@@ -7,7 +7,7 @@ import { useOperation } from '../../hooks/useOperation';
 import { interfaceLanguage, setLanguage, translate, type Language } from '../../i18n';
 import { applyTheme, storedTheme, type ThemeChoice } from '../../theme';
 import { readMapOnline, storeMapOnline } from '../shared/mapOnline';
-import { updateLine, type UpdateState } from './rules';
+import { updateLine, type UpdateState } from './settingsLogic';
 
 // The hosts the hints name: where the base map and the version answer come from.
 const BASEMAP_HOST = 'maps.korvale.org';

@@ -7,7 +7,7 @@ import { pickBackupFolder, showBackupFolder, type ReplyOf } from '../../bridge';
 import { useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
-import { backupRowText, checkText } from './rules';
+import { backupRowText, checkText } from './settingsLogic';
 
 type BackupState = ReplyOf<'backup'>;
 

@@ -7,7 +7,7 @@ import { Icon, PlusLabel } from '../../components/Icon';
 import { formatLocator } from '../../geo/locator';
 import { translate } from '../../i18n';
 import { onPresetOrder, readPresetOrder, requestProfileEdit, sortByOrder, storePresetOrder } from '../shared/presetOrder';
-import { moveId } from './rules';
+import { moveId } from './settingsLogic';
 
 export function ProfileOrderList(props: { data: Snapshot }) {
   const { data } = props;

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { translate } from '../../i18n';
-import { currentSection, scrolledToEnd, standsAtSection, type GroupPlan } from './rules';
+import { currentSection, scrolledToEnd, standsAtSection, type GroupPlan } from './settingsLogic';
 
 const SETTLE_MS = 160;
 

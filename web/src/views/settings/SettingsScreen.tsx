@@ -15,7 +15,7 @@ import { EqslSettings, LotwSettings, QrzLogbookSettings } from './ConfirmationSe
 import { NetworkSettings } from './NetworkSettings';
 import { ProfileOrderList } from './ProfileOrderList';
 import { RecoveryKitForm } from './RecoveryKitForm';
-import { settingsPlan, type SectionPlan, type UpdateState } from './rules';
+import { settingsPlan, type SectionPlan, type UpdateState } from './settingsLogic';
 import { SettingsIndex } from './SettingsIndex';
 
 export interface ForeignSection extends SectionPlan {

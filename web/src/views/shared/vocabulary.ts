@@ -1,6 +1,6 @@
 // MHz texts, bands and submodes after the back end's vocabulary: one set for
 // the station belt, the entry line and the contact editor. Pinned by
-// vocabulary.test.ts and the work screen's rules.test.ts.
+// vocabulary.test.ts and the work screen's workLogic.test.ts.
 import { useEffect, useState } from 'react';
 
 import { readVocabulary, type VocabularyAnswer } from '../../bridge/work';

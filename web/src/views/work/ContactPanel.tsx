@@ -28,7 +28,7 @@ import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
 import { formatLocator, locatorCentre } from '../../geo/locator';
 
 const PathMap = lazy(() => import('../shared/map/PathMap'));
-import { callWellFormed, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
+import { callWellFormed, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './workLogic';
 
 const GROUPS: [string, string][] = [
   ['CW', 'CW'],

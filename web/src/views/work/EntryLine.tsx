@@ -12,7 +12,7 @@ import { ReferenceFields } from './fields/ReferenceFields';
 import { BearingField, TimeField } from './fields/TimeField';
 import { upperCaseInput } from '../shared/upperCase';
 import { formatLocator, type StationBearing } from '../../geo/locator';
-import { CALL_PATTERN, callWellFormed, withField, type CallMark, type Entry, type TypedTime } from './rules';
+import { CALL_PATTERN, callWellFormed, withField, type CallMark, type Entry, type TypedTime } from './workLogic';
 import type { EntryFault } from './useWorkEntry';
 
 // The entry line's inputs come in groups: the entry and its wiring, what

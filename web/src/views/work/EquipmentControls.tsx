@@ -23,7 +23,7 @@ import {
   type Hardware,
   type RadioEquipment,
 } from './equipment.ts';
-import type { Operating } from './rules';
+import type { Operating } from './workLogic';
 
 export function EquipmentCombo(props: {
   label: string;

@@ -7,7 +7,7 @@ import { dropEarlyRecentRows, newestRows, RECENT_LIMIT, recentRows, type RowsAns
 import { translate } from '../../i18n';
 import { newOneLabel } from '../shared/newOnes';
 import { formatLocator } from '../../geo/locator';
-import { contactRates, formatMhz } from './rules';
+import { contactRates, formatMhz } from './workLogic';
 
 // The height of a row before the first one is drawn and can be measured.
 const ROW_HEIGHT = 31;

@@ -11,7 +11,7 @@ import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { formatAge } from './equipment';
-import { formatMhz, parseMhz } from './rules';
+import { formatMhz, parseMhz } from './workLogic';
 import {
   CHECK_WAIT_MS,
   COMMENT_LIMIT,

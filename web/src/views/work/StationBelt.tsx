@@ -34,7 +34,7 @@ import { formatLocator } from '../../geo/locator';
 import { RotorControl } from './RotorControl';
 import { SelfSpotButton } from './SelfSpotDialog';
 import type { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
-import { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
+import { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './workLogic';
 
 export interface TuneRequest {
   frequency_hz?: number;

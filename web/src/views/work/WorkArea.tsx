@@ -4,7 +4,7 @@ import { ContactPanel } from './ContactPanel';
 import { EntryLine } from './EntryLine';
 import { sendsSerial } from './fields/fields';
 import { RecentContacts, recentStarts } from './RecentContacts';
-import { datedAhead } from './rules';
+import { datedAhead } from './workLogic';
 import { useWorkEntryState, useWorkScreen } from './screenState';
 import { SpotsPanel } from './spots/SpotsPanel';
 

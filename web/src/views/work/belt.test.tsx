@@ -12,7 +12,7 @@ import type { ReferenceMarksReply } from '../../generated/records';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';
 import { ProfileDialog } from './profiles';
-import { EMPTY_OPERATING, type Operating } from './rules';
+import { EMPTY_OPERATING, type Operating } from './workLogic';
 import { WorkScreen } from './WorkScreen';
 import { shellWrapper } from '../../hooks/shell';
 

@@ -6,7 +6,7 @@ import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, typ
 import type { LookupReply, Profile } from '../../generated/records';
 import { resetBridgeForTest } from '../../bridge';
 import { byRequestKind, fixture, installFakeShell, settle } from '../../test-host';
-import type { History } from './rules';
+import type { History } from './workLogic';
 
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'en');

@@ -9,7 +9,7 @@ import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
 import { entityName } from '../shared/countries';
 import { withFieldValue } from '../shared/fieldValues';
-import { readHistory, sameJson, type Entry, type History } from './rules';
+import { readHistory, sameJson, type Entry, type History } from './workLogic';
 
 export const HISTORY_WAIT_MS = 300;
 export const MIN_CALL = 3;

@@ -29,7 +29,7 @@ import {
   type Hardware,
   type RadioEquipment,
 } from './equipment';
-import { automaticSideband, beltFromOperating, EMPTY_OPERATING, equipmentKey, operatingFromBelt, submodeAfter, type Operating } from './rules';
+import { automaticSideband, beltFromOperating, EMPTY_OPERATING, equipmentKey, operatingFromBelt, submodeAfter, type Operating } from './workLogic';
 
 const A = { name: 'A', bands: ['20m', '40m'] };
 const B = { name: 'B', bands: [] };

@@ -4,7 +4,7 @@ import { reloadLanguageForTest } from '../../i18n';
 import type { RotorView } from '../../generated/records';
 import { angleBetween, longPath, namesAntennas, rotorElsewhere, typedHeading, wholeHeading } from './rotorTile';
 import { LAST_SPOT_KEY, lastSelfSpot, outcomeText, ownParks, recordSelfSpot, selfSpotStart, SPOT_EVENT, submitLabel } from './selfSpot';
-import type { Operating } from './rules';
+import type { Operating } from './workLogic';
 
 afterEach(() => {
   localStorage.clear();

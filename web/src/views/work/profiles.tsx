@@ -13,7 +13,7 @@ import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
 import { ProfileEquipment } from './EquipmentControls';
-import { EMPTY_OPERATING, type Operating } from './rules';
+import { EMPTY_OPERATING, type Operating } from './workLogic';
 import { readPresetOrder, sortByOrder } from './storage';
 
 const describe = (o: Operating) =>

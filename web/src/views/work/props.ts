@@ -4,7 +4,7 @@ import type { RotorView } from '../../generated/records';
 import type { LookupAccount } from './context';
 import type { RigView } from './equipment';
 import type { Program } from './fields/fields';
-import type { Operating } from './rules';
+import type { Operating } from './workLogic';
 
 export interface WorkScreenProps {
   visible: boolean;

@@ -2,7 +2,7 @@
 // the two paths to the other station and the heading the operator types.
 import type { RotorView } from '../../generated/records';
 import { translate } from '../../i18n';
-import type { Operating } from './rules';
+import type { Operating } from './workLogic';
 
 // Within this many degrees the antenna already points along a path.
 export const THERE_DEGREES = 3;

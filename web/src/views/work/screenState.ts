@@ -13,7 +13,7 @@ import type { Program, referencePrograms } from './fields/fields';
 import type { ActivationEntry, useReferenceMarks } from './fields/marks';
 import type { WorkScreenProps } from './props';
 import type { useRecentRows } from './RecentContacts';
-import type { Spot } from './spots/rules';
+import type { Spot } from './spots/spotLogic';
 import type { RadioMode } from './spots/SpotsPanel';
 import type { useContextFill } from './useContextFill';
 import type { useRotorAndSelfSpot } from './useRotorAndSelfSpot';

@@ -3,7 +3,7 @@
 // activator was last spotted at these parks.
 import { translate } from '../../i18n';
 import { readStoredObject, writeStorage } from '../../storage';
-import type { Operating } from './rules';
+import type { Operating } from './workLogic';
 
 export const LAST_SPOT_KEY = 'korvale.lastSpot';
 export const SPOT_EVENT = 'korvale-spot';

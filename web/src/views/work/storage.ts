@@ -3,7 +3,7 @@
 import type { Submission } from '../../bridge/work';
 import { writeStorage, writeStorageOrThrow } from '../../storage';
 import { storedKey } from '../shared/storedRecords';
-import type { Entry, TypedTime } from './rules';
+import type { Entry, TypedTime } from './workLogic';
 
 export interface DraftRecord {
   entry: Entry;

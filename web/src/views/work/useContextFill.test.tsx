@@ -3,7 +3,7 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import { describe, expect, it } from 'vitest';
 
 import type { Candidates, useContactContext } from './context';
-import { newEntry, type Entry } from './rules';
+import { newEntry, type Entry } from './workLogic';
 import { useContextFill } from './useContextFill';
 
 type Context = ReturnType<typeof useContactContext>;

@@ -6,7 +6,7 @@ import { useEffect, useRef, type Dispatch, type MutableRefObject, type SetStateA
 
 import { CONTEXT_FIELDS, entryValue, fillValue, withEntryValue, type ContextField, type useContactContext } from './context';
 import { entityName } from '../shared/countries';
-import type { Entry } from './rules';
+import type { Entry } from './workLogic';
 import type { FillMemory } from './useWorkEntry';
 
 export function useContextFill(

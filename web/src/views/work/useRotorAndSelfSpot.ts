@@ -10,7 +10,7 @@ import { useLatest } from '../../hooks/latest';
 import type { Operation } from '../../hooks/useOperation';
 import { antennaInEffect, beltResolution } from './equipment';
 import { longPath, namesAntennas, rotorElsewhere, rotorUsable } from './rotorTile';
-import { parseMhz, type Belt, type Operating } from './rules';
+import { parseMhz, type Belt, type Operating } from './workLogic';
 import { ownParks, selfSpotStart, type SelfSpotStart } from './selfSpot';
 
 export function useRotorAndSelfSpot(p: {

@@ -2,7 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import type { Run } from '../../bridge';
-import { EMPTY_OPERATING, type Operating } from './rules';
+import { EMPTY_OPERATING, type Operating } from './workLogic';
 import { useStationBelt } from './useStationBelt';
 
 const station: Operating = {

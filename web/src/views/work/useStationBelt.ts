@@ -9,7 +9,7 @@ import { setOperatingRequest } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { resolveBelt } from './equipment';
-import { beltFromOperating, equipmentKey, operatingFromBelt, parseMhz, type Belt, type Operating } from './rules';
+import { beltFromOperating, equipmentKey, operatingFromBelt, parseMhz, type Belt, type Operating } from './workLogic';
 import type { TuneRequest } from './StationBelt';
 
 export const APPLY_WAIT_MS = 400;

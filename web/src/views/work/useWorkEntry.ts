@@ -27,7 +27,7 @@ import {
   type Entry,
   type Operating,
   type TypedTime,
-} from './rules';
+} from './workLogic';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
 import type { WorkScreenProps } from './props';
 

@@ -10,7 +10,7 @@ import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
 import type { Operation } from '../../hooks/useOperation';
-import { entryChanged, type Belt, type Entry, type Operating } from './rules';
+import { entryChanged, type Belt, type Entry, type Operating } from './workLogic';
 import type { WorkScreenProps } from './props';
 
 // The state alone: the entry's dirty flag reads whether the dialog is open.

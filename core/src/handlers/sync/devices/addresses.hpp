@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 
 namespace korvale::handlers {
 

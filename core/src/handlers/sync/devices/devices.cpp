@@ -6,7 +6,7 @@
 #include "handlers/sync/devices/addresses.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/routes.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "store/bundle.hpp"
 #include "store/rows.hpp"
 #include "store/settings.hpp"

@@ -15,7 +15,7 @@
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "handlers/messages.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "network/tcp.hpp"
 #include "pairing/code.hpp"
 #include "pairing/join.hpp"

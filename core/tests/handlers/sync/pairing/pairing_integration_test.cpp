@@ -25,8 +25,8 @@
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "pairing/ticket.hpp"
+#include "session_network/answering_slots.hpp"
 #include "session_network/lan.hpp"
-#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override {
         host_->close_logbook_session();
-        wait_for([&] { return host_->slot<session_network::SessionSlots>().taken() == 0; });
+        wait_for([&] { return host_->slot<session_network::AnsweringSlots>().taken() == 0; });
         set_message_language(0);
         for (const auto& text : written_) {
             for (const auto& code : codes_) EXPECT_EQ(text.find(code), std::string::npos) << text;
@@ -111,7 +111,7 @@ protected:
             last = l;
         }
         peer.end();
-        wait_for([&] { return host_->slot<session_network::SessionSlots>().taken() == 0; });
+        wait_for([&] { return host_->slot<session_network::AnsweringSlots>().taken() == 0; });
         if (auto d = diagnostic()) written_.push_back(*d);
         return last;
     }

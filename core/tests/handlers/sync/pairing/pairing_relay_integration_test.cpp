@@ -21,11 +21,11 @@
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
-#include "network/route_address.hpp"
+#include "network/relay_url.hpp"
 #include "pairing/ticket.hpp"
+#include "session_network/answering_slots.hpp"
 #include "session_network/lan.hpp"
 #include "session_network/p2p.hpp"
-#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
@@ -83,7 +83,7 @@ protected:
         std::string last;
         for (std::string l; !(l = peer.line()).empty();) last = l;
         peer.end();
-        wait_for([&] { return host_->slot<session_network::SessionSlots>().taken() == 0; });
+        wait_for([&] { return host_->slot<session_network::AnsweringSlots>().taken() == 0; });
         return last;
     }
     std::string host_hash() {

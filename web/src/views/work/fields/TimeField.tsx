@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 
 import { formatNumber, translate } from '../../../i18n';
 import { formatLocator, type StationBearing } from '../../../geo/locator';
-import { liveTime, type TypedTime } from '../rules';
+import { liveTime, type TypedTime } from '../workLogic';
 
 export function TimeField(props: {
   time: TypedTime | null;

@@ -2,7 +2,7 @@
 // serial and the contact rates in a contest, the count of each own
 // reference in an activation, and the park-to-park references typed.
 import { translate } from '../../../i18n';
-import { contactRates } from '../rules';
+import { contactRates } from '../workLogic';
 import type { ReferenceMarksReply } from './marks';
 
 export interface WorkFactsInput {

@@ -4,7 +4,7 @@ import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
 import { useDismiss } from '../../../hooks/useDismiss';
 import { translate } from '../../../i18n';
-import { SPOT_SOURCES, type Arranged, type HeardAnswer, type SpotFilter } from './rules';
+import { SPOT_SOURCES, type Arranged, type HeardAnswer, type SpotFilter } from './spotLogic';
 
 interface MenuProps {
   name: string;

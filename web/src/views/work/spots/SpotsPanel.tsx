@@ -3,7 +3,7 @@
 import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 
 import { plural, translate } from '../../../i18n';
-import { bandMapLayout, longestFirst, mapBands, spotKey, type Spot } from './rules';
+import { bandMapLayout, longestFirst, mapBands, spotKey, type Spot } from './spotLogic';
 import { SpotFilters } from './SpotFilters';
 import { mhz3, spotClass, spotsPlaceholder, spotTag, spotTooltip } from './spotText';
 import { useSpotView, type SpotViewProps } from './useSpotView';

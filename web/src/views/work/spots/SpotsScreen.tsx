@@ -1,6 +1,6 @@
 // The screen `spoty`: every spot the logbook's programs show, as a table.
 import { translate } from '../../../i18n';
-import { spotKey, type Spot } from './rules';
+import { spotKey, type Spot } from './spotLogic';
 import { SpotFilters } from './SpotFilters';
 import { mhz3, spotClass, spotsPlaceholder, spotTooltip } from './spotText';
 import { useSpotView, type SpotViewProps } from './useSpotView';

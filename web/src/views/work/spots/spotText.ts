@@ -1,7 +1,7 @@
 // Texts of a spot shared by the panel and the screen.
 import { translate } from '../../../i18n';
 import { formatMhzDotted } from '../../shared/vocabulary';
-import type { Spot, SpotKind } from './rules';
+import type { Spot, SpotKind } from './spotLogic';
 
 export function spotTooltip(spot: Spot, kind: SpotKind): string {
   const lines = [`${spot.call} ${formatMhzDotted(spot.frequency_hz)} ${spot.mode}`.trim()];

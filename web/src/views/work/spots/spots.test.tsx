@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetBridgeForTest } from '../../../bridge';
 import { reloadLanguageForTest } from '../../../i18n';
 import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell } from '../../../test-host';
-import type { Spot } from './rules';
+import type { Spot } from './spotLogic';
 import { SpotsScreen } from './SpotsScreen';
 import { resetHeardCacheForTest } from './useSpots';
 

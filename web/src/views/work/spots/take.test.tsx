@@ -11,7 +11,7 @@ import { reloadLanguageForTest } from '../../../i18n';
 import type { ReferenceMarksReply } from '../../../generated/records';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell } from '../../../test-host';
 import type { Program } from '../fields/fields';
-import { EMPTY_OPERATING } from '../rules';
+import { EMPTY_OPERATING } from '../workLogic';
 import { APPLY_WAIT_MS, WorkScreen } from '../WorkScreen';
 import { resetHeardCacheForTest } from './useSpots';
 import { shellWrapper } from '../../../hooks/shell';

@@ -3,7 +3,17 @@
 // two-click question before a spot replaces a filled entry.
 import { useEffect, useMemo, useRef, useState } from 'react';
 
-import { arrangeSpots, readSpotFilter, spotKey, spotKind, spotSources, storeSpotFilter, type Spot, type SpotFilter, type SpotKind } from './rules';
+import {
+  arrangeSpots,
+  readSpotFilter,
+  spotKey,
+  spotKind,
+  spotSources,
+  storeSpotFilter,
+  type Spot,
+  type SpotFilter,
+  type SpotKind,
+} from './spotLogic';
 import { shownSpots, useHeardSpots, useSpotMarks } from './useSpots';
 
 export const REPLACE_ASK_MS = 4_000;

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, fetchHeard } from '../../../bridge';
-import { keptSpots, spotKey, spotProbe, type HeardAnswer, type Spot, type SpotMark, type SpotSource } from './rules';
+import { keptSpots, spotKey, spotProbe, type HeardAnswer, type Spot, type SpotMark, type SpotSource } from './spotLogic';
 
 export const REFRESH_MS = 60_000;
 export const CACHE_MS = 30_000;

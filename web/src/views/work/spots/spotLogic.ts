@@ -1,6 +1,6 @@
 // The rules of the spot views: which spots a logbook shows, what working
 // each would bring, the stored filter, the order and choices of the filter
-// bar and the layout of the band map. Pinned by rules.test.ts.
+// bar and the layout of the band map. Pinned by spotLogic.test.ts.
 import type { SpotMark as SpotMarkReply, SpotList, SpotProgram, SpotReference, SpotRow } from '../../../generated/records';
 import { readStorage, writeStorage } from '../../../storage';
 

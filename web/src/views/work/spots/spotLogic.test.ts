@@ -15,7 +15,7 @@ import {
   type Spot,
   type SpotFilter,
   type SpotKind,
-} from './rules';
+} from './spotLogic';
 
 const NOW = 1_777_636_800;
 

@@ -24,7 +24,7 @@ import {
   sameJson,
   withField,
   type History,
-} from './rules';
+} from './workLogic';
 import { fixture } from '../../test-host';
 
 const BANDS = [

@@ -19,7 +19,7 @@ import {
   toggleFacet,
   toggleRow,
   type FilterState,
-} from './rules';
+} from './logLogic';
 
 inPolish();
 

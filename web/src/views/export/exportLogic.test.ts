@@ -12,7 +12,7 @@ import {
   withChoice,
   type ExportForm,
   type ExportProgram,
-} from './rules';
+} from './exportLogic';
 
 inPolish();
 

@@ -30,7 +30,7 @@ inline constexpr std::size_t kCallerSlots = 8;
 // are closed, so a flood cannot pile up threads.
 inline constexpr std::size_t kLingeringCuts = 64;
 
-class SessionSlots {
+class AnsweringSlots {
 public:
     // How far an unplaced connection has come; a cut takes the lowest.
     enum class Stage : std::uint8_t { accepted, first_frame, handshake_done };
@@ -48,7 +48,7 @@ public:
     // One held slot, given back when it goes away.
     class Permit {
     public:
-        Permit(SessionSlots* owner, std::list<Entry>::iterator entry) noexcept : owner_(owner), entry_(entry) {}
+        Permit(AnsweringSlots* owner, std::list<Entry>::iterator entry) noexcept : owner_(owner), entry_(entry) {}
         Permit(Permit&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), entry_(other.entry_) {}
         Permit& operator=(Permit&&) = delete;
         Permit(const Permit&) = delete;
@@ -74,7 +74,7 @@ public:
         }
 
     private:
-        SessionSlots* owner_;
+        AnsweringSlots* owner_;
         std::list<Entry>::iterator entry_;
     };
 

@@ -1,7 +1,7 @@
 // The log screen's rules that hold no state: paging and the offset after
 // deletions, the sort toggle, facet labels, the filter in force, the
 // selection sent with actions, and what each table cell shows.
-// Cases: rules.test.ts.
+// Cases: logLogic.test.ts.
 import { currentContact, withContactDefaults, type Contact, type QsoView } from '../../bridge';
 import type { ContactSelection, Facet, LogFilter, LogPage, RowsReply, SortKey } from '../../bridge/log';
 import { formatNumber, translate } from '../../i18n';

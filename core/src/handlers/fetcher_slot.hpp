@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "http/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
 
 namespace korvale::handlers {
 

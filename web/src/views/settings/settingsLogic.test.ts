@@ -13,7 +13,7 @@ import {
   standsAtSection,
   updateLine,
   type PagePlanInput,
-} from './rules';
+} from './settingsLogic';
 
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'en');

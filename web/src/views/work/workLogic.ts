@@ -1,6 +1,6 @@
 // The work screen's rules that need no page: the entry and its fresh form,
 // readiness, the belt against the operating settings, the call mark and the
-// contact rates. Pinned by rules.test.ts.
+// contact rates. Pinned by workLogic.test.ts.
 import type { ContactHistoryReply, Entry, HistorySlot, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
 import { antennaInEffect, antennaList, beltEquipmentOf, beltResolution, resolveBelt, rigList, settingsManual, type BeltEquipment } from './equipment';

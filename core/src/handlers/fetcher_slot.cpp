@@ -1,4 +1,4 @@
-#include "handlers/web_fetcher.hpp"
+#include "handlers/fetcher_slot.hpp"
 
 #include <cstdint>
 #include <string>
