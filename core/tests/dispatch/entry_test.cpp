@@ -184,7 +184,8 @@ TEST_F(Entry, TheMobileGateAdmitsFifteenKindsAndRunsNothingElse) {
     std::vector<std::string_view> admitted;
     for (std::size_t k = 0; k < kKindCount; ++k) {
         if (k >= kPinnedKinds)
-            EXPECT_EQ(admitted_on_mobile(default_kind(k)), kKindFacts[k].field == FieldDevice::may_send) << kind_name(k);
+            EXPECT_EQ(admitted_on_mobile(default_kind(k)), kKindFacts[k].field == FieldDevice::may_send)
+                << kind_name(k);
         else if (admitted_on_mobile(default_kind(k)))
             admitted.push_back(kind_name(k));
     }
