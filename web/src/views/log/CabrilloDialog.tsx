@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, saveCabrillo } from '../../bridge';
 import { loadContestSessions, type ContestSession } from '../../bridge/log';
+import type { CabrilloReply } from '../../generated/records';
 import { ModalDialog } from '../../components/ModalDialog';
 import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, numberLocale, translate } from '../../i18n';
@@ -159,7 +160,7 @@ export function CabrilloDialog(props: { onClose: () => void }) {
   const [sessions, setSessions] = useState<ContestSession[] | null>(null);
   const [chosen, setChosen] = useState(0);
   const [options, setOptions] = useState<CabrilloOptions>(CABRILLO_DEFAULTS);
-  const [preview, setPreview] = useState<{ text: string; unanswered: number } | null>(null);
+  const [preview, setPreview] = useState<Pick<CabrilloReply, 'text' | 'unanswered'> | null>(null);
   const [error, setError] = useState('');
   const [saved, setSaved] = useState('');
   const saving = useOperation();
