@@ -1,11 +1,14 @@
 #pragma once
 // UUID identifiers: written lower-case and hyphenated.
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvale {
 
@@ -14,7 +17,20 @@ struct Uuid {
     std::string to_string() const;               // lower-case, hyphenated
     std::array<char, 36> text() const noexcept;  // the same characters, without allocating
     bool is_nil() const noexcept;
-    auto operator<=>(const Uuid&) const = default;
+    // The id as two words that order as its bytes do: sorting and searching
+    // a whole log's ids compares two words, not sixteen bytes one by one.
+    std::pair<std::uint64_t, std::uint64_t> words() const noexcept {
+        std::uint64_t high, low;
+        std::memcpy(&high, bytes.data(), 8);
+        std::memcpy(&low, bytes.data() + 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            high = std::byteswap(high);
+            low = std::byteswap(low);
+        }
+        return {high, low};
+    }
+    std::strong_ordering operator<=>(const Uuid& other) const noexcept { return words() <=> other.words(); }
+    bool operator==(const Uuid&) const = default;
 };
 
 Uuid new_uuid_v4();

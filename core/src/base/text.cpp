@@ -88,7 +88,13 @@ std::optional<Utf8Error> validate_utf8(std::string_view bytes) noexcept {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Most text is ASCII: skip it a machine word at a time.
+        // Most text is ASCII: skip it four machine words at a time, then one.
+        while (i + 32 <= n) {
+            std::uint64_t w[4];
+            std::memcpy(w, s + i, 32);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) break;
+            i += 32;
+        }
         while (i + 8 <= n) {
             std::uint64_t w;
             std::memcpy(&w, s + i, 8);

@@ -89,7 +89,7 @@ Record flat_record(const RawRow& row, const Uuid& qso, const model::Confirmation
     out.channel = put(c.channel);
     Uuid prefix;
     std::copy_n(c.channel.begin(), std::min(c.channel.size(), prefix.bytes.size()), prefix.bytes.begin());
-    out.channel_words = ordered_words(prefix);
+    out.channel_words = prefix.words();
     if (c.matched) {
         out.matched = put(*c.matched);
         out.has_matched = true;
@@ -223,7 +223,7 @@ Resolved resolved_rows(Connection& connection, const std::optional<Uuid>& contac
     for (auto& batch : batches)
         for (Record& r : batch)
             if (replaced.empty() || !std::binary_search(replaced.begin(), replaced.end(), r.at(r.digest)))
-                live.push_back({ordered_words(r.qso), r.channel_words, r.channel.size, &r});
+                live.push_back({r.qso.words(), r.channel_words, r.channel.size, &r});
     constexpr std::uint32_t kPrefix = 16;
     const auto channel_of = [](const Live& l) { return l.record->at(l.record->channel); };
     const auto channel_less = [&](const Live& a, const Live& b) {

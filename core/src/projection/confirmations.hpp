@@ -40,17 +40,6 @@ struct ChannelState {
 // contact id -> channel -> state, both in ascending order.
 using ContactConfirmations = std::map<Uuid, std::map<std::string, ChannelState>>;
 
-// A contact id as two words that order as its bytes do: sorting a whole
-// log's ids compares words instead of reading the ids.
-inline std::pair<std::uint64_t, std::uint64_t> ordered_words(const Uuid& id) noexcept {
-    std::uint64_t high = 0, low = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        high = (high << 8) | id.bytes[i];
-        low = (low << 8) | id.bytes[8 + i];
-    }
-    return {high, low};
-}
-
 // One channel's current record of a contact, as a whole read keeps it: its
 // texts belong to the CurrentRecords it came from.
 struct CurrentRecord {

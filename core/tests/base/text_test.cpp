@@ -120,6 +120,7 @@ TEST(Utf8, ValidationReportsTheFirstBadSequence) {
         {"\xE2\x82x", 0, 2},
         {ascii + "é\xFF", 39, 1},  // past the word-at-a-time path
         {ascii + "\x80" + ascii, 37, 1},
+        {std::string(63, 'a') + "\xFF" + ascii, 63, 1},  // in the last word of a four-word run
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.in));
