@@ -264,18 +264,23 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     // Read after the views: a contact changed since is among the next
     // refresh's changes, which reads these again when a proof names it.
     auto files = read_qsl_files(store);
-    contacts->reserve(changes.views.size());
-    positions.reserve(changes.views.size());
-    for (auto& view : changes.views) {
+    // The views stay where they were read, each shared through the one
+    // list that holds them: a copy of each moved into its own allocation
+    // was most of this walk, and touched every view again. A view changed
+    // later is replaced in the record by one of its own; its old copy
+    // stays in the list while any record still shares the list.
+    const auto read = std::make_shared<const std::vector<model::QsoView>>(std::move(changes.views));
+    contacts->reserve(read->size());
+    positions.reserve(read->size());
+    for (const model::QsoView& view : *read) {
         // Each id comes once, so there is nothing to take back.
         label(*labels, view, qrz_received, *files);
         positions.emplace_back(view.id, contacts->size());
-        contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
+        contacts->push_back(SharedView(read, &view));
     }
     // Only now that every contact is read: the reading had both cores.
     auto marks = std::make_shared<MarkIndexCell>();
     slot.prepare_marks(marks, contacts);
-    free_storage(changes.views);  // the moved-from views, before the indexes are made
     auto index = index_with({}, std::move(positions));
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor,
                         std::make_shared<TextsCell>()};

@@ -240,29 +240,25 @@ namespace {
 // confirmations noted in qrz_received when given.
 void overlay_read_confirmations(std::vector<model::QsoView>& views, const projection::CurrentRecords& all,
                                 model::UuidSet* qrz_received) {
-    // The views are paired with their records in one ordered walk of both,
-    // the ids compared as words, and laid over each on its own, on workers
-    // when there are many.
-    struct Pair {
-        std::pair<std::uint64_t, std::uint64_t> id;
-        model::QsoView* view;
-        Records records;
-    };
-    std::vector<Pair> each;
-    each.reserve(views.size());
-    for (model::QsoView& v : views) each.push_back({projection::ordered_words(v.id), &v, {}});
-    std::sort(each.begin(), each.end(), [](const Pair& a, const Pair& b) { return a.id < b.id; });
-    auto next = all.contacts().begin();
-    const auto end = all.contacts().end();
-    for (Pair& p : each) {
-        while (next != end && projection::ordered_words(next->id) < p.id) ++next;
-        if (next != end && projection::ordered_words(next->id) == p.id) p.records = next->channels;
-    }
-    const std::vector<char> qrz = store::parallel_chunks<Pair, char>(
-        each, [](const Pair& p) { return char{overlay_counted(*p.view, p.records)}; }, nullptr, store::Parallelism{});
+    // Each view finds its records among the contacts, which are in id
+    // order, on the worker that lays them over it, on workers when there
+    // are many.
+    const auto& contacts = all.contacts();
+    std::vector<std::size_t> positions(views.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    const std::vector<char> qrz = store::parallel_chunks<std::size_t, char>(
+        positions,
+        [&](std::size_t at) {
+            model::QsoView& view = views[at];
+            const auto it = std::lower_bound(contacts.begin(), contacts.end(), view.id,
+                                             [](const auto& contact, const Uuid& id) { return contact.id < id; });
+            const Records records = it != contacts.end() && it->id == view.id ? it->channels : Records{};
+            return char{overlay_counted(view, records)};
+        },
+        nullptr, store::Parallelism{});
     if (qrz_received)
-        for (std::size_t i = 0; i < each.size(); ++i)
-            if (qrz[i]) qrz_received->insert(each[i].view->id);
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (qrz[i]) qrz_received->insert(views[i].id);
 }
 
 }  // namespace
