@@ -4,14 +4,17 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <ranges>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/threads.hpp"
 #include "base/time.hpp"
 #include "model/contact_keys.hpp"
 #include "model/view_json.hpp"
@@ -164,37 +167,46 @@ private:
     std::vector<std::string> texts_;
 };
 
+// Views in id order are in no order in memory, so a walk over them would
+// mostly wait on them: the views some places ahead of i are asked for in
+// steps, each step reading only what an earlier one fetched.
+void fetch_ahead(std::span<const model::QsoView* const> sorted, std::size_t i) {
+    constexpr std::size_t kView = 16, kVariant = 8, kFields = 4;
+    if (i + kView < sorted.size()) {
+        // A view may straddle two lines.
+        __builtin_prefetch(sorted[i + kView]);
+        __builtin_prefetch(reinterpret_cast<const char*>(sorted[i + kView]) + sizeof(model::QsoView) - 1);
+    }
+    if (i + kVariant < sorted.size() && !sorted[i + kVariant]->variants.empty()) {
+        const char* p = reinterpret_cast<const char*>(sorted[i + kVariant]->variants.data());
+        for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
+    }
+    if (i + kFields < sorted.size())
+        if (const model::Qso* q = model::current_qso(*sorted[i + kFields])) {
+            // The fields whole, and the start time, too long to be held
+            // inside its string.
+            const char* f = reinterpret_cast<const char*>(q->fields.empty() ? nullptr : &*q->fields.begin());
+            for (std::size_t at = 0; f && at < q->fields.size() * sizeof(*q->fields.begin()); at += 64)
+                __builtin_prefetch(f + at);
+            __builtin_prefetch(q->start_utc.data());
+        }
+}
+
 // The canonical array of the views through SHA-256, visit(i) called just
-// before view i is written. Views in id order are in no order in memory, so
-// a visit would mostly wait on it: the views some places ahead are asked
-// for in steps, each step reading only what an earlier one fetched.
+// before view i is written.
 template <class Visit>
 std::string visited_views_digest(std::span<const model::QsoView* const> sorted, Visit&& visit) {
-    constexpr std::size_t kView = 16, kVariant = 8, kFields = 4;
-    return json::canonical_array_digest(
-        std::views::iota(std::size_t{0}, sorted.size()), [&](std::size_t i) -> const model::QsoView& {
-            if (i + kView < sorted.size()) {
-                // A view may straddle two lines.
-                __builtin_prefetch(sorted[i + kView]);
-                __builtin_prefetch(reinterpret_cast<const char*>(sorted[i + kView]) + sizeof(model::QsoView) - 1);
-            }
-            if (i + kVariant < sorted.size() && !sorted[i + kVariant]->variants.empty()) {
-                const char* p = reinterpret_cast<const char*>(sorted[i + kVariant]->variants.data());
-                for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
-            }
-            if (i + kFields < sorted.size())
-                if (const model::Qso* q = model::current_qso(*sorted[i + kFields])) {
-                    // The fields whole, and the start time, too long to be
-                    // held inside its string.
-                    const char* f = reinterpret_cast<const char*>(q->fields.empty() ? nullptr : &*q->fields.begin());
-                    for (std::size_t at = 0; f && at < q->fields.size() * sizeof(*q->fields.begin()); at += 64)
-                        __builtin_prefetch(f + at);
-                    __builtin_prefetch(q->start_utc.data());
-                }
-            visit(i);
-            return *sorted[i];
-        });
+    return json::canonical_array_digest(std::views::iota(std::size_t{0}, sorted.size()),
+                                        [&](std::size_t i) -> const model::QsoView& {
+                                            fetch_ahead(sorted, i);
+                                            visit(i);
+                                            return *sorted[i];
+                                        });
 }
+
+// Below this many views the digest is written where the contacts are
+// prepared; above, on a thread of its own beside them.
+constexpr std::size_t kDigestBeside = 4096;
 
 }  // namespace
 
@@ -230,15 +242,10 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
 }
 
 std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView* const> views) {
-    // Ids compare as their bytes: as two big-endian numbers.
+    // Ids compare as their bytes: as their two words.
     struct Keyed {
         std::uint64_t high, low;
         std::uint32_t at;
-    };
-    const auto half = [](const std::uint8_t* b) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
-        return v;
     };
     // Views of one id keep their order in the span.
     const auto before = [](const Keyed& a, const Keyed& b) {
@@ -247,9 +254,10 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView* 
     };
     const std::size_t n = views.size();
     std::vector<Keyed> keyed(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keyed[i] = {half(views[i]->id.bytes.data()), half(views[i]->id.bytes.data() + 8),
-                    static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [high, low] = views[i]->id.words();
+        keyed[i] = {high, low, static_cast<std::uint32_t>(i)};
+    }
     std::vector<const model::QsoView*> out;
     out.reserve(n);
     if (n < 1024) {
@@ -381,12 +389,32 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         c.entities.size = at() - c.entities.at;
         if (const auto r = required.find(c.qso->call); r != required.end()) c.required = r->second;
     };
-    if (extras.input_digest) {
+    if (extras.input_digest && (sorted.size() < kDigestBeside || usable_cores() < 2)) {
         // Each view is prepared just before it is written to the digest, so
         // that its contact is read from memory once for both.
         *extras.input_digest = visited_views_digest(sorted, prepare);
     } else {
-        for (std::size_t i = 0; i < sorted.size(); ++i) prepare(i);
+        // Writing the digest is a third of the walk, and needs nothing of
+        // the preparation: on another core, the two take the longer's time.
+        std::string digest;
+        std::exception_ptr failure;
+        std::jthread beside;
+        if (extras.input_digest)
+            beside = std::jthread([&] {
+                set_current_thread_name("korvale-digest");
+                try {
+                    digest = visited_views_digest(sorted, [](std::size_t) {});
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            fetch_ahead(sorted, i);
+            prepare(i);
+        }
+        if (beside.joinable()) beside.join();
+        if (failure) std::rethrow_exception(failure);
+        if (extras.input_digest) *extras.input_digest = std::move(digest);
     }
     list.key_count = keys.size();
     list.multiplier_count = multipliers.size();

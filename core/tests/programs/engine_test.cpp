@@ -166,21 +166,32 @@ TEST(Engine, DigestsDependOnPackAndSortedViews) {
 
 TEST(Engine, InputDigestIsTheCanonicalTextOfTheSortedViews) {
     // More views than are fetched ahead, of every shape: deleted, in
-    // conflict, with extra fields, heads held as digits and as other text.
-    std::vector<model::QsoView> views;
-    for (std::uint16_t n = 1; n <= 40; ++n) {
-        model::QsoView v = n % 7 == 0   ? deleted_view(n)
-                           : n % 5 == 0 ? view(n, qso("C" + std::to_string(n) + "C"), false, true)
-                                        : view(n, qso("A" + std::to_string(n) + "A", "40m", "SSB",
-                                                      "2024-05-01T10:00:00Z", {{"DXCC", "230"}, {"QSL_RCVD", "Y"}}));
-        if (n % 3 == 0) v.variants.front().head = "not a digest";
-        views.push_back(std::move(v));
+    // conflict, with extra fields, heads held as digits and as other text;
+    // and a log large enough for its digest to be written on a thread of
+    // its own beside the contacts' preparation.
+    for (const std::uint16_t count : {std::uint16_t{40}, std::uint16_t{5000}}) {
+        SCOPED_TRACE(count);
+        std::vector<model::QsoView> views;
+        for (std::uint16_t n = 1; n <= count; ++n) {
+            model::QsoView v = n % 7 == 0 ? deleted_view(n)
+                               : n % 5 == 0
+                                   ? view(n, qso("C" + std::to_string(n) + "C"), false, true)
+                                   : view(n, qso("A" + std::to_string(n) + "A", "40m", "SSB", "2024-05-01T10:00:00Z",
+                                                 {{"DXCC", "230"}, {"QSL_RCVD", "Y"}}));
+            if (n % 3 == 0) v.variants.front().head = "not a digest";
+            views.push_back(std::move(v));
+        }
+        const std::string want = sha256_hex(json::write_canonical(json::to_tree(views)));
+        std::vector<model::QsoView> shuffled(views.rbegin(), views.rend());
+        std::swap(shuffled[3], shuffled[30]);
+        EXPECT_EQ(qso_views_digest(shuffled), want);
+        const Evaluation evaluated = run(counting_pack({Field::remote_call}), shuffled);
+        EXPECT_EQ(evaluated.input_digest, want);
+        // Every live contact of another call counts once.
+        std::uint64_t live = 0;
+        for (const model::QsoView& v : views) live += v.deleted || v.conflict ? 0 : 1;
+        EXPECT_EQ(evaluated.units, live);
     }
-    const std::string want = sha256_hex(json::write_canonical(json::to_tree(views)));
-    std::vector<model::QsoView> shuffled(views.rbegin(), views.rend());
-    std::swap(shuffled[3], shuffled[30]);
-    EXPECT_EQ(qso_views_digest(shuffled), want);
-    EXPECT_EQ(run(counting_pack({Field::remote_call}), shuffled).input_digest, want);
 }
 
 TEST(SortedViews, AscendingIdsAndTheSameIdInListOrder) {
