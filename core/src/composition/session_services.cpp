@@ -4,10 +4,10 @@
 #include "composition/outside_services.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/fetcher_slot.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/equipment_sources.hpp"
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/station/station_workers.hpp"
@@ -30,7 +30,7 @@ std::optional<std::string> HandledSession::read_logbook_name() { return handlers
 void HandledSession::discard_unjoined_logbook() { handlers::discard_unjoined_logbook(*this); }
 void HandledSession::remove_logbook_files() { handlers::remove_logbook_files(*this); }
 logbooks::LogbookSummary HandledSession::removal_summary_snapshot() {
-    return handlers::removal_summary(handlers::handle_snapshot(*this));
+    return dispatch::removal_summary(dispatch::handle_snapshot(*this));
 }
 std::vector<logbooks::EquipmentSource> HandledSession::equipment_sources_of(std::string_view logbook_id) {
     std::vector<logbooks::EquipmentSource> out;

@@ -14,7 +14,7 @@
 
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "dispatch/snapshot.hpp"
 #include "json/json.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
@@ -43,11 +43,11 @@ json::Value reply_value(R&& reply) {
 
 // The answer of the kinds whose arm answers nothing (void): the snapshot of
 // the logbook after the arm's change, taken once the arm's store is closed.
-handlers::Snapshot snapshot_reply(Session& session);
+Snapshot snapshot_reply(Session& session);
 
 // What kind K answers, given the return type R of its arm.
 template <class R>
-using ReplyFor = std::conditional_t<std::is_void_v<R>, handlers::Snapshot, R>;
+using ReplyFor = std::conditional_t<std::is_void_v<R>, Snapshot, R>;
 
 // Runs an arm on the kind's record and turns its reply into the JSON value
 // sent; `answer` calls the arm.

@@ -12,7 +12,7 @@
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
 #include "handlers/files/import.hpp"
-#include "handlers/station/presets.hpp"
+#include "store/presets.hpp"
 
 namespace korvale::dispatch {
 
@@ -69,7 +69,7 @@ handlers::SelectionOutcome arm(Session& session, requests::AssignActivity&& requ
     std::optional<model::Preset> profile;
     if (request.activity) {
         store::Store store = open_joined_store(session);
-        profile = handlers::find_work_profile(store, *request.activity);
+        profile = store::find_work_profile(store, *request.activity);
     }
     return handlers::handle_assign_activity(session, request.selection, request.dry_run, profile);
 }

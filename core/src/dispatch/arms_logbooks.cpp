@@ -2,9 +2,9 @@
 // recovery kits; and the installation's update check, kept in the data
 // folder beside the backups' settings.
 #include "dispatch/arms_logbooks.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/logbooks/update_check.hpp"
 #include "logbooks/repair.hpp"
 #include "store/settings.hpp"
@@ -12,7 +12,7 @@
 namespace korvale::dispatch {
 
 
-handlers::Snapshot arm(Session& session, requests::Snapshot&&) { return snapshot_reply(session); }
+Snapshot arm(Session& session, requests::Snapshot&&) { return snapshot_reply(session); }
 
 void arm(Session& session, requests::Init&& request) { handlers::handle_init(session, request); }
 
@@ -52,6 +52,6 @@ update::UpdateStatus arm(Session& s, requests::SetUpdateCheck&& r) {
     return handlers::handle_set_update_check(s, r.enabled);
 }
 
-handlers::Snapshot snapshot_reply(Session& session) { return handlers::handle_snapshot(session); }
+Snapshot snapshot_reply(Session& session) { return handle_snapshot(session); }
 
 }  // namespace korvale::dispatch

@@ -2,14 +2,14 @@
 // The arms of logbooks, one overload of arm per kind: what each
 // kind answers is its arm's return type.
 #include "dispatch/arms.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/logbooks/update_check.hpp"
 
 namespace korvale::dispatch {
 
-handlers::Snapshot arm(Session& session, requests::Snapshot&&);
+Snapshot arm(Session& session, requests::Snapshot&&);
 void arm(Session& session, requests::Init&& request);
 void arm(Session& session, requests::RenameLogbook&& request);
 void arm(Session& session, requests::RenameDevice&& request);

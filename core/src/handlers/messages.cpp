@@ -12,7 +12,6 @@ constexpr Message kInTrashOrConflict{"wśród zaznaczonych jest łączność w k
                                      "the selection holds a contact in the trash or in conflict"};
 constexpr Message kNoConfirmationChosen{"nie wybrano potwierdzenia", "no confirmation chosen"};
 constexpr Message kInvalidDate{"nieprawidłowa data: {}", "invalid date: {}"};
-constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no such work profile"};
 constexpr Message kNothingToExport{"Brak łączności do eksportu.", "No contacts to export."};
 constexpr Message kConnectionBusy{"trwa inne połączenie; spróbuj ponownie",
                                   "another connection is in progress; try again"};
@@ -42,7 +41,6 @@ std::string no_contacts_selected() { return tr(kNoContactsSelected); }
 std::string selection_in_trash_or_conflict() { return tr(kInTrashOrConflict); }
 std::string no_confirmation_chosen() { return tr(kNoConfirmationChosen); }
 std::string invalid_date(std::string_view date) { return format(kInvalidDate, date); }
-std::string no_such_work_profile() { return tr(kNoSuchProfile); }
 std::string nothing_to_export() { return tr(kNothingToExport); }
 std::string connection_busy() { return tr(kConnectionBusy); }
 std::string not_in_listener_logbook() { return tr(kNotInListenerLogbook); }

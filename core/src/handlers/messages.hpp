@@ -13,7 +13,6 @@ std::string no_contacts_selected();
 std::string selection_in_trash_or_conflict();
 std::string no_confirmation_chosen();
 std::string invalid_date(std::string_view date);
-std::string no_such_work_profile();
 
 // Exports.
 std::string nothing_to_export();

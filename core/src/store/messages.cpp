@@ -14,6 +14,7 @@ constexpr Message kDeviceNameTooLong{"nazwa urządzenia jest za długa", "the de
 constexpr Message kDiskFull{
     "Dysk jest pełny — nic nie zapisano, dziennik jest cały. Zwolnij miejsce na dysku i spróbuj ponownie.",
     "The disk is full — nothing was saved, and the logbook is whole. Free some disk space and try again."};
+constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no such work profile"};
 
 }  // namespace
 
@@ -23,5 +24,6 @@ std::string log_name_too_long_message() { return tr(kLogNameTooLong); }
 std::string enter_device_name_message() { return tr(kEnterDeviceName); }
 std::string device_name_too_long_message() { return tr(kDeviceNameTooLong); }
 std::string disk_full_message() { return tr(kDiskFull); }
+std::string no_such_work_profile_message() { return tr(kNoSuchProfile); }
 
 }  // namespace korvale::store

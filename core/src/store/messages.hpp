@@ -14,6 +14,7 @@ std::string log_name_too_long_message();
 std::string enter_device_name_message();
 std::string device_name_too_long_message();
 std::string disk_full_message();
+std::string no_such_work_profile_message();
 // Carried by the error of a write that met a full disk (SQLITE_FULL), so
 // that layers above can tell it apart in any message language.
 extern const ErrorMark kFullDisk;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
 #include "crypto/signature.hpp"
+#include "model/selections.hpp"
 #include "store/authorize.hpp"
+#include "store/messages.hpp"
 #include "store/meta_keys.hpp"
 #include "store/radio_connections.hpp"
 #include "store/replicated.hpp"
@@ -127,6 +130,13 @@ std::vector<model::Preset> list_presets(Connection& connection) {
         return a.name != b.name ? a.name < b.name : a.id < b.id;
     });
     return live;
+}
+
+model::Preset find_work_profile(Store& store, const Uuid& id) {
+    const std::vector<model::Preset> presets = list_presets(store.connection);
+    const model::Preset* found = model::find_preset_by_id(std::span<const model::Preset>(presets), id);
+    if (!found) throw Error(no_such_work_profile_message());
+    return *found;
 }
 
 Uuid save_preset(Store& store, const std::optional<Uuid>& id, std::string_view name, const model::Operating& operating,

@@ -63,6 +63,10 @@ bool refresh_active_preset(Store& store);
 // by name (bytes), then id.
 std::vector<model::Preset> list_presets(Connection& connection);
 
+// The live work profile (preset) with that id; "there is no such work
+// profile" without one.
+model::Preset find_work_profile(Store& store, const Uuid& id);
+
 // here: the preset belongs to this device; else it applies everywhere.
 void set_preset_place(Store& store, const Uuid& id, bool here, const Clock& clock = system_clock());
 

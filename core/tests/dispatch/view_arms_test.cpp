@@ -17,7 +17,7 @@ using namespace requests;
 using ViewArms = testing::SessionTest;
 
 TEST_F(ViewArms, SnapshotAnswersEveryMemberAndNotifiesNoOne) {
-    const json::Value v = run_request(session(), Snapshot{});
+    const json::Value v = run_request(session(), requests::Snapshot{});
     ASSERT_TRUE(v.is_object());
     EXPECT_EQ(v.size(), 32u);
     EXPECT_EQ(v.members().front().key, "active_activity");

@@ -1,6 +1,7 @@
 #include "store/presets.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,21 @@ TEST_F(Presets, SaveUpdateDeleteAndListOrder) {
     EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", station(), std::nullopt, clock_); }),
               "device revoked");
     EXPECT_EQ(versions(), stored);
+}
+
+TEST_F(Presets, AWorkProfileIsFoundByIdWhileLive) {
+    const Uuid a = save_preset(store_, std::nullopt, "Field day", station(), std::nullopt, clock_);
+    const Uuid b = save_preset(store_, std::nullopt, "Portable", station("40m", "CW"), std::nullopt, clock_);
+    EXPECT_EQ(find_work_profile(store_, a).name, "Field day");
+    EXPECT_EQ(find_work_profile(store_, b).operating.band, "40m");
+    delete_preset(store_, b, clock_);
+    for (const auto& [language, text] :
+         {std::pair{0, "nie ma takiego profilu pracy"}, std::pair{1, "there is no such work profile"}}) {
+        set_message_language(language);
+        EXPECT_EQ(error_of([&] { find_work_profile(store_, b); }), text);
+        EXPECT_EQ(error_of([&] { find_work_profile(store_, new_uuid_v4()); }), text);
+    }
+    set_message_language(0);
 }
 
 TEST_F(Presets, WinnerRulesAcrossDevices) {

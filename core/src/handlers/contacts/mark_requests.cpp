@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "catalog/reference_names.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "contact_cache/marks.hpp"
 #include "cty/callsign_country.hpp"
-#include "handlers/programs/catalog_names.hpp"
-#include "handlers/programs/evaluate.hpp"
+#include "handlers/award_cache.hpp"
 #include "model/bands.hpp"
 #include "model/view.hpp"
 #include "programs/applied.hpp"
@@ -121,7 +121,8 @@ ReferenceMarksReply reference_marks(session::Session& session, store::Store& sto
     std::vector<ReferenceMark> marks;
     for (const model::Reference& r : request.references)
         if (r.side == model::Side::remote) {
-            const auto names = reference_catalog_names(session, store, r.program);
+            const auto names =
+                catalog::reference_catalog_names(session.slot<catalog::ReferenceNamesCache>(), store, r.program);
             marks.push_back(reference_mark_of(r, contacts, request.own, names.get()));
         }
 

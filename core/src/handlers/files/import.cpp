@@ -13,7 +13,6 @@
 #include "contact_cache/contact_cache.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/messages.hpp"
-#include "handlers/station/presets.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/events.hpp"
 #include "logbooks/view_queries.hpp"
@@ -101,7 +100,7 @@ LogSide log_side(session::Session& session, const requests::ImportAdif& request,
     cut_for_reply(report.trimmed);
     cut_for_reply(report.left_out);
 
-    if (request.activity) side.profile = find_work_profile(side.store, *request.activity);
+    if (request.activity) side.profile = store::find_work_profile(side.store, *request.activity);
     return side;
 }
 

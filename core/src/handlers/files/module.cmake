@@ -1,3 +1,3 @@
 # The handlers of the files requests.
 korvale_module(handlers_files DIR handlers/files LAYER requests TESTS_IN handlers
-  DEPS base json model adif cabrillo cty export logbooks qrz requests rules session store handlers handlers_station contact_cache)
+  DEPS base json model adif cabrillo cty export logbooks qrz requests rules session store handlers contact_cache)

@@ -108,16 +108,6 @@ void handle_init(session::Session& session, const requests::Init& request) {
     if (!request.join_device && request.listener) store::write_setting(s, store::kListenerKey, "yes");
 }
 
-logbooks::LogbookSummary removal_summary(const Snapshot& snapshot) {
-    logbooks::LogbookSummary summary{snapshot.logbook, snapshot.counts.active, 0, false, snapshot.can_invite};
-    for (const auto& entry : snapshot.devices) {
-        if (entry.revoked || (snapshot.device && entry.device.id == snapshot.device->id)) continue;
-        ++summary.devices;
-        if (entry.sync && entry.sync->confirmed_at && entry.sync->pending == 0) summary.elsewhere = true;
-    }
-    return summary;
-}
-
 void remove_logbook_files(session::Session& session) {
     const fs::path folder = session.folder();
     std::optional<std::vector<Uuid>> secrets;

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "handlers/logbook_state.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/registry.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
@@ -27,11 +26,6 @@ std::optional<std::string> optional_nonblank_text(const std::optional<std::strin
 // the database holds this device's identity only. A failed later write
 // leaves the created database in place.
 void handle_init(session::Session& session, const requests::Init& request);
-
-// The removal summary taken from the logbook's snapshot: its name, active
-// contacts, the other unrevoked devices, whether one of them is confirmed to
-// hold everything, and whether this device holds the collection authority.
-logbooks::LogbookSummary removal_summary(const Snapshot& snapshot);
 
 // Checks no pairing of this device is under way, collects the logbook's
 // secret ids, closes the session, then moves the database files into a

@@ -10,6 +10,7 @@
 #include "catalog/completion.hpp"
 #include "catalog/installed.hpp"
 #include "contact_cache/contact_cache.hpp"
+#include "handlers/award_cache.hpp"
 #include "programs/notes.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
@@ -22,27 +23,6 @@ programs::CatalogLookup logbook_catalogs(store::Store& store) {
 }
 
 namespace {
-
-// What the award requests keep of one contact cache record: its credit
-// input digest, worked out once, and the completion of each program last
-// evaluated over it, by the program and the catalogs listed then, from
-// which completion pages are cut. A newer record starts it afresh.
-struct AwardRecord {
-    std::weak_ptr<const contact_cache::ContactCache> contacts;
-    std::string credit_digest;
-    std::map<std::string, std::shared_ptr<const std::optional<catalog::Completion>>> completions;
-};
-// The session slot of that record.
-struct AwardCache : Guarded<AwardRecord> {
-    AwardCache() : Guarded(std::string("award cache unavailable")) {}
-};
-
-// The credit input digest kept for the record; empty when none is.
-std::string kept_credit_digest(session::Session& session,
-                               const std::shared_ptr<const contact_cache::ContactCache>& cache) {
-    return session.slot<AwardCache>().with(
-        [&](AwardRecord& r) { return r.contacts.lock() == cache ? r.credit_digest : std::string(); });
-}
 
 // The logbook's contacts as the session's cache holds them.
 struct HeldViews {
@@ -161,19 +141,6 @@ programs::Report evaluated_with_digest(session::Session& session, store::Store& 
 }
 
 }  // namespace
-
-std::string credit_digest_of(session::Session& session, store::Store& store,
-                             const std::shared_ptr<const contact_cache::ContactCache>& cache) {
-    std::string digest = kept_credit_digest(session, cache);
-    if (!digest.empty()) return digest;
-    digest = programs::credit_input_digest_of(contact_cache::log_digest_of(store, *cache),
-                                              contact_cache::confirmation_labels(*cache));
-    session.slot<AwardCache>().with([&](AwardRecord& r) {
-        if (r.contacts.lock() != cache) r = {cache, {}, {}};
-        r.credit_digest = digest;
-    });
-    return digest;
-}
 
 programs::Report award_report(session::Session& session, store::Store& store, const programs::Program& program) {
     return report_over(store, program, held_contacts(session, store));

@@ -31,11 +31,6 @@ constexpr auto json_record(json::type_t<NotesWritten>) {
 // The installed catalogs of the logbook, by program name.
 programs::CatalogLookup logbook_catalogs(store::Store& store);
 
-// The credit input digest of the contacts of a cache record, worked out
-// once for the record and kept in the session.
-std::string credit_digest_of(session::Session& session, store::Store& store,
-                             const std::shared_ptr<const contact_cache::ContactCache>& cache);
-
 // Over the contacts of the session's cache; the completion of the
 // evaluation is kept there for the completion pages of the same contacts.
 json::Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request);

@@ -1,5 +1,6 @@
 #include "handlers/programs/library.hpp"
 
+#include "handlers/award_cache.hpp"
 #include "handlers/programs/evaluate.hpp"
 #include "programs/install.hpp"
 #include "programs/program_list.hpp"

@@ -151,6 +151,13 @@ LookupAnswersCleared clear_lookup_answers(session::Session& session) {
     return {static_cast<std::uint64_t>(logbooks::clear_cached_lookup_profiles(store))};
 }
 
+std::vector<LookupAccountView> lookup_account_views(store::Store& store) {
+    std::vector<LookupAccountView> out;
+    for (const auto& account : logbooks::load_lookup_accounts(store))
+        out.push_back(LookupAccountView{account.provider, account.username});
+    return out;
+}
+
 void clear_lookup_cache(session::Session& session) {
     session.slot<LookupClients>().with([](LookupClientMap& clients) { clients.clear(); });
 }

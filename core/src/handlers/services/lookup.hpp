@@ -14,6 +14,7 @@
 #include "model/lookup_records.hpp"
 #include "requests/services.hpp"
 #include "session/session.hpp"
+#include "store/store.hpp"
 
 namespace korvale::handlers {
 
@@ -32,6 +33,21 @@ constexpr auto json_record(json::type_t<LookupReply>) {
                            json::field("sources", &R::sources), json::field("cached_fields", &R::cached_fields),
                            json::optional("cache_observed_at", &R::cache_observed_at));
 }
+
+// A callbook account as replies show it: never its secret.
+struct LookupAccountView {
+    model::Provider provider = model::Provider::qrz;
+    std::string username;
+    bool operator==(const LookupAccountView&) const = default;
+};
+
+constexpr auto json_record(json::type_t<LookupAccountView>) {
+    return json::record<LookupAccountView>("LookupAccountView", json::field("provider", &LookupAccountView::provider),
+                                           json::field("username", &LookupAccountView::username));
+}
+
+// The logbook's callbook accounts in the order they are asked.
+std::vector<LookupAccountView> lookup_account_views(store::Store& store);
 
 // The stored answers forgotten, so that none stands in for a directory.
 struct LookupAnswersCleared {

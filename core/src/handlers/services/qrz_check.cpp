@@ -8,12 +8,12 @@
 #include "cty/callsign_country.hpp"
 #include "handlers/messages.hpp"
 #include "handlers/services/reviews.hpp"
-#include "handlers/station/presets.hpp"
 #include "logbooks/batches.hpp"
 #include "model/log_filter.hpp"
 #include "qrz/check_messages.hpp"
 #include "qrz/import.hpp"
 #include "qrz/trash.hpp"
+#include "store/presets.hpp"
 #include "store/settings.hpp"
 
 namespace korvale::handlers {
@@ -108,7 +108,7 @@ QrzImportReply handle_qrz_import_missing(session::Session& session, const reques
     }();
     for (model::Qso& q : contacts) cty::cty_fill_fields(q);
     if (request.activity) {
-        const model::Preset profile = find_work_profile(store, *request.activity);
+        const model::Preset profile = store::find_work_profile(store, *request.activity);
         for (model::Qso& q : contacts) {
             q.fields[std::string(model::kActivityIdField)] = profile.id.to_string();
             q.fields[std::string(model::kActivityNameField)] = profile.name;

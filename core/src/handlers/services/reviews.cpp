@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "base/error.hpp"
 #include "json/json.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -57,6 +58,18 @@ std::optional<ReviewSummary> read_review_summary(store::Connection& connection, 
     if (const json::Value* answer = stored->is_object() ? stored->find("answer") : nullptr) summary.answer = *answer;
     summary.count = review_decision_count(service, summary.answer);
     return summary;
+}
+
+std::uint64_t open_review_decisions(store::Connection& connection) {
+    std::uint64_t open = 0;
+    for (std::string_view service : kReviewServices) {
+        try {
+            if (auto summary = read_review_summary(connection, service)) open += summary->count;
+        } catch (const Error&) {
+            // an unreadable report adds nothing
+        }
+    }
+    return open;
 }
 
 ReviewBriefs handle_reviews(session::Session& session) {

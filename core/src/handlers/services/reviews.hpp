@@ -50,6 +50,10 @@ void store_review_report(store::Connection& connection, std::string_view service
 // None when no report is stored; a row that does not read fails.
 std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service);
 
+// The decisions every stored report still waits for, as the log's counts
+// show them; a report that does not read adds nothing.
+std::uint64_t open_review_decisions(store::Connection& connection);
+
 // The request reviews: {"eqsl"|"lotw"|"qrz": {at, count}} for the services
 // with a stored report; the first report that does not read fails it.
 ReviewBriefs handle_reviews(session::Session& session);

@@ -1,12 +1,6 @@
 #include "handlers/station/presets.hpp"
 
-#include <span>
-#include <vector>
-
-#include "base/error.hpp"
-#include "handlers/messages.hpp"
 #include "handlers/station/station_workers.hpp"
-#include "model/selections.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -17,13 +11,6 @@ void place_when_given(store::Store& store, const Uuid& id, const std::optional<b
 }
 
 }  // namespace
-
-model::Preset find_work_profile(store::Store& store, const Uuid& id) {
-    const std::vector<model::Preset> presets = store::list_presets(store.connection);
-    const model::Preset* found = model::find_preset_by_id(std::span<const model::Preset>(presets), id);
-    if (!found) throw Error(messages::no_such_work_profile());
-    return *found;
-}
 
 void save_preset(session::Session& session, const requests::SavePreset& request) {
     store::Store store = open_joined_store(session);

@@ -6,16 +6,11 @@
 // transaction: a step that fails ends the request with its error, and what
 // the earlier steps wrote stays written.
 #include "base/ids.hpp"
-#include "model/preset.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
-
-// The live work profile with that id; "there is no such work profile"
-// without one.
-model::Preset find_work_profile(store::Store& store, const Uuid& id);
 
 // A new preset, then its place when `here` is given. Neither activates it
 // nor touches the workers.

@@ -9,7 +9,7 @@
 #include "base/messages.hpp"
 #include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/station/station_workers.hpp"
 #include "logbooks/registry.hpp"
@@ -59,7 +59,7 @@ protected:
         run_request(*s, requests::Init{name, false, std::nullopt, false});
         return s;
     }
-    static handlers::Snapshot snapshot(session::Session& s) { return handlers::handle_snapshot(s); }
+    static dispatch::Snapshot snapshot(session::Session& s) { return dispatch::handle_snapshot(s); }
     static bool idle(session::Session& s) {
         const auto now = snapshot(s);
         return now.rig.status == hamlib_client::rig::Status{} && now.rotor.status == hamlib_client::rotor::Status{} &&

@@ -129,7 +129,7 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
     EXPECT_EQ(json::to_compact(*run_request(session(), marks).find("gain")),
               R"([{"digest":")" + hunter + R"(","gain":"done","station":"SP5ABC"}])");
 
-    const json::Value snapshot = run_request(session(), Snapshot{});
+    const json::Value snapshot = run_request(session(), requests::Snapshot{});
     ASSERT_EQ(snapshot.find("programs")->size(), 2u);
     EXPECT_EQ(snapshot.find("programs")->items()[0].find("station_callsign")->as_string(), "SP5ABC");
     // With the envelope the page needs to trust the program and export by it.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/dispatch.hpp"
+#include "dispatch/snapshot.hpp"
 #include "dispatch/support.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/station/station_workers.hpp"
 #include "handlers/station_status.hpp"
@@ -39,7 +39,7 @@ public:
 
 protected:
     json::Value run(requests::Request request) { return run_request(session(), std::move(request)); }
-    handlers::Snapshot snapshot() { return handlers::handle_snapshot(session()); }
+    dispatch::Snapshot snapshot() { return dispatch::handle_snapshot(session()); }
     static model::rig::Preferences rig_at(std::uint16_t port, bool tune = false) {
         model::rig::Preferences p;
         p.enabled = true;

@@ -12,7 +12,7 @@
 #include "base/hash.hpp"
 #include "composition/session_services.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "dispatch/snapshot.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"

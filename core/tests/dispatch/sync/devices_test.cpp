@@ -12,7 +12,7 @@
 #include "composition/session_services.hpp"
 #include "crypto/keys.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "dispatch/snapshot.hpp"
 #include "logbooks/membership.hpp"
 #include "network/relay_url.hpp"
 #include "store/authorize.hpp"

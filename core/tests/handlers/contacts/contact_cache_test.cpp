@@ -15,9 +15,9 @@
 #include "composition/support/session_fixture.hpp"
 #include "contact_cache/marks.hpp"
 #include "contact_cache/row_columns.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/contacts/history.hpp"
 #include "handlers/contacts/rows.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "json/json.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
@@ -225,14 +225,14 @@ TEST_F(ContactCacheTest, TheIndexFindsEveryViewAfterRefreshesThatAdd) {
 
 TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
     write(a_, model::delete_change());
-    const LogCounts without = handle_snapshot(session()).counts;
+    const dispatch::LogCounts without = dispatch::handle_snapshot(session()).counts;
     cache();
     write(b_, model::delete_change());
-    const LogCounts with = handle_snapshot(session()).counts;
+    const dispatch::LogCounts with = dispatch::handle_snapshot(session()).counts;
     composition::HandledSession bare(folder(), identities_.store);
-    const LogCounts table = handle_snapshot(bare).counts;
-    EXPECT_EQ(without, (LogCounts{2, 0, 1, 0}));
-    EXPECT_EQ(with, (LogCounts{1, 0, 2, 0}));
+    const dispatch::LogCounts table = dispatch::handle_snapshot(bare).counts;
+    EXPECT_EQ(without, (dispatch::LogCounts{2, 0, 1, 0}));
+    EXPECT_EQ(with, (dispatch::LogCounts{1, 0, 2, 0}));
     EXPECT_EQ(table, with);
 }
 

@@ -15,9 +15,9 @@
 #include "composition/session_services.hpp"
 #include "composition/support/session_fixture.hpp"
 #include "crypto/identity.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/backup.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/repair.hpp"
 #include "store/authorize.hpp"
 #include "support/error_of.hpp"
@@ -151,7 +151,7 @@ TEST_F(DamagedStore, TheReadThatFindsDamageTellsThePage) {
         composition::tell_the_page_of_damaged_views(*session_);
         notices = 0;
     };
-    const auto active = [&] { return handle_snapshot(session()).counts.active; };
+    const auto active = [&] { return dispatch::handle_snapshot(session()).counts.active; };
     const auto newest = [&] {
         store::Store s = open();
         requests::Rows r;

@@ -168,53 +168,6 @@ TEST_F(Lifecycle, ReadLogbookNameOfAnUnreadableDatabaseFails) {
     EXPECT_NE(error_of([&] { read_logbook_name(session()); }), "no error");
 }
 
-TEST(RemovalSummary, CountsOtherUnrevokedDevicesAndWhetherOneHoldsEverything) {
-    const crypto::Device self{new_uuid_v4(), "shack", "k", "t"};
-    auto other = [] { return crypto::Device{new_uuid_v4(), "portable", "k", "t"}; };
-    auto entry = [](crypto::Device device, bool revoked, std::optional<session::PeerSyncStatus> sync) {
-        DeviceStatus status;
-        status.device = std::move(device);
-        status.revoked = revoked;
-        status.sync = std::move(sync);
-        return status;
-    };
-    const session::PeerSyncStatus confirmed{true, 5, std::nullopt, 4, 0};
-    const session::PeerSyncStatus behind{true, 5, std::nullopt, 4, 2};
-    const session::PeerSyncStatus never{false, 5, "timeout", std::nullopt, 0};
-
-    const struct {
-        const char* what;
-        std::optional<crypto::Device> device;
-        std::vector<DeviceStatus> devices;
-        std::uint64_t count;
-        bool elsewhere;
-    } cases[] = {
-        {"only this device", self, {entry(self, false, confirmed)}, 0, false},
-        {"the only other device revoked", self, {entry(self, false, {}), entry(other(), true, confirmed)}, 0, false},
-        {"another device confirmed with nothing pending",
-         self,
-         {entry(self, false, {}), entry(other(), false, confirmed)},
-         1,
-         true},
-        {"others behind or never confirmed",
-         self,
-         {entry(other(), false, behind), entry(other(), false, never), entry(other(), false, {})},
-         3,
-         false},
-        {"no device identity: every unrevoked entry counts", std::nullopt, {entry(self, false, {})}, 1, false},
-    };
-    for (const auto& c : cases) {
-        Snapshot snapshot;
-        snapshot.logbook = "Field day";
-        snapshot.counts = LogCounts{12, 1, 3, 0};
-        snapshot.can_invite = true;
-        snapshot.device = c.device;
-        snapshot.devices = c.devices;
-        EXPECT_EQ(removal_summary(snapshot), (logbooks::LogbookSummary{"Field day", 12, c.count, c.elsewhere, true}))
-            << c.what;
-    }
-}
-
 TEST_F(Lifecycle, RemovalSummaryOfARealLogbook) {
     init("shack", false, "Field day");
     EXPECT_EQ(session().removal_summary_snapshot(), (logbooks::LogbookSummary{"Field day", 0, 0, false, true}));

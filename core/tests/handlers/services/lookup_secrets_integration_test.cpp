@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "composition/support/session_fixture.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/fetcher_slot.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/services/lookup.hpp"
 #include "http/web_fetch.hpp"
 #include "lookup/directory.hpp"
@@ -65,7 +65,7 @@ protected:
     void connect(requests::Provider p, std::string password) {
         note([&] {
             set_lookup(session(), {p, "sp5abc", SecretBytes::from_text(password), true});
-            return snapshot_to_value(handle_snapshot(session()));
+            return dispatch::snapshot_to_value(dispatch::handle_snapshot(session()));
         });
     }
     void ask() {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "composition/support/session_fixture.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "dispatch/snapshot.hpp"
 #include "handlers/station/wsjtx_listener.hpp"
 #include "handlers/station_status.hpp"
 #include "store/meta_keys.hpp"
@@ -83,7 +83,7 @@ TEST_F(WsjtxRequest, EachCallRestartsTheListenerAndOffStopsIt) {
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, on.port));
     ASSERT_TRUE(eventually([&] { return status().client.has_value(); }));
     // The snapshot shows both halves.
-    const Snapshot snapshot = handle_snapshot(session());
+    const dispatch::Snapshot snapshot = dispatch::handle_snapshot(session());
     EXPECT_EQ(snapshot.wsjtx.preferences, on);
     EXPECT_EQ(snapshot.wsjtx.status.version, "2.6.1");
 
@@ -133,7 +133,7 @@ TEST_F(WsjtxRequest, APortAnotherProgramHoldsFailsWithTheSettingsStoredAndTheRea
     EXPECT_EQ(stored(), (wsjtx::Preferences{true, held, ""}));
     EXPECT_FALSE(status().listening);
     EXPECT_EQ(status().error, message + ": Address already in use (os error 98)");
-    EXPECT_EQ(handle_snapshot(session()).wsjtx.status.error, status().error);
+    EXPECT_EQ(dispatch::handle_snapshot(session()).wsjtx.status.error, status().error);
     holder.release();
     // The old listener was stopped, and no new one runs.
     EXPECT_FALSE(session().slot<handlers::WsjtxListener>().with([](auto& slot) { return slot.has_value(); }));

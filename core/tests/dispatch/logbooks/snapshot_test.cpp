@@ -1,4 +1,4 @@
-#include "handlers/logbooks/snapshot.hpp"
+#include "dispatch/snapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,14 @@
 #include "sync/support/member_pair.hpp"
 #include "sync/support/memory_round.hpp"
 
-namespace korvale::handlers {
+namespace korvale::dispatch {
 namespace {
 
 namespace meta_key = store::meta_key;
+using handlers::DeviceStatus;
+using handlers::kUnsentShown;
+using handlers::LookupAccountView;
+using handlers::UnsentContact;
 using testing_support::error_of;
 
 // The members in the order the reply encoding declares them.
@@ -276,15 +280,6 @@ TEST_F(SnapshotTest, ReviewCountsAddTheStoredReports) {
     EXPECT_EQ(take().counts.review, 7u);  // 6 from qrz, 1 from lotw, none stored for eqsl
 }
 
-TEST(ReviewDecisionCount, PerService) {
-    const json::Value eqsl = json::parse_value(R"({"unpaired":[1,2],"rejected":[3],"ambiguous":{}})");
-    EXPECT_EQ(review_decision_count("eqsl", eqsl), 3u);
-    EXPECT_EQ(review_decision_count("eqsl", json::parse_value(R"({"unpaired":[1]})")), 1u);
-    EXPECT_EQ(review_decision_count("qrz", json::parse_value(R"({"not_in_log_count":-2,"same_day":[1]})")), 1u);
-    EXPECT_EQ(review_decision_count("other", eqsl), 0u);
-    EXPECT_EQ(review_decision_count("lotw", json::Value(nullptr)), 0u);
-}
-
 TEST_F(SnapshotTest, StationStatusCopiesAndPoisonedLocks) {
     session().slot<handlers::StationStatus>().rig.with([](hamlib_client::rig::Status& s) {
         s.polling = true;
@@ -387,75 +382,51 @@ TEST_F(SnapshotTest, TheDeviceListJoinsGrantsPeersRevocationsAndSyncRows) {
     EXPECT_FALSE(own.revoked || own.hidden || own.address);
 }
 
-TEST(PairingStatus, WindowAndAttempts) {
-    session::ConnectionState state;
-    state.pairing_code = "123456";
-    state.p2p_address = "p2p://route";
-    state.pairing_deadline_ns = 10'500'000'000;
-    state.pending_pairing = pairing::PendingPairing{"042", crypto::Device{}};
-    state.asking = pairing::PairingAsking::authenticated;
-    state.pairing_failure = "refused";
+TEST(RemovalSummary, CountsOtherUnrevokedDevicesAndWhetherOneHoldsEverything) {
+    const crypto::Device self{new_uuid_v4(), "shack", "k", "t"};
+    auto other = [] { return crypto::Device{new_uuid_v4(), "portable", "k", "t"}; };
+    auto entry = [](crypto::Device device, bool revoked, std::optional<session::PeerSyncStatus> sync) {
+        DeviceStatus status;
+        status.device = std::move(device);
+        status.revoked = revoked;
+        status.sync = std::move(sync);
+        return status;
+    };
+    const session::PeerSyncStatus confirmed{true, 5, std::nullopt, 4, 0};
+    const session::PeerSyncStatus behind{true, 5, std::nullopt, 4, 2};
+    const session::PeerSyncStatus never{false, 5, "timeout", std::nullopt, 0};
 
-    const PairingStatus open = pairing_status(state, 1'000'000'000);
-    EXPECT_EQ(open.code, "123456");
-    EXPECT_EQ(open.addresses, std::vector<std::string>{"p2p://route"});
-    EXPECT_EQ(open.open_seconds, 9);
-    EXPECT_EQ(open.attempts_remaining, 5);
-
-    const PairingStatus closed = pairing_status(state, 10'500'000'000);
-    EXPECT_FALSE(closed.code);
-    EXPECT_TRUE(closed.addresses.empty());
-    EXPECT_FALSE(closed.open_seconds);
-    EXPECT_EQ(closed.pending, state.pending_pairing);
-    EXPECT_EQ(closed.asking, pairing::PairingAsking::authenticated);
-    EXPECT_EQ(closed.failed, "refused");
-    EXPECT_EQ(member(json::to_value(closed), "asking").as_string(), "authenticated");
-
-    for (const auto& [failed, left] : std::vector<std::pair<std::uint32_t, int>>{{0, 5}, {4, 1}, {5, 0}, {6, 0}}) {
-        state.failed_pairing_attempts = failed;
-        EXPECT_EQ(pairing_status(state, 0).attempts_remaining, left) << failed;
+    const struct {
+        const char* what;
+        std::optional<crypto::Device> device;
+        std::vector<DeviceStatus> devices;
+        std::uint64_t count;
+        bool elsewhere;
+    } cases[] = {
+        {"only this device", self, {entry(self, false, confirmed)}, 0, false},
+        {"the only other device revoked", self, {entry(self, false, {}), entry(other(), true, confirmed)}, 0, false},
+        {"another device confirmed with nothing pending",
+         self,
+         {entry(self, false, {}), entry(other(), false, confirmed)},
+         1,
+         true},
+        {"others behind or never confirmed",
+         self,
+         {entry(other(), false, behind), entry(other(), false, never), entry(other(), false, {})},
+         3,
+         false},
+        {"no device identity: every unrevoked entry counts", std::nullopt, {entry(self, false, {})}, 1, false},
+    };
+    for (const auto& c : cases) {
+        Snapshot snapshot;
+        snapshot.logbook = "Field day";
+        snapshot.counts = LogCounts{12, 1, 3, 0};
+        snapshot.can_invite = true;
+        snapshot.device = c.device;
+        snapshot.devices = c.devices;
+        EXPECT_EQ(removal_summary(snapshot), (logbooks::LogbookSummary{"Field day", 12, c.count, c.elsewhere, true}))
+            << c.what;
     }
-}
-
-TEST(PendingCount, SumsWhatTheConfirmedVectorLacks) {
-    const Uuid a = new_uuid_v4(), b = new_uuid_v4(), c = new_uuid_v4();
-    const std::map<Uuid, store::Frontier> local{{a, {10, ""}}, {b, {3, ""}}, {c, {4, ""}}};
-    store::KnowledgeVector confirmed;
-    confirmed.devices[a] = {7, ""};  // 3 behind
-    confirmed.devices[b] = {5, ""};  // ahead: counts 0
-    EXPECT_EQ(pending_count(local, confirmed), 3u + 0u + 4u);
-}
-
-class BackupWarning : public ::testing::Test {
-protected:
-    void write(std::string_view text) {
-        std::filesystem::create_directories(dir_.path());
-        std::ofstream(dir_.path() / "backup.json") << text;
-    }
-    std::optional<std::string> warning(std::int64_t now) { return backup_warning(dir_.path(), UtcTime{now, 0}); }
-    void SetUp() override { set_message_language(1); }
-    void TearDown() override { set_message_language(0); }
-
-    store::testing::TempFolder dir_;
-};
-
-TEST_F(BackupWarning, AWeekOldBackupAndAFailedOne) {
-    EXPECT_FALSE(warning(0));  // no file
-    write("not json");
-    EXPECT_FALSE(warning(0));
-    write(R"({"logbooks":{"00000000-0000-4000-8000-000000000001":{"name":"Home","at":1000}}})");
-    EXPECT_EQ(warning(1000 + 604'800), "The logbook Home has had no backup for a week.");
-    EXPECT_FALSE(warning(1000 + 604'799));
-    // a failure wins over a stale backup listed before it
-    write(R"({"folder":"/b","logbooks":{"00000000-0000-4000-8000-000000000001":{"name":"Home","at":1000},)"
-          R"("00000000-0000-4000-8000-000000000002":{"name":"Club","error":"disk full","extra":1}}})");
-    EXPECT_EQ(warning(1000 + 604'800), "The backup of the logbook Club failed.");
-    // a failure while the folder was missing only leaves the week warning
-    write(R"({"logbooks":{"00000000-0000-4000-8000-000000000002":{"name":"Club","error":"gone","missing":true,)"
-          R"("at":0}}})");
-    EXPECT_EQ(warning(604'800), "The logbook Club has had no backup for a week.");
-    set_message_language(0);
-    EXPECT_EQ(warning(604'800), "Dziennik Club nie ma kopii zapasowej od tygodnia.");
 }
 
 TEST(SnapshotEncoding, APathThatIsNoUtf8FailsTheConversion) {
@@ -465,4 +436,4 @@ TEST(SnapshotEncoding, APathThatIsNoUtf8FailsTheConversion) {
 }
 
 }  // namespace
-}  // namespace korvale::handlers
+}  // namespace korvale::dispatch

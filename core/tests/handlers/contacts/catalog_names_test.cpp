@@ -5,9 +5,9 @@
 #include <string>
 
 #include "catalog/installed.hpp"
+#include "catalog/reference_names.hpp"
 #include "composition/support/session_fixture.hpp"
 #include "handlers/contacts/mark_requests.hpp"
-#include "handlers/programs/catalog_names.hpp"
 #include "json/json.hpp"
 
 namespace korvale::handlers {
@@ -23,6 +23,9 @@ using CatalogNames = testing::SessionTest;
 
 TEST_F(CatalogNames, FamilyNamesShareOneCachedIndexUntilTheCatalogChanges) {
     store::Store store = open();
+    const auto reference_catalog_names = [&](session::Session& session, store::Store& s, std::string_view program) {
+        return catalog::reference_catalog_names(session.slot<catalog::ReferenceNamesCache>(), s, program);
+    };
     catalog::install_catalog(store, catalog_file("WWFF", "wwff.co"));
     catalog::install_catalog(store, catalog_file("SOTA", "sota"));
     const auto wwff = reference_catalog_names(session(), store, "WWFF");
