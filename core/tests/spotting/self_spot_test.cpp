@@ -199,6 +199,43 @@ TEST_F(SelfSpot, PostsOnlyWhenAskedAndTheFormIsClean) {
     EXPECT_EQ(json::write_sorted(*sent.find("outcome")), R"({"status":"accepted"})");
 }
 
+// The page reads the answer's members by name, in this order and form:
+// the body in key order, the outcome null until a post, its message only
+// when not accepted.
+TEST_F(SelfSpot, AnswerMembersAsThePageReadsThem) {
+    const std::string url = "https://spots.example:8443/spot";
+    const std::string body =
+        R"({"body":{"activator":"SP9ABC/P","comments":"QRV","frequency":"14285.5","mode":"SSB","reference":"SP-0123",)"
+        R"("source":"korvale","spotter":"SP9XYZ"},"problems":[],)";
+    const std::string tail = R"(,"server":"spots.example:8443","test_server":false})";
+    const auto answering = [](SpotReply reply) {
+        return SpotSender{[reply](const std::string&, const std::string&) { return reply; }};
+    };
+    struct Case {
+        bool send;
+        SpotReply reply;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {false, {}, "null"},
+        {true, {SpotReply::Kind::answered, 201, ""}, R"({"status":"accepted"})"},
+        {true, {SpotReply::Kind::answered, 400, R"({"message":"Duplicate"})"}, R"({"status":"rejected","message":"Duplicate"})"},
+        {true, {SpotReply::Kind::not_sent, 0, "offline"}, R"({"status":"not_sent","message":"offline"})"},
+        {true, {SpotReply::Kind::unknown, 0, "broke"}, R"({"status":"unknown","message":"broke"})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::to_compact(post_pota_spot(valid_spot(), c.send, answering(c.reply), url)),
+                  body + R"("outcome":)" + c.outcome + tail)
+            << c.outcome;
+
+    Spot without_park = valid_spot();
+    without_park.reference = "";
+    EXPECT_EQ(json::to_compact(post_pota_spot(without_park, true, answering({}), url)),
+              R"({"body":{"activator":"SP9ABC/P","comments":"QRV","frequency":"14285.5","mode":"SSB","reference":"",)"
+              R"("source":"korvale","spotter":"SP9XYZ"},"problems":["A POTA reference looks like SP-0123."],"outcome":null)" +
+                  tail);
+}
+
 // A client that answers as told and keeps the request it was given.
 struct FakeClient {
     FakeClient(std::expected<http::Outcome, http::Failure> r, std::vector<std::string> p = {})
