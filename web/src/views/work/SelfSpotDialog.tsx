@@ -77,7 +77,7 @@ function useSpotCheck(spot: SpotForm, key: string) {
     onWait: drop,
     ask: () =>
       load(
-        () => sendSpot(spot, false) as Promise<SpotAnswer>,
+        () => sendSpot(spot, false),
         (answer) => {
           setCheck(answer);
           setCheckError('');
@@ -114,7 +114,7 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
   const send = async () => {
     if (!canSend) return;
     await perform(async () => {
-      const answer = (await sendSpot(spot, true)) as SpotAnswer;
+      const answer = await sendSpot(spot, true);
       setCheck(answer);
       setSent({ key, outcome: answer.outcome });
       if (answer.outcome?.status === 'accepted') recordSelfSpot(answer.body.activator, answer.body.reference);
