@@ -26,6 +26,11 @@ TEST(SpotCommand, ACheckAnswersProblemsAndBodyInKeyOrder) {
     EXPECT_TRUE(v.find("problems")->items().empty());
     EXPECT_FALSE(v.find("test_server")->as_bool());
     EXPECT_TRUE(r.body().starts_with(R"({"body":)")) << r.body();
+    // The answer's members in the order the page has always had them.
+    EXPECT_EQ(r.body(),
+              R"({"body":{"activator":"SP9ABC","comments":"","frequency":"7074.25","mode":"FT8","reference":"SP-0123",)"
+              R"("source":"korvale","spotter":"SP9XYZ"},"problems":[],"outcome":null,"server":"api.pota.app",)"
+              R"("test_server":false})");
 
     // With problems, send true posts nothing and says why.
     r = shell.call("spot", R"({"spot":{"activator":"","spotter":"SP9XYZ","frequency_hz":0,"mode":"",)"

@@ -45,7 +45,8 @@ using Roots = std::tuple<model::QsoView, model::Variant, model::Change, model::Q
                          logbooks::LogbookEntry,    // the logbooks command's list
                          logbooks::LogbookSummary,  // logbook_removal
                          handlers::PathChoice,      // the pick commands
-                         spotting::SpotList>;       // heard
+                         spotting::SpotList,        // heard
+                         spotting::SpotAnswer>;     // spot
 
 std::string declarations() {
     ts_types::Declarations d;
@@ -66,6 +67,7 @@ std::string declarations() {
     d.rename<claim::SignedMatchProof>("SignedMatchProof");
     d.rename<claim::SignedPeerLink>("SignedPeerLink");
     d.rename<catalog::Entry>("CatalogEntry");
+    d.rename<spotting::SpotOutcome::Status>("SpotStatus");
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
     // A selection reads either of its two forms.
     d.spell<requests::ContactSelection>(

@@ -165,28 +165,14 @@ SpotOutcome read_spot_status(const SpotReply& reply) {
     return {Status::unknown, format(kAnswered, status)};
 }
 
-json::Value serialize_spot_outcome(const SpotOutcome& outcome) {
-    static constexpr std::string_view kNames[] = {"accepted", "rejected", "not_sent", "unknown"};
-    std::vector<json::Member> members{{"status", json::Value(kNames[static_cast<std::size_t>(outcome.status)])}};
-    if (outcome.status != SpotOutcome::Status::accepted) members.push_back({"message", json::Value(outcome.message)});
-    return json::Value::object(std::move(members));
-}
-
 std::string spot_url() { return http::service_base(http::Service::pota) + "/spot"; }
 
-json::Value post_pota_spot(const Spot& spot, bool send, const SpotSender& sender, const std::string& url) {
-    std::vector<std::string> problems = check_spot_form(spot);
+SpotAnswer post_pota_spot(const Spot& spot, bool send, const SpotSender& sender, const std::string& url) {
     const PotaSpot body = build_pota_spot(spot);
-    json::Value outcome;
-    if (send && problems.empty())
-        outcome = serialize_spot_outcome(read_spot_status(sender.send(url, json::to_compact(body))));
-    std::vector<json::Value> problem_values;
-    for (auto& p : problems) problem_values.emplace_back(std::move(p));
-    return json::Value::object({{"body", json::to_value(body)},
-                                {"problems", json::Value::array(std::move(problem_values))},
-                                {"outcome", std::move(outcome)},
-                                {"server", json::Value(host_of(url))},
-                                {"test_server", json::Value(false)}});
+    SpotAnswer answer{json::Written<PotaSpot>(body), check_spot_form(spot), std::nullopt, std::string(host_of(url)),
+                      false};
+    if (send && answer.problems.empty()) answer.outcome = read_spot_status(sender.send(url, json::to_compact(body)));
+    return answer;
 }
 
 SpotReply post_spot_exchange(const http::Client& client, const std::string& url, const std::string& body,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,16 +84,40 @@ struct SpotReply {
 struct SpotOutcome {
     enum class Status { accepted, rejected, not_sent, unknown };
     Status status = Status::accepted;
-    std::string message;  // empty when accepted
+    std::string message;  // empty when accepted, and only then
     bool operator==(const SpotOutcome&) const = default;
 };
+constexpr auto json_enum(json::type_t<SpotOutcome::Status>) {
+    using S = SpotOutcome::Status;
+    return json::enumeration<S>(
+        {{S::accepted, "accepted"}, {S::rejected, "rejected"}, {S::not_sent, "not_sent"}, {S::unknown, "unknown"}});
+}
+constexpr auto json_record(json::type_t<SpotOutcome>) {
+    return json::record<SpotOutcome>("SpotOutcome", json::field("status", &SpotOutcome::status),
+                                     json::field("message", &SpotOutcome::message).omit_if_empty());
+}
 
 SpotOutcome read_spot_status(const SpotReply& reply);
 // The service's own words in an answer: a JSON string, or the string
 // "message" or else "error" member of an object, else the whole text;
 // trimmed and cut to 200 characters.
 std::string spot_service_message(std::string_view text);
-json::Value serialize_spot_outcome(const SpotOutcome& outcome);
+
+// The answer of the self-spot command, written in field order (the body in
+// key order).
+struct SpotAnswer {
+    json::Written<PotaSpot> body;
+    std::vector<std::string> problems;
+    std::optional<SpotOutcome> outcome;  // null unless posted
+    std::string server;                  // the host the post goes to
+    bool test_server = false;
+};
+constexpr auto json_record(json::type_t<SpotAnswer>) {
+    return json::record<SpotAnswer>(
+        "SpotAnswer", json::field("body", &SpotAnswer::body), json::field("problems", &SpotAnswer::problems),
+        json::optional("outcome", &SpotAnswer::outcome), json::field("server", &SpotAnswer::server),
+        json::field("test_server", &SpotAnswer::test_server));
+}
 
 // How a post is made; tests put their own in.
 struct SpotSender {
@@ -105,7 +130,7 @@ std::string spot_url();
 // The whole self-spot command: problems and body always; with send and no
 // problems, one post through the sender and its outcome. The answer's
 // `server` is the host of url.
-json::Value post_pota_spot(const Spot& spot, bool send, const SpotSender& sender, const std::string& url = spot_url());
+SpotAnswer post_pota_spot(const Spot& spot, bool send, const SpotSender& sender, const std::string& url = spot_url());
 
 struct SpotLimits {
     std::chrono::milliseconds total{15000};

@@ -30,8 +30,8 @@ protected:
 
     // The outcome of one post to url, as the spot command answers it.
     std::string outcome(const std::string& url, SpotLimits limits = {}) {
-        const json::Value answer =
-            post_pota_spot(spot(), true, http_spot_sender(http::curl_client_trusting(ca_.ca_file()), limits), url);
+        const json::Value answer = json::to_tree(
+            post_pota_spot(spot(), true, http_spot_sender(http::curl_client_trusting(ca_.ca_file()), limits), url));
         return json::write_sorted(*answer.find("outcome"));
     }
     static std::string expect(std::string_view status, std::string_view message = {}) {
@@ -109,7 +109,7 @@ TEST_F(SelfSpotPost, APreviewOrAFormWithProblemsNeverConnects) {
     Spot without_park = spot();
     without_park.reference = "";
     post_pota_spot(spot(), false, sender, pota_.url("/spot"));
-    const json::Value refused = post_pota_spot(without_park, true, sender, pota_.url("/spot"));
+    const json::Value refused = json::to_tree(post_pota_spot(without_park, true, sender, pota_.url("/spot")));
     EXPECT_TRUE(refused.find("outcome")->is_null());
     EXPECT_TRUE(pota_.requests().empty());
 }

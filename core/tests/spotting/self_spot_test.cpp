@@ -161,8 +161,8 @@ TEST_F(SelfSpot, StatusToOutcome) {
     };
     for (const auto& [reply, outcome] : cases) EXPECT_EQ(read_spot_status(reply), outcome) << reply.status;
 
-    EXPECT_EQ(json::write_compact(serialize_spot_outcome({S::accepted, ""})), R"({"status":"accepted"})");
-    EXPECT_EQ(json::write_compact(serialize_spot_outcome({S::not_sent, "m"})),
+    EXPECT_EQ(json::write_compact(json::to_tree(SpotOutcome{S::accepted, ""})), R"({"status":"accepted"})");
+    EXPECT_EQ(json::write_compact(json::to_tree(SpotOutcome{S::not_sent, "m"})),
               R"({"status":"not_sent","message":"m"})");
     set_message_language(0);
     EXPECT_EQ(read_spot_status({K::answered, 503, ""}).message, "POTA odpowiedziało HTTP 503.");
@@ -177,7 +177,7 @@ TEST_F(SelfSpot, PostsOnlyWhenAskedAndTheFormIsClean) {
     }};
     const std::string url = "https://spots.example:8443/spot";
 
-    const json::Value preview = post_pota_spot(valid_spot(), false, sender, url);
+    const json::Value preview = json::to_tree(post_pota_spot(valid_spot(), false, sender, url));
     EXPECT_TRUE(posts.empty());
     EXPECT_TRUE(preview.find("outcome")->is_null());
     EXPECT_TRUE(preview.find("problems")->items().empty());
@@ -187,16 +187,56 @@ TEST_F(SelfSpot, PostsOnlyWhenAskedAndTheFormIsClean) {
 
     Spot without_park = valid_spot();
     without_park.reference = "";
-    const json::Value refused = post_pota_spot(without_park, true, sender, url);
+    const json::Value refused = json::to_tree(post_pota_spot(without_park, true, sender, url));
     EXPECT_TRUE(posts.empty());
     EXPECT_TRUE(refused.find("outcome")->is_null());
     EXPECT_EQ(refused.find("problems")->items().size(), 1u);
 
-    const json::Value sent = post_pota_spot(valid_spot(), true, sender, url);
+    const json::Value sent = json::to_tree(post_pota_spot(valid_spot(), true, sender, url));
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].first, url);
     EXPECT_EQ(posts[0].second, json::to_compact(build_pota_spot(valid_spot())));
     EXPECT_EQ(json::write_sorted(*sent.find("outcome")), R"({"status":"accepted"})");
+}
+
+// The page reads the answer's members by name, in this order and form:
+// the body in key order, the outcome null until a post, its message only
+// when not accepted.
+TEST_F(SelfSpot, AnswerMembersAsThePageReadsThem) {
+    const std::string url = "https://spots.example:8443/spot";
+    const std::string body =
+        R"({"body":{"activator":"SP9ABC/P","comments":"QRV","frequency":"14285.5","mode":"SSB","reference":"SP-0123",)"
+        R"("source":"korvale","spotter":"SP9XYZ"},"problems":[],)";
+    const std::string tail = R"(,"server":"spots.example:8443","test_server":false})";
+    const auto answering = [](SpotReply reply) {
+        return SpotSender{[reply](const std::string&, const std::string&) { return reply; }};
+    };
+    struct Case {
+        bool send;
+        SpotReply reply;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {false, {}, "null"},
+        {true, {SpotReply::Kind::answered, 201, ""}, R"({"status":"accepted"})"},
+        {true,
+         {SpotReply::Kind::answered, 400, R"({"message":"Duplicate"})"},
+         R"({"status":"rejected","message":"Duplicate"})"},
+        {true, {SpotReply::Kind::not_sent, 0, "offline"}, R"({"status":"not_sent","message":"offline"})"},
+        {true, {SpotReply::Kind::unknown, 0, "broke"}, R"({"status":"unknown","message":"broke"})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::to_compact(json::to_tree(post_pota_spot(valid_spot(), c.send, answering(c.reply), url))),
+                  body + R"("outcome":)" + c.outcome + tail)
+            << c.outcome;
+
+    Spot without_park = valid_spot();
+    without_park.reference = "";
+    EXPECT_EQ(
+        json::to_compact(json::to_tree(post_pota_spot(without_park, true, answering({}), url))),
+        R"({"body":{"activator":"SP9ABC/P","comments":"QRV","frequency":"14285.5","mode":"SSB","reference":"",)"
+        R"("source":"korvale","spotter":"SP9XYZ"},"problems":["A POTA reference looks like SP-0123."],"outcome":null)" +
+            tail);
 }
 
 // A client that answers as told and keeps the request it was given.

@@ -186,10 +186,11 @@ void add_shell_commands(CommandTable& table) {
                std::nullopt});
 
     // No logbook and no workspace: the spot is the operator's, not a log's.
+    // Answered in the answer's field order too.
     table.add({"spot", Runs::task,
                [](const Call& c, Services&) {
                    const auto args = read_args<SpotArgs>(c.args, c.command);
-                   return spotting::post_pota_spot(args.spot, args.send, spotting::http_spot_sender());
+                   return json::to_tree(spotting::post_pota_spot(args.spot, args.send, spotting::http_spot_sender()));
                },
                std::nullopt});
 

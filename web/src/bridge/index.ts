@@ -5,7 +5,7 @@ import { translate } from '../i18n';
 import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type LogbookEntry } from './calls';
 import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
-import type { BasemapArgs, LogbookSummary, Spot, SpotList, SpotProgram } from '../generated/records';
+import type { BasemapArgs, LogbookSummary, Spot, SpotAnswer, SpotList, SpotProgram } from '../generated/records';
 import type { ReplyOf, Request, RequestKind } from './requests';
 
 export { invokeCommand } from '../host';
@@ -108,7 +108,7 @@ export const openProfilePage = (provider: string, call: string) => shellOnly(nul
 // detail archive or one glyph file. No logbook: the map is the operator's.
 export type BasemapPart = BasemapArgs['part'];
 export const basemapPart = (part: BasemapPart) => invokeCommand<ArrayBuffer>('basemap', { part });
-export const sendSpot = (spot: Spot, send: boolean) => invokeCommand('spot', { spot, send });
+export const sendSpot = (spot: Spot, send: boolean) => invokeCommand<SpotAnswer>('spot', { spot, send });
 export const fetchHeard = (sources: SpotProgram[]) => invokeCommand<SpotList>('heard', { sources });
 export const equipmentSources = () => shellOnly<unknown>([], () => invokeWithLogbook('equipment_sources'));
 export const showBackupFolder = () => shellOnly(null, () => invokeWithLogbook('show_backup_folder'));

@@ -21,7 +21,8 @@ export interface DebouncedRequest<T> {
   // Called when the wait starts.
   onWait?: () => void;
   ask: () => Promise<T>;
-  onAnswer: (answer: T) => void;
+  // None for an ask that hands its answer on itself.
+  onAnswer?: (answer: T) => void;
   onFailure?: (error: unknown) => void;
 }
 
@@ -45,7 +46,7 @@ export function useDebouncedRequest<T>(request: DebouncedRequest<T>): void {
         const asked = current.current;
         const still = () => mounted.current && current.current === asked;
         latest.current.ask().then(
-          (answer) => still() && latest.current.onAnswer(answer),
+          (answer) => still() && latest.current.onAnswer?.(answer),
           (error) => still() && latest.current.onFailure?.(error),
         );
       },

@@ -2,13 +2,13 @@
 // exchange and the entrant, a preview as the back end writes it, and the
 // save through the system dialog. The entrant is kept for every contest,
 // the other options per contest (local storage).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 
-import { desktopRequest, errorText, saveCabrillo } from '../../bridge';
+import { desktopRequest, saveCabrillo, type ReplyOf } from '../../bridge';
 import { loadContestSessions, type ContestSession } from '../../bridge/log';
 import type { CabrilloReply } from '../../generated/records';
 import { ModalDialog } from '../../components/ModalDialog';
-import { useOperation } from '../../hooks/useOperation';
+import { useLatestOperation, useOperation } from '../../hooks/useOperation';
 import { formatNumber, numberLocale, translate } from '../../i18n';
 import { readStoredObject, writeStorage } from '../../storage';
 
@@ -161,35 +161,36 @@ export function CabrilloDialog(props: { onClose: () => void }) {
   const [chosen, setChosen] = useState(0);
   const [options, setOptions] = useState<CabrilloOptions>(CABRILLO_DEFAULTS);
   const [preview, setPreview] = useState<Pick<CabrilloReply, 'text' | 'unanswered'> | null>(null);
-  const [error, setError] = useState('');
+  // One error line: the sessions', the preview's (until a preview comes in) and the save's.
+  const { error, setError, load: loadPreview } = useLatestOperation<Pick<CabrilloReply, 'text' | 'unanswered'>>();
+  const { load: loadSessions } = useLatestOperation<ReplyOf<'contest_sessions'>>();
   const [saved, setSaved] = useState('');
   const saving = useOperation();
-  const latest = useRef(0);
 
   useEffect(() => {
-    loadContestSessions().then(
+    void loadSessions(
+      loadContestSessions,
       (list) => {
         const all = Array.isArray(list) ? list : [];
         setSessions(all);
         if (all.length) setOptions(loadCabrilloOptions(all[0]));
       },
-      (e) => setError(errorText(e)),
+      { idle: true, report: setError },
     );
-  }, []);
+  }, [loadSessions, setError]);
 
   const session = sessions?.[chosen];
   useEffect(() => {
     if (!session) return;
-    const mine = ++latest.current;
-    desktopRequest({ command: 'cabrillo', contest: session.contest, start: session.start, options }).then(
+    void loadPreview(
+      () => desktopRequest({ command: 'cabrillo', contest: session.contest, start: session.start, options }),
       (r) => {
-        if (mine !== latest.current) return;
         setPreview(r);
         setError('');
       },
-      (e) => mine === latest.current && setError(errorText(e)),
+      { idle: true, keepError: true },
     );
-  }, [session, options]);
+  }, [session, options, loadPreview, setError]);
 
   const change = (patch: Partial<CabrilloOptions>) => {
     if (!session) return;

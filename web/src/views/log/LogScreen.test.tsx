@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
@@ -127,6 +127,29 @@ describe('pages of rows', () => {
     expect(screen.getByRole('columnheader', { name: /Znak/ }).getAttribute('aria-sort')).toBe('ascending');
     fireEvent.click(screen.getByRole('button', { name: 'Znak ↑' }));
     await waitFor(() => expect(requests('rows').at(-1)).toMatchObject({ sort: 'call', descending: true }));
+  });
+
+  it.each(['answers', 'fails'] as const)('a load that %s after a newer one has answered leaves the newer rows and says nothing', async (older) => {
+    const { again } = show();
+    await waitRange('1–25 z 60');
+    const ok = answers.rows;
+    let late: { ok: () => void; fail: () => void } | null = null;
+    answers.rows = (r) => {
+      const reply = ok(r);
+      return new Promise((resolve, reject) => {
+        late = { ok: () => resolve(reply), fail: () => reject('disk gone') };
+      });
+    };
+    again({ version: 1 });
+    await waitFor(() => expect(late).not.toBeNull());
+    serve(30);
+    answers.rows = ok;
+    again({ version: 2 });
+    await waitRange('1–25 z 30');
+    await act(async () => (older === 'answers' ? late!.ok() : late!.fail()));
+    expect(range().textContent).toBe('1–25 z 30');
+    expect(screen.queryByText('disk gone')).toBeNull();
+    expect(screen.queryByText('Nie odświeżono')).toBeNull();
   });
 
   it('a failed load keeps the rows, says so in the paging bar and retries', async () => {

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { resetBridgeForTest } from '../../bridge';
@@ -121,6 +121,23 @@ describe('StatisticsPanel', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Gotowe' }));
     await waitFor(() => expect(requestsSent(shell, 'statistics')).toHaveLength(2));
     expect(requestsSent(shell, 'callsign_survey')).toHaveLength(2);
+  });
+
+  it.each(['counts', 'fails'] as const)("shows the newest filter's count when the older count %s after it", async (older) => {
+    let answerOlder: { ok: (s: LogStatistics) => void; fail: (e: unknown) => void } | null = null;
+    kinds.statistics = (request) =>
+      (request.filter as { query?: string }).query === 'SP'
+        ? { ...EMPTY, qsos: 7 }
+        : new Promise((ok, fail) => {
+            answerOlder = { ok, fail };
+          });
+    const view = render(<StatisticsPanel filter={NEUTRAL_FILTER} version={0} />);
+    await waitFor(() => expect(answerOlder).not.toBeNull());
+    view.rerender(<StatisticsPanel filter={{ ...NEUTRAL_FILTER, query: 'SP' }} version={0} />);
+    await screen.findByText(/z 7 · 0% — dowolnym kanałem/);
+    await act(async () => (older === 'counts' ? answerOlder!.ok({ ...EMPTY, qsos: 3 }) : answerOlder!.fail('store busy')));
+    expect(screen.getByText(/z 7 · 0% — dowolnym kanałem/)).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('shows a failed count as its error alone', async () => {

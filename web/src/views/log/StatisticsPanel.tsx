@@ -1,47 +1,42 @@
 // The log's statistics over the contacts the filter admits: key numbers,
 // years, confirmations, VHF squares and ODX, bands and modes, and the DXCC
 // table. The back end counts; the panel arranges and colours.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 
-import { desktopRequest, errorText } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import type { LogFilter } from '../../bridge/log';
 import type { CallsignSurvey, LogStatistics, StatisticsBand, StatisticsMode } from '../../generated/records';
 import { formatLocator } from '../../geo/locator';
+import { useLatestOperation } from '../../hooks/useOperation';
 import { formatNumber, numberLocale, plural, qsoCount, translate } from '../../i18n';
 import { CallsignFillDialog } from './CallsignFillDialog';
 import { ALL_SQUARES, cardBands, DXCC_BANDS, dxccCounts, dxccRows, heatShare, percent, spacedBand, type DxccSegment } from './statistics';
 
 export function StatisticsPanel(props: { filter: LogFilter; version: number }) {
   const [stats, setStats] = useState<LogStatistics | null>(null);
-  const [error, setError] = useState('');
   const [survey, setSurvey] = useState<CallsignSurvey | null>(null);
   const [refresh, setRefresh] = useState(0);
   const [fillOpen, setFillOpen] = useState(false);
   const filterText = JSON.stringify(props.filter);
-  const sequence = useRef(0);
+  // A failure stays shown until a count comes in.
+  const { error, setError, load } = useLatestOperation<LogStatistics>();
+  const { load: loadSurvey, drop: dropSurvey } = useLatestOperation<CallsignSurvey>();
 
   useEffect(() => {
-    const mine = ++sequence.current;
-    desktopRequest({ command: 'statistics', filter: JSON.parse(filterText) as LogFilter }).then(
+    void load(
+      () => desktopRequest({ command: 'statistics', filter: JSON.parse(filterText) as LogFilter }),
       (reply) => {
-        if (mine !== sequence.current) return;
         setError('');
         setStats(reply);
       },
-      (e) => mine === sequence.current && setError(errorText(e)),
+      { idle: true, keepError: true },
     );
-  }, [filterText, props.version, refresh]);
+  }, [filterText, props.version, refresh, load, setError]);
 
   useEffect(() => {
-    let gone = false;
-    desktopRequest({ command: 'callsign_survey' }).then(
-      (reply) => !gone && setSurvey(reply),
-      () => !gone && setSurvey(null),
-    );
-    return () => {
-      gone = true;
-    };
-  }, [props.version, refresh]);
+    void loadSurvey(() => desktopRequest({ command: 'callsign_survey' }), setSurvey, { idle: true, report: () => setSurvey(null) });
+    return dropSurvey;
+  }, [props.version, refresh, loadSurvey, dropSurvey]);
 
   if (error)
     return (

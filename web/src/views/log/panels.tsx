@@ -4,11 +4,11 @@
 // shell's runner with the heads the panel saw.
 import { useEffect, useMemo, useState } from 'react';
 
-import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView } from '../../bridge';
+import { currentContact, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView, type ReplyOf } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
 import { useRun } from '../../hooks/shell';
-import { useOperation } from '../../hooks/useOperation';
+import { useLatestOperation, useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { changeHistory, contactChanges, contactFacts, factKey, withStandingConfirmations, type HistoryEntry } from './facts';
 import { QsoEditor } from './QsoEditor';
@@ -40,20 +40,17 @@ export function ContactPanels(props: PanelProps) {
 
 function useHistory(id: string, heads: string) {
   const [entries, setEntries] = useState<HistoryEntry[] | null>(null);
-  const [error, setError] = useState('');
+  const { error, load, drop } = useLatestOperation<ReplyOf<'history'>>();
   useEffect(() => {
-    let gone = false;
     // eslint-disable-next-line react-hooks/set-state-in-effect -- the last contact's history goes as its successor is asked for
     setEntries(null);
-    setError('');
-    loadHistory(id).then(
-      (events) => !gone && setEntries(Array.isArray(events) ? changeHistory(events) : []),
-      (e) => !gone && setError(errorText(e)),
+    void load(
+      () => loadHistory(id),
+      (events) => setEntries(Array.isArray(events) ? changeHistory(events) : []),
+      { idle: true },
     );
-    return () => {
-      gone = true;
-    };
-  }, [id, heads]);
+    return drop;
+  }, [id, heads, load, drop]);
   return { entries, error };
 }
 

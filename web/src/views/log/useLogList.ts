@@ -4,9 +4,9 @@
 // selection with their feedback.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Dispatch } from 'react';
 
-import { errorText, type AnyRequest } from '../../bridge';
+import type { AnyRequest, ReplyOf } from '../../bridge';
 import { useRun } from '../../hooks/shell';
-import { useOperation } from '../../hooks/useOperation';
+import { useLatestOperation, useOperation } from '../../hooks/useOperation';
 import { loadContestSessions, loadMapRows, loadRows, NEUTRAL_FILTER, type MapRowsReply, type RowsReply } from '../../bridge/log';
 import type { MapLayerKind } from '../shared/map/groups';
 import { loadTableLayout, type TableLayout } from './layout';
@@ -171,23 +171,23 @@ function useRowsLoad(
   const { key, version, page, filter, view, place } = on;
   const { sort, offset, pageSize } = on.state;
   const [mapData, setMapData] = useState<MapRowsReply | null>(null);
-  const liveLoad = useRef(0);
+  const { load } = useLatestOperation<{ rows: RowsReply; map: MapRowsReply | null }>();
   const appliedKey = useRef('');
   const [rowsVersion, setRowsVersion] = useState<number | null>(null);
   useEffect(() => {
-    const mine = ++liveLoad.current;
     if (key !== appliedKey.current) dispatch({ type: 'loading' });
     const query = { page, filter, sort: sort.sort, descending: sort.descending, offset, limit: pageSize };
-    const loading =
+    const ask = () =>
       view === 'map'
-        ? Promise.all([loadMapRows(filter), place ? loadRows({ ...query, grid: place }) : null]).then(([m, r]) => {
-            if (mine === liveLoad.current) setMapData(m);
-            return mapViewRows(m, r);
-          })
-        : loadRows(query);
-    loading.then(
-      (r) => {
-        if (mine !== liveLoad.current) return;
+        ? Promise.all([loadMapRows(filter), place ? loadRows({ ...query, grid: place }) : null]).then(([m, r]) => ({
+            rows: mapViewRows(m, r),
+            map: m,
+          }))
+        : loadRows(query).then((rows) => ({ rows, map: null }));
+    void load(
+      ask,
+      ({ rows: r, map: m }) => {
+        if (m) setMapData(m);
         setRowsVersion(version);
         const moved = correctedOffset(offset, r.total, pageSize);
         if (moved !== null && moved !== offset) {
@@ -198,29 +198,30 @@ function useRowsLoad(
         appliedKey.current = key;
         dispatch({ type: 'loaded', reply: r, same });
       },
-      (e) => {
-        if (mine !== liveLoad.current) return;
-        setRowsVersion(version);
-        dispatch({ type: 'load-failed', error: errorText(e) });
+      {
+        idle: true,
+        report: (error) => {
+          setRowsVersion(version);
+          dispatch({ type: 'load-failed', error });
+        },
       },
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key names everything the load reads
-  }, [key, version]);
+  }, [key, version, load]);
   return { rowsVersion, mapData };
 }
 
 // A contact asked for by another screen opens in the editor.
 function useAskedContact(page: LogScreenProps['page'], id: LogScreenProps['selected'], dispatch: ListDispatch) {
+  const { load, drop } = useLatestOperation<RowsReply>();
   useEffect(() => {
     if (!id) return;
-    let gone = false;
-    loadRows({ page, filter: { ...NEUTRAL_FILTER, ids: [id] }, sort: 'time', descending: true, offset: 0, limit: 1 }).then(
-      (r) => !gone && r.rows[0] && dispatch({ type: 'open', row: r.rows[0] }),
-      () => {},
+    void load(
+      () => loadRows({ page, filter: { ...NEUTRAL_FILTER, ids: [id] }, sort: 'time', descending: true, offset: 0, limit: 1 }),
+      (r) => r.rows[0] && dispatch({ type: 'open', row: r.rows[0] }),
+      { idle: true, report: () => {} },
     );
-    return () => {
-      gone = true;
-    };
+    return drop;
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new request to open a contact reads again
   }, [id]);
 }
@@ -228,17 +229,12 @@ function useAskedContact(page: LogScreenProps['page'], id: LogScreenProps['selec
 // Contest sessions decide whether the Cabrillo export is offered.
 function useContestSessions(wanted: boolean, rowsVersion: number | null) {
   const [sessions, setSessions] = useState(0);
+  const { load, drop } = useLatestOperation<ReplyOf<'contest_sessions'>>();
   useEffect(() => {
     if (!wanted || rowsVersion === null) return;
-    let gone = false;
-    loadContestSessions().then(
-      (list) => !gone && setSessions(Array.isArray(list) ? list.length : 0),
-      () => {},
-    );
-    return () => {
-      gone = true;
-    };
-  }, [wanted, rowsVersion]);
+    void load(loadContestSessions, (list) => setSessions(Array.isArray(list) ? list.length : 0), { idle: true, report: () => {} });
+    return drop;
+  }, [wanted, rowsVersion, load, drop]);
   return sessions;
 }
 

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useState } from 'react';
 
 import { desktopRequest } from '../../bridge';
 import type { HamlibModel, HamlibModelsReply, Launch, RigView } from '../../generated/records';
-import { useOperation } from '../../hooks/useOperation';
+import { useLatestOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 
 export type Tool = 'rig' | 'rotor';
@@ -23,10 +23,10 @@ const shared = new Map<Tool, Promise<HamlibModels>>();
 
 export function useHamlibModels(tool: Tool) {
   const [models, setModels] = useState<HamlibModels | null>(null);
-  const { error: failure, setError: setFailure, perform } = useOperation();
+  // A failure stays shown until a list comes in.
+  const { error: failure, setError: setFailure, load, drop } = useLatestOperation<HamlibModels>();
   const [round, setRound] = useState(0);
   useEffect(() => {
-    let gone = false;
     let asked = shared.get(tool);
     if (!asked) {
       asked = desktopRequest({ command: 'hamlib_models', tool });
@@ -34,20 +34,16 @@ export function useHamlibModels(tool: Tool) {
       asked.catch(() => shared.delete(tool));
     }
     const answer = asked;
-    void perform(
-      async () => {
-        const list = await answer;
-        if (!gone) {
-          setModels(list);
-          setFailure('');
-        }
+    void load(
+      () => answer,
+      (list) => {
+        setModels(list);
+        setFailure('');
       },
-      { idle: true, keepError: true, report: (text) => !gone && setFailure(text) },
+      { idle: true, keepError: true },
     );
-    return () => {
-      gone = true;
-    };
-  }, [tool, round, perform, setFailure]);
+    return drop;
+  }, [tool, round, load, drop, setFailure]);
   const reload = useCallback(() => {
     shared.delete(tool);
     setRound((r) => r + 1);

@@ -2,7 +2,8 @@
 // the work profile's equipment editor with its copy from another profile.
 import { useEffect, useState } from 'react';
 
-import { equipmentSources, errorText } from '../../bridge';
+import { equipmentSources } from '../../bridge';
+import { useLatestOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { useVocabulary } from '../shared/vocabulary';
 import {
@@ -366,24 +367,21 @@ function CopyPanel(props: {
   onUse: (source: EquipmentSource, withConnections: boolean) => void;
 }) {
   const [sources, setSources] = useState<EquipmentSource[] | null>(null);
-  const [error, setError] = useState('');
+  const { error, load, drop } = useLatestOperation<unknown>();
   const [chosen, setChosen] = useState('');
   const [connections, setConnections] = useState(false);
   useEffect(() => {
-    let gone = false;
-    equipmentSources().then(
+    void load(
+      equipmentSources,
       (answer) => {
-        if (gone) return;
         const list = copySources(answer, props.currentProfile);
         setSources(list);
         setChosen(list[0] ? sourceValue(list[0]) : '');
       },
-      (e) => !gone && setError(errorText(e)),
+      { idle: true, keepError: true },
     );
-    return () => {
-      gone = true;
-    };
-  }, [props.currentProfile]);
+    return drop;
+  }, [props.currentProfile, load, drop]);
   const source = sources?.find((s) => sourceValue(s) === chosen) ?? null;
   return (
     <div className="copy-panel" role="group" aria-label={translate('Kopiuj konfigurację')}>

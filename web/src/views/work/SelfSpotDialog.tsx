@@ -3,12 +3,12 @@
 // sends it.
 import { useEffect, useMemo, useState } from 'react';
 
-import { errorText, sendSpot } from '../../bridge';
+import { sendSpot } from '../../bridge';
 import { KeyHint } from '../../components/KeyHint';
 import { ModalDialog } from '../../components/ModalDialog';
 import { shortcutLabel, SHORTCUTS } from '../../components/shortcuts';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
-import { useOperation } from '../../hooks/useOperation';
+import { useLatestOperation, useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { formatAge } from './equipment';
 import { formatMhz, parseMhz } from './workLogic';
@@ -64,6 +64,30 @@ export function SelfSpotButton(props: { activator: string; parks: readonly strin
   );
 }
 
+// The back end's check of the form as typed, once the typing rests. A
+// failure stays shown until a check comes in; a reply to an earlier form is
+// dropped as soon as the form changes.
+function useSpotCheck(spot: SpotForm, key: string) {
+  const [check, setCheck] = useState<SpotAnswer | null>(null);
+  const { error: checkError, setError: setCheckError, load, drop } = useLatestOperation<SpotAnswer>();
+  useDebouncedRequest({
+    active: true,
+    key,
+    wait: CHECK_WAIT_MS,
+    onWait: drop,
+    ask: () =>
+      load(
+        () => sendSpot(spot, false),
+        (answer) => {
+          setCheck(answer);
+          setCheckError('');
+        },
+        { idle: true, keepError: true },
+      ),
+  });
+  return { check, setCheck, checkError };
+}
+
 export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => void }) {
   const { start } = props;
   const [park, setPark] = useState(start.references[0] ?? '');
@@ -72,8 +96,6 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
   const [activator, setActivator] = useState(start.activator);
   const [spotter, setSpotter] = useState(start.spotter);
   const [comment, setComment] = useState('');
-  const [check, setCheck] = useState<SpotAnswer | null>(null);
-  const [checkError, setCheckError] = useState('');
   const { busy: sending, error: sendError, perform } = useOperation();
   const [sent, setSent] = useState<{ key: string; outcome: SpotOutcome | null } | null>(null);
 
@@ -86,23 +108,13 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
   const outcome = sent?.outcome && (sent.key === key || sent.outcome.status === 'unknown') ? sent.outcome : null;
   const accepted = outcome?.status === 'accepted';
 
-  useDebouncedRequest<SpotAnswer>({
-    active: true,
-    key,
-    wait: CHECK_WAIT_MS,
-    ask: () => sendSpot(spot, false) as Promise<SpotAnswer>,
-    onAnswer: (answer) => {
-      setCheck(answer);
-      setCheckError('');
-    },
-    onFailure: (e) => setCheckError(errorText(e)),
-  });
+  const { check, setCheck, checkError } = useSpotCheck(spot, key);
 
   const canSend = check !== null && check.problems.length === 0 && !sending && !checkError;
   const send = async () => {
     if (!canSend) return;
     await perform(async () => {
-      const answer = (await sendSpot(spot, true)) as SpotAnswer;
+      const answer = await sendSpot(spot, true);
       setCheck(answer);
       setSent({ key, outcome: answer.outcome });
       if (answer.outcome?.status === 'accepted') recordSelfSpot(answer.body.activator, answer.body.reference);

@@ -1,6 +1,7 @@
 // The operator's own POTA spot: what the dialog starts from, what the back
 // end is asked to check and send, what its outcome says, and when this
 // activator was last spotted at these parks.
+import type { SpotAnswer, SpotOutcome } from '../../generated/records';
 import { translate } from '../../i18n';
 import { readStoredObject, writeStorage } from '../../storage';
 import type { Operating } from './workLogic';
@@ -18,28 +19,8 @@ export interface SelfSpotStart {
   references: string[];
 }
 
-// What the `spot` command takes.
-export interface SpotForm {
-  activator: string;
-  spotter: string;
-  frequency_hz: number;
-  mode: string;
-  reference: string;
-  comment: string;
-}
-
-export interface SpotOutcome {
-  status: 'accepted' | 'rejected' | 'not_sent' | 'unknown' | string;
-  message?: string;
-}
-
-export interface SpotAnswer {
-  problems: string[];
-  body: { activator: string; reference: string; frequency: string; mode: string; comments: string };
-  outcome: SpotOutcome | null;
-  server: string;
-  test_server: boolean;
-}
+// What the `spot` command takes and answers.
+export type { Spot as SpotForm, SpotAnswer, SpotOutcome } from '../../generated/records';
 
 // The profile's own POTA parks, upper case, in their order.
 export function ownParks(operating: Operating | undefined): string[] {

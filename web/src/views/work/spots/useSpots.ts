@@ -1,8 +1,9 @@
 // Fetching the spot lists and their marks. One cache and one request in
 // flight per page, so the panel and the screen share what `heard` answered.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 
-import { desktopRequest, errorText, fetchHeard } from '../../../bridge';
+import { desktopRequest, fetchHeard, type ReplyOf } from '../../../bridge';
+import { useLatestOperation } from '../../../hooks/useOperation';
 import { keptSpots, spotKey, spotProbe, type HeardAnswer, type Spot, type SpotMark, type SpotSource } from './spotLogic';
 
 export const REFRESH_MS = 60_000;
@@ -45,19 +46,19 @@ export function useHeardSpots(sources: readonly SpotSource[]) {
   const key = sources.join(',');
   // kept with its key, so a change of sources starts from that key's cache
   const [got, setGot] = useState<{ key: string; answer: HeardAnswer } | null>(null);
-  const [error, setError] = useState('');
+  // A failure stays shown until an answer comes in.
+  const { error, setError, load, drop } = useLatestOperation<HeardAnswer>();
   useEffect(() => {
     if (!key) return;
-    let live = true;
     const fetchNow = () => {
       if (document.visibilityState === 'hidden') return;
-      heardCached(key.split(',') as SpotSource[]).then(
+      void load(
+        () => heardCached(key.split(',') as SpotSource[]),
         (a) => {
-          if (!live) return;
           setGot({ key, answer: a });
           setError('');
         },
-        (e: unknown) => live && setError(errorText(e)),
+        { idle: true, keepError: true },
       );
     };
     fetchNow();
@@ -67,11 +68,11 @@ export function useHeardSpots(sources: readonly SpotSource[]) {
     };
     document.addEventListener('visibilitychange', onVisible);
     return () => {
-      live = false;
+      drop();
       clearInterval(timer);
       document.removeEventListener('visibilitychange', onVisible);
     };
-  }, [key]);
+  }, [key, load, drop, setError]);
   const answer = got?.key === key ? got.answer : cachedHeard(sources);
   return { answer: key ? answer : null, error };
 }
@@ -80,15 +81,15 @@ export function useHeardSpots(sources: readonly SpotSource[]) {
 // of spots and on every change of the log. A failure keeps the old marks.
 export function useSpotMarks(spots: readonly Spot[], programs: readonly string[], version: number) {
   const [marks, setMarks] = useState<ReadonlyMap<string, SpotMark>>(new Map());
-  const asked = useRef(0);
+  const { load } = useLatestOperation<ReplyOf<'spot_marks'>>();
   const probeKey = JSON.stringify(spots.map((s) => spotProbe(s, programs)));
   useEffect(() => {
     const probes = JSON.parse(probeKey) as ReturnType<typeof spotProbe>[];
     if (probes.length === 0) return;
-    const ask = ++asked.current;
-    desktopRequest({ command: 'spot_marks', spots: probes }).then(
+    void load(
+      () => desktopRequest({ command: 'spot_marks', spots: probes }),
       (reply) => {
-        if (ask !== asked.current || !Array.isArray(reply)) return;
+        if (!Array.isArray(reply)) return;
         setMarks((old) => {
           const next = new Map(old);
           probes.forEach((p, i) => {
@@ -98,9 +99,9 @@ export function useSpotMarks(spots: readonly Spot[], programs: readonly string[]
           return next;
         });
       },
-      () => {},
+      { idle: true, report: () => {} },
     );
-  }, [probeKey, version]);
+  }, [probeKey, version, load]);
   return marks;
 }
 
