@@ -358,7 +358,8 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
                 }
             });
             if (digests) digests->emplace();
-            changes = projection::views_changed_since(store.connection, from_start, {}, digests ? &**digests : nullptr);
+            changes = projection::views_changed_since(store.connection, from_start, {}, digests ? &**digests : nullptr,
+                                                      static_cast<std::size_t>(seen.views));
         }
         if (failure) std::rethrow_exception(failure);
         other.commit();

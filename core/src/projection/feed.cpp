@@ -48,10 +48,11 @@ std::string_view checked_text(std::string_view text) { return text::is_valid_utf
 }  // namespace
 
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
-                                const store::Parallelism& parallelism, ViewDigests* digests) {
+                                const store::Parallelism& parallelism, ViewDigests* digests, std::size_t expected) {
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
     ViewChanges out;
+    out.views.reserve(expected);
     out.version = store::load_meta<Uuid>(connection, store::meta_key::views_version);
     out.cursor = cursor;
     // Checking and decoding a row costs several times reading it: workers

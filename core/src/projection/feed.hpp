@@ -61,9 +61,12 @@ private:
 // means rows were removed and the reader must reload everything. Damaged
 // rows are left out of the views and named in `damaged`.
 // Many rows are decoded on `parallelism`'s workers. `digests`, when given,
-// gathers every row read.
+// gathers every row read. `expected`, the rows the caller knows are there,
+// is the views' room made at once: a whole log's list, kept as it was
+// read, then holds no room it grew into and left unused.
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
-                                const store::Parallelism& parallelism = {}, ViewDigests* digests = nullptr);
+                                const store::Parallelism& parallelism = {}, ViewDigests* digests = nullptr,
+                                std::size_t expected = 0);
 
 // The ids of every damaged row of table views, in id order.
 std::vector<std::string> damaged_views(store::Connection& connection);

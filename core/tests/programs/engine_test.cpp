@@ -189,7 +189,7 @@ TEST(Engine, InputDigestIsTheCanonicalTextOfTheSortedViews) {
         EXPECT_EQ(evaluated.input_digest, want);
         // Every live contact of another call counts once.
         std::uint64_t live = 0;
-        for (const model::QsoView& v : views) live += v.deleted || v.conflict ? 0 : 1;
+        for (const model::QsoView& v : views) live += !v.conflict && model::current_qso(v) != nullptr ? 1 : 0;
         EXPECT_EQ(evaluated.units, live);
     }
 }
