@@ -4,11 +4,13 @@
 // half way, and a dry run that leaves no trace.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -520,7 +522,12 @@ std::string generated_log(std::size_t n) {
 TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
     constexpr std::size_t kContacts = 2000;
     const std::string path = file("big.adi", generated_log(kContacts));
-    ASSERT_EQ(run(import(path, true)).added, kContacts);
+    {
+        // Its threads are joined as it closes, so that no fork below copies
+        // a lock one of them holds.
+        composition::HandledSession dry(folder(), identities_.store);
+        ASSERT_EQ(handlers::import_adif(dry, import(path, true)).added, kContacts);
+    }
 
     bool finished = false;
     for (int reports = 1; !finished; reports *= 2) {
@@ -531,9 +538,14 @@ TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipe_ends[0]);
-            session().install_progress_callback([&](const json::Value&) { (void)!::write(pipe_ends[1], "x", 1); });
+            // A session of its own, as a program started anew has: the
+            // parent's may have threads at work (the contact cache's indexes
+            // after the dry run), which are not in the child, and waiting on
+            // one of them would never end.
+            composition::HandledSession own(folder(), identities_.store);
+            own.install_progress_callback([&](const json::Value&) { (void)!::write(pipe_ends[1], "x", 1); });
             try {
-                handlers::import_adif(session(), import(path, false));
+                handlers::import_adif(own, import(path, false));
             } catch (...) {
                 ::_exit(2);
             }
@@ -542,11 +554,25 @@ TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
         ::close(pipe_ends[1]);
         char byte = 0;
         int seen = 0;
-        while (seen < reports && ::read(pipe_ends[0], &byte, 1) == 1) ++seen;
+        // A child that stops reporting fails the test instead of holding it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool stalled = false;
+        while (seen < reports) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{pipe_ends[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+                stalled = true;
+                break;
+            }
+            if (::read(pipe_ends[0], &byte, 1) != 1) break;
+            ++seen;
+        }
         ::kill(child, SIGKILL);
         ::close(pipe_ends[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(stalled) << "the importing child sent no report for two minutes";
         finished = seen < reports;  // the child closed its end: it was done
 
         {
