@@ -174,14 +174,16 @@ export function useMapInstance(
 
       // The detailed world once the map shows the log (LogMap calls
       // refine), or at the first zoom if it never does: any sooner, it
-      // takes the page's and the workers' time from the log's marks. It
-      // keeps the page busy for a few hundred ms, so it waits for the frame
-      // that shows the map drawn.
+      // takes the page's and the workers' time from the log's marks. Handing
+      // it to the workers keeps the page busy for a hundred ms or more, so
+      // it waits for the frame that shows the map drawn and for the one
+      // after it: a task queued behind the first frame (input, a reply)
+      // would otherwise wait for it, as its timer can run first.
       let refined = false;
       const refineNow = () => {
         if (refined) return;
         refined = true;
-        requestAnimationFrame(() => setTimeout(() => void refineWorld(map, () => mapRef.current === map)));
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => void refineWorld(map, () => mapRef.current === map))));
       };
       refine.current = refineNow;
       map.once('zoomstart', refineNow);
