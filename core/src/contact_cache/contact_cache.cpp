@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <limits>
@@ -290,12 +291,17 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     if (!changes.damaged.empty())
         loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
     if (digests) loaded.views_digest = std::make_shared<ViewsDigestCell>(std::move(*digests));
+    loaded.read_list = read;
     return std::make_shared<const ContactCache>(std::move(loaded));
 }
 
 // Past this many changes since an index was built, building a new one
 // costs about as much as extending it.
 constexpr std::size_t kMaxMarkChanges = 4096;
+
+// A whole read's list of fewer views is kept whole however many are
+// replaced: its old copies weigh less than copying the rest out.
+constexpr std::size_t kReadListKeptWhole = 4096;
 
 // The current record with the changed views put in: unchanged views, their
 // texts and, while no view is added, the id index are shared with it. Its
@@ -338,6 +344,13 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     std::vector<std::uint32_t> touched;     // positions changed or added in this refresh
     if (marks.base)
         for (const MarkChange& c : marks.changes) noted.insert(c.position);
+    auto read_list = current.read_list;
+    std::size_t replaced = current.read_list_replaced;
+    const auto in_read_list = [&](const SharedView& v) {
+        const std::less<const model::QsoView*> before;
+        return read_list && !read_list->empty() && !before(v.get(), read_list->data()) &&
+               before(v.get(), read_list->data() + read_list->size());
+    };
     for (auto& view : changed) {
         relabel(*labels, view, qrz_received, *files);
         auto shared = std::make_shared<const model::QsoView>(std::move(view));
@@ -348,6 +361,7 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
             touched.push_back(static_cast<std::uint32_t>(*at));
             if (marks.base && noted.insert(*at).second) marks.changes.push_back({*at, (*contacts)[*at]});
             if (texts) (*texts)[*at] = text_of(*shared, *labels);
+            if (in_read_list((*contacts)[*at])) ++replaced;
             (*contacts)[*at] = std::move(shared);
             continue;
         }
@@ -359,6 +373,20 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     }
     if (!added.empty()) index = index_with(*index, IndexEntries(added.begin(), added.end()));
     if (marks.changes.size() > kMaxMarkChanges) marks = {};
+    // Once more than a quarter of a large list is copies that this record no
+    // longer reads, the views it still reads there move to allocations of
+    // their own, and the list with every old copy in it goes once the older
+    // records do. Kept, a log refreshed in large parts would hold two forms
+    // of those views for as long as it is open.
+    if (read_list && read_list->size() >= kReadListKeptWhole && 4 * replaced > read_list->size()) {
+        const auto own = [&](SharedView& v) {
+            if (in_read_list(v)) v = std::make_shared<const model::QsoView>(*v);
+        };
+        for (SharedView& v : *contacts) own(v);
+        for (MarkChange& c : marks.changes) own(c.before);
+        read_list = nullptr;
+        replaced = 0;
+    }
     auto context = carried_context(current, std::move(touched));
     ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor,
                        std::make_shared<TextsCell>(std::move(texts))};
@@ -368,6 +396,8 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     fresh.context = std::move(context);
     fresh.columns = std::make_shared<RowColumnsCell>(current.columns ? current.columns->start() : nullptr);
     fresh.damaged = std::move(still);
+    fresh.read_list = std::move(read_list);
+    fresh.read_list_replaced = replaced;
     return std::make_shared<const ContactCache>(std::move(fresh));
 }
 

@@ -275,6 +275,11 @@ struct ContactCache {
     std::shared_ptr<const std::vector<std::string>> damaged = nullptr;
     // None for a record refreshed since its whole read, or read otherwise.
     std::shared_ptr<ViewsDigestCell> views_digest = nullptr;
+    // The list a whole read left its views in, while some of this record's
+    // contacts are still in it, and how many of its views this record no
+    // longer reads: their old copies stay in the list as long as it lives.
+    std::shared_ptr<const std::vector<model::QsoView>> read_list = nullptr;
+    std::size_t read_list_replaced = 0;
 };
 
 // The record's confirmation labels; none when it came without them.

@@ -457,6 +457,61 @@ TEST_F(ContactCacheTest, AnImportOfMostOfTheLogIsReadAsAFreshSessionReadsIt) {
     EXPECT_EQ(contact_cache::log_digest_of(s, *whole), projection::log_digest(s.connection));
 }
 
+// A whole read's views stay in the list they were read into while the
+// records read most of them there; once more than a quarter of a large
+// list is replaced, the views still read move out and no record shares the
+// list with its old copies.
+TEST_F(ContactCacheTest, ARefreshLetsTheReadListGoOnceAQuarterOfItIsReplaced) {
+    std::vector<Qso> many;
+    for (int i = 0; i < 4200; ++i)
+        many.push_back(contact("SP" + std::to_string(i % 900) + "X", "20m",
+                               "2024-07-" + std::to_string(10 + i % 20) + "T1" + std::to_string(i / 20 % 10) + ":" +
+                                   std::to_string(10 + i / 200) + ":00Z",
+                               "269"));
+    std::vector<Uuid> ids;
+    {
+        store::Store s = open();
+        ids = logbooks::import_qsos_batch(s, std::move(many), nullptr);
+    }
+    auto record = cache();
+    ASSERT_NE(record->read_list, nullptr);
+    const auto list = record->read_list;
+    // Whether a contact of the record is one of the list's.
+    const auto shares_list = [&](const contact_cache::SharedView& v) {
+        return !v.owner_before(list) && !list.owner_before(v);
+    };
+    const auto correct = [&](std::size_t from, std::size_t to) {
+        std::vector<logbooks::Correction> batch;
+        for (std::size_t i = from; i < to; ++i) {
+            const model::QsoView& view = *(*record->contacts)[at(*record, ids[i])];
+            Qso q = *model::current_qso(view);
+            q.comment = "again " + std::to_string(i);
+            std::vector<std::string> heads;
+            for (const model::Variant& v : view.variants) heads.push_back(v.head);
+            batch.push_back({ids[i], std::move(heads), model::put_change(std::move(q))});
+        }
+        store::Store s = open();
+        logbooks::correct_qsos_batch(s, std::move(batch), nullptr);
+    };
+    const auto sharing = [&] { return std::ranges::count_if(*record->contacts, shares_list); };
+
+    correct(0, 1000);  // fewer than a quarter of 4,203
+    record = cache();
+    EXPECT_EQ(record->read_list, list);
+    EXPECT_EQ(record->read_list_replaced, 1000u);
+    EXPECT_EQ(sharing(), 3203);
+    correct(1000, 1100);
+    record = cache();
+    EXPECT_EQ(record->read_list, nullptr);
+    EXPECT_EQ(sharing(), 0);
+
+    composition::HandledSession fresh(folder(), identities_.store);
+    store::Store s = open_joined_store(fresh);
+    expect_as_read_whole(fresh, s, *record);
+    expect_marks_of_a_full_build(*record);
+    EXPECT_EQ(found("again 1099"), 1u);
+}
+
 // The new-marks index of a fresh session's log is begun while the rest of
 // the record is made: the record still carries the one a build over its
 // contacts gives, and shares it with every reader.
