@@ -76,7 +76,7 @@ describe('style', () => {
   });
 
   it('puts the detail layers over the land and its labels over the squares', () => {
-    expect(ids(false)).toEqual(['water', 'land', 'graticule', 'grid', 'coast', 'borders', 'squares', 'square-edges', 'hover', 'stations', 'own']);
+    expect(ids(false)).toEqual(['water', 'land', 'graticule', 'grid', 'coast', 'borders', 'squares', 'hover', 'stations', 'own']);
     const online = ids(true);
     expect(online.slice(0, 8)).toEqual([
       'water',
@@ -88,7 +88,7 @@ describe('style', () => {
       'detail-regions',
       'detail-borders',
     ]);
-    expect(online.slice(online.indexOf('square-edges') + 1, online.indexOf('hover'))).toEqual([
+    expect(online.slice(online.indexOf('squares') + 1, online.indexOf('hover'))).toEqual([
       'detail-countries',
       'detail-regions-names',
       'detail-places',
@@ -98,6 +98,16 @@ describe('style', () => {
     expect(doc.sources.detail).toEqual({ type: 'vector', url: 'pmtiles://korvale-basemap' });
     expect(doc.layers.filter((l) => l.id === 'coast' || l.id === 'borders').map((l) => l.maxzoom)).toEqual([4, 4]);
     expect(style(PALETTES.dark, false).layers.find((l) => l.id === 'coast')?.maxzoom).toBeUndefined();
+  });
+
+  it('draws the squares’ edges solid: each tone’s see-through is in its fill colour alone', () => {
+    for (const palette of [PALETTES.light, PALETTES.dark]) {
+      const squares = style(palette, false).layers.find((l) => l.id === 'squares') as { paint: Record<string, unknown> };
+      expect(squares.paint['fill-opacity']).toBeUndefined();
+      const fills = JSON.stringify(squares.paint['fill-color']).match(/rgba\([^)]*\)/g) ?? [];
+      expect(new Set(fills.map((c) => c.split(',').pop()))).toEqual(new Set([' 0.8)', ' 0.45)', ' 0.6)']));
+      expect(JSON.stringify(squares.paint['fill-outline-color'])).not.toContain('rgba');
+    }
   });
 
   it('repaints every colour of the theme, the detail ones only with the detail map', () => {

@@ -40,7 +40,15 @@ const byTone = (confirmed: string, worked: string, plain: string): ExpressionSpe
   worked,
   plain,
 ];
-const accentOr = (accent: string, rest: ExpressionSpecification | string): ExpressionSpecification => [
+// The squares' fills carry their see-through in their colour, by tone, so
+// that their outline, which the fill's opacity would dim too, stays solid.
+const withAlpha = (hex: string, alpha: number) => {
+  const n = Number.parseInt(hex.slice(1), 16);
+  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
+};
+const squareTones = (confirmed: string, worked: string, plain: string) =>
+  byTone(withAlpha(confirmed, 0.8), withAlpha(worked, 0.45), withAlpha(plain, 0.6));
+const accentOr = (accent: ExpressionSpecification | string, rest: ExpressionSpecification | string): ExpressionSpecification => [
   'case',
   ['==', ['get', 'active'], true],
   accent,
@@ -56,8 +64,8 @@ export function allPaints(p: Palette, online: boolean): PaintEntry[] {
     ['grid', 'line-color', p.grid],
     ['coast', 'line-color', p.coast],
     ['borders', 'line-color', p.borders],
-    ['squares', 'fill-color', accentOr(p.square[0], byTone(p.confirmed, p.worked, p.square[1]))],
-    ['square-edges', 'line-color', accentOr(p.edge[0], byTone(p.confirmedEdge, p.workedEdge, p.edge[1]))],
+    ['squares', 'fill-color', accentOr(squareTones(p.square[0], p.square[0], p.square[0]), squareTones(p.confirmed, p.worked, p.square[1]))],
+    ['squares', 'fill-outline-color', accentOr(p.edge[0], byTone(p.confirmedEdge, p.workedEdge, p.edge[1]))],
     ['hover', 'line-color', p.hover],
     ['stations', 'circle-color', accentOr(p.station[0], byTone(p.confirmed, p.worked, p.station[1]))],
     ['stations', 'circle-stroke-color', p.ring],
@@ -223,13 +231,10 @@ export function style(palette: Palette, online: boolean, language = 'pl', world:
     { id: 'grid', type: 'line', source: 'grid', minzoom: GRID_MIN_ZOOM, paint: { 'line-width': 0.5, 'line-opacity': 0.45 } },
     { id: 'coast', type: 'line', ...worldPart('coast'), paint: { 'line-width': 0.8 } },
     { id: 'borders', type: 'line', ...worldPart('borders'), paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
-    {
-      id: 'squares',
-      type: 'fill',
-      ...marks('square'),
-      paint: { 'fill-opacity': ['match', ['get', 'tone'], 'confirmed', 0.8, 'worked', 0.45, 0.6] },
-    },
-    { id: 'square-edges', type: 'line', ...marks('square'), paint: { 'line-width': 1 } },
+    // The edges are the fill's own outline, drawn from the fill's vertices:
+    // a line layer over thousands of squares had the workers build and the
+    // map draw as much again.
+    { id: 'squares', type: 'fill', ...marks('square') },
     { id: 'hover', type: 'line', source: 'hover', minzoom: GRID_MIN_ZOOM, paint: { 'line-width': 1.2, 'line-opacity': 0.8 } },
     { id: 'stations', type: 'circle', ...marks('station'), paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
     { id: 'own', type: 'circle', ...marks('own'), paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
@@ -248,7 +253,7 @@ export function style(palette: Palette, online: boolean, language = 'pl', world:
   };
   if (online) {
     const at = (id: string) => layers.findIndex((l) => l.id === id) + 1;
-    layers.splice(at('square-edges'), 0, ...detailLabelLayers(language));
+    layers.splice(at('squares'), 0, ...detailLabelLayers(language));
     layers.splice(at('land'), 0, ...detailLayers());
     for (const l of layers) if (l.id === 'coast' || l.id === 'borders') l.maxzoom = DETAIL_MIN_ZOOM;
     doc.glyphs = GLYPHS_URL;
