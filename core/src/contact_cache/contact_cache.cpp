@@ -348,7 +348,7 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     std::size_t replaced = current.read_list_replaced;
     const auto in_read_list = [&](const SharedView& v) {
         const std::less<const model::QsoView*> before;
-        return read_list && !read_list->empty() && !before(v.get(), read_list->data()) &&
+        return read_list && !before(v.get(), read_list->data()) &&
                before(v.get(), read_list->data() + read_list->size());
     };
     for (auto& view : changed) {
