@@ -73,8 +73,8 @@ std::shared_ptr<ViewTexts> make_texts(const std::vector<SharedView>& contacts,
 
 // The labels of one view: "QRZ" while it has a current contact and QRZ
 // confirmed it, then "Plik" while a QSL file confirms it. The id is asked
-// for first: a whole read labels every view in turn, and its contact lies
-// far from the id in memory, where few views have a QRZ confirmation.
+// for first: a whole read labels every view in turn, each view's contact
+// lies far from its id in memory, and few views have a QRZ confirmation.
 void label(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received,
            const QslFileState& files) {
     if (qrz_received.contains(view.id) && model::current_qso(view) != nullptr)
