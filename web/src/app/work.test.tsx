@@ -681,6 +681,7 @@ describe('callbook in the contact context', () => {
     cache_observed_at: null,
   });
   const heading = () => document.querySelector('.context-name')?.textContent;
+  const shownCall = () => document.querySelector('.context-call')?.textContent;
 
   it("another call empties the last call's callbook fields at once, after a reload too, and a late answer is dropped", async () => {
     withAccount();
@@ -695,14 +696,15 @@ describe('callbook in the contact context', () => {
     view = await start();
     expect([call().value, name().value, qth().value]).toEqual(['SP1ABC', 'Jan', 'Warsaw']);
     await type(call(), 'DL1XYZ');
-    expect([name().value, qth().value, heading()]).toEqual(['', '', 'DL1XYZ']);
+    // no name yet: the call stands in the head once, with no heading of it
+    expect([name().value, qth().value, heading(), shownCall()]).toEqual(['', '', undefined, 'DL1XYZ']);
     expect(screen.queryByTitle(/CQ zone/)).toBeNull();
     // DL1XYZ is asked, then left before its answer comes
     await settle(350);
     await type(call(), 'OK1AAA', 350);
     held.DL1XYZ(profileOf('DL1XYZ', 'Hans', 'Berlin'));
     await settle(0);
-    expect([name().value, qth().value, heading()]).toEqual(['', '', 'OK1AAA']);
+    expect([name().value, qth().value, heading(), shownCall()]).toEqual(['', '', undefined, 'OK1AAA']);
     held.OK1AAA(profileOf('OK1AAA', 'Petr', 'Praha'));
     await settle(0);
     expect([name().value, qth().value]).toEqual(['Petr', 'Praha']);

@@ -108,10 +108,11 @@ function beltFaults() {
       .slice(0, 30)}`;
   if (document.documentElement.scrollWidth > width) faults.push(`the page scrolls sideways: ${document.documentElement.scrollWidth} > ${width}`);
   for (const e of [belt, ...belt.querySelectorAll('*')]) {
-    if (!e.checkVisibility({ visibilityProperty: true }) || e.closest('svg') !== null && e.tagName !== 'svg') continue;
+    if (!e.checkVisibility({ visibilityProperty: true }) || (e.closest('svg') !== null && e.tagName !== 'svg')) continue;
     const r = e.getBoundingClientRect();
     if (!r.width || !r.height) continue;
-    if (r.left < -0.5 || r.right > width + 0.5) faults.push(`${name(e)} stands past the window: ${Math.round(r.left)}..${Math.round(r.right)} of ${width}`);
+    if (r.left < -0.5 || r.right > width + 0.5)
+      faults.push(`${name(e)} stands past the window: ${Math.round(r.left)}..${Math.round(r.right)} of ${width}`);
     for (let a = e.parentElement; a && a !== document.body; a = a.parentElement) {
       if (getComputedStyle(a).overflowX === 'visible') continue;
       const box = a.getBoundingClientRect();
