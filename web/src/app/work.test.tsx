@@ -510,6 +510,25 @@ describe('what the entry line says before it sends', () => {
     expect(sent('log_entry')).toHaveLength(1);
   });
 
+  it.each([
+    ['en', '✓ Saved DL1AB', "Type the other station's call."],
+    ['pl', '✓ Zapisano DL1AB', 'Wpisz znak korespondenta.'],
+  ])('in %s: Enter on the empty line after a save asks for the call in place of "%s"', async (language, saved, emptyCall) => {
+    localStorage.setItem('korvale.language', language);
+    reloadLanguageForTest();
+    await start();
+    const entryForm = document.querySelector('form.entry-line')!;
+    await type(document.querySelector<HTMLInputElement>('.call-input')!, 'DL1AB');
+    fireEvent.submit(entryForm);
+    await settle(50);
+    const status = () => document.querySelector('.entry-line .saved')?.textContent ?? '';
+    expect([status(), screen.queryByRole('alert')]).toEqual([saved, null]);
+    fireEvent.submit(entryForm);
+    await settle(50);
+    expect([status(), screen.getByRole('alert').textContent]).toEqual(['', emptyCall]);
+    expect(sent('log_entry')).toHaveLength(1);
+  });
+
   it('a start more than a day ahead is marked and saved only once confirmed, then for the next contacts too', async () => {
     vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
     await start();
