@@ -30,7 +30,7 @@ afterEach(() => {
 
 // A call never worked, whose prefix names the entity.
 const history = (dxcc: number, slots: ContactHistoryReply['slots'] = []) =>
-  readHistory({ ...readHistory(null), dxcc, slots, country: [], group: 'PHONE' } as ContactHistoryReply);
+  readHistory({ ...readHistory(null), dxcc: String(dxcc), slots, country: [], group: 'PHONE' });
 
 function showPanel(call: string, dxcc: number, entry: Partial<Entry> = {}) {
   const data = history(dxcc);
@@ -122,7 +122,11 @@ describe('the new ones the contact brings', () => {
   ] as const)('are listed in %s as %j', (language, shown) => {
     inLanguage(language);
     const { container } = render(
-      <ProgramGains answer={{ ...NO_MARKS, programs: [program], gain: [{ digest: 'd1', station: 'SP5ABC', gain: 'none' }], new_ones: kinds }} call="DL1AB" references={[]} />,
+      <ProgramGains
+        answer={{ ...NO_MARKS, programs: [program], gain: [{ digest: 'd1', station: 'SP5ABC', gain: 'none' }], new_ones: kinds }}
+        call="DL1AB"
+        references={[]}
+      />,
     );
     expect([...container.querySelectorAll('.new-ones li')].map((li) => li.textContent)).toEqual(shown);
     // the recent rows name them alike
