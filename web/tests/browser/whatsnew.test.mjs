@@ -36,9 +36,11 @@ function markers() {
   };
   return [...document.querySelectorAll('aside.whats-new li')].map((li) => {
     const before = (e) => !!e && !['none', 'normal', ''].includes(getComputedStyle(e, '::before').content);
-    const count = [drawsMarker(li), !!li.querySelector('summary') && drawsMarker(li.querySelector('summary')), before(li.querySelector(':scope > span'))].filter(
-      Boolean,
-    ).length;
+    const count = [
+      drawsMarker(li),
+      !!li.querySelector('summary') && drawsMarker(li.querySelector('summary')),
+      before(li.querySelector(':scope > span')),
+    ].filter(Boolean).length;
     return { item: li.textContent.trim().slice(0, 40), count };
   });
 }
@@ -54,7 +56,10 @@ describe('the release notes', () => {
     await notes.waitFor();
     const more = notes.getByRole('button', { name: /^i \d+ więcej$/ });
     if (await more.count()) await more.click();
-    await notes.locator('details').first().evaluate((d) => (d.open = true));
+    await notes
+      .locator('details')
+      .first()
+      .evaluate((d) => (d.open = true));
     const seen = await page.evaluate(markers);
     assert.ok(seen.length > 0, 'the notes list items');
     assert.deepEqual(

@@ -1,8 +1,11 @@
-// The station belt in a window as narrow as a phone's (390 px), in Chromium
-// against the back end through the loopback host, with every tile it can
-// show: the profile card, the VFO with Hamlib's dummy radio in split, the
-// radio, the antenna and the rotator tile. Nothing of the belt may stand
-// past the window or be cut by a box it sits in, in either language.
+// The work screen's small texts in Chromium against the back end through
+// the loopback host, in both languages. The station belt in a window as
+// narrow as a phone's (390 px), with every tile it can show: the profile
+// card, the VFO with Hamlib's dummy radio in split, the radio, the antenna
+// and the rotator tile; nothing of the belt may stand past the window or be
+// cut by a box it sits in. The context of a call names the station once and
+// its country in the operator's language, and after a save Enter on the
+// empty line asks for the call in place of the confirmation.
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -155,3 +158,46 @@ describe('the belt at 390 px', () => {
     assert.deepEqual(problems, []);
   });
 });
+
+describe('the context and the entry line', () => {
+  const texts = {
+    pl: { call: 'DL1PL', country: 'Niemcy', saved: '✓ Zapisano DL1PL', ask: 'Wpisz znak korespondenta.' },
+    en: { call: 'DL1EN', country: 'Germany', saved: '✓ Saved DL1EN', ask: "Type the other station's call." },
+  };
+  test('a call never worked shows once with its country, and the prompt for the next call stands alone', async () => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    for (const language of ['pl', 'en']) {
+      const t = texts[language];
+      await open(language);
+      const callField = page.locator('form.entry-line .call-input');
+      await callField.fill(t.call);
+      const context = page.locator('.contact-context');
+      await context.locator('.context-place', { hasText: t.country }).waitFor();
+      const head = await context.locator('.context-head, .context-name, .context-place').allInnerTexts();
+      assert.deepEqual(
+        head.map((line) => line.trim().split(' · ')[0]),
+        [t.call, t.country],
+        `the context head in ${language}`,
+      );
+      await shoot(`context-${language}`);
+      await callField.press('Enter');
+      const saved = page.locator('form.entry-line .saved');
+      await saved.getByText(t.saved).waitFor();
+      await page.locator('form.entry-line button.save:not([disabled])').waitFor();
+      await callField.press('Enter');
+      await page.locator('form.entry-line').getByRole('alert').getByText(t.ask).waitFor();
+      assert.equal(await saved.innerText(), '', `the confirmation beside the prompt in ${language}`);
+      await shoot(`prompt-${language}`);
+    }
+    assert.deepEqual(problems, []);
+  });
+});
+
+async function shoot(name) {
+  for (const scheme of shots ? ['light', 'dark'] : []) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await transitionsEnded(page);
+    await page.screenshot({ path: join(shots, `worktexts-${name}-${scheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+}
