@@ -1,7 +1,7 @@
 // Takes the work screen's entry line from the real window under Xvfb, in
 // both languages and themes: an incomplete locator said by its field, a date
-// far ahead waiting for the operator's word, and the belt with its band and
-// mode at twice the text size beside the rotator tile. Run by window_shots.sh
+// far ahead waiting for the operator's word, the belt with its band and
+// mode at twice the text size beside the rotator tile, and the release notes. Run by window_shots.sh
 // inside xvfb-run, whose server writes its screen to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_work_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { spawn } from 'node:child_process';
@@ -69,6 +69,13 @@ try {
     await evaluate("(document.head.insertAdjacentHTML('beforeend', '<style id=large-text>.station-belt select { font-size: 30px !important; }</style>'), true)");
     await themes(`window-work-belt-large-text-${language}`);
   }
+  // The release notes of versions not seen yet, in Polish as they are
+  // written, one of their disclosures open: each item with one marker.
+  await evaluate(`localStorage.setItem('korvale.language', 'pl'); localStorage.setItem('korvale.seenVersion', '0.47.1'); location.reload(); true`);
+  await sleep(1000);
+  await until('the release notes', () => evaluate("!!document.querySelector('aside.whats-new li')"), 120);
+  await evaluate("(document.querySelector('aside.whats-new details')?.setAttribute('open', ''), true)");
+  await themes('window-work-whats-new-pl');
 } finally {
   daemon.kill();
   await stop();

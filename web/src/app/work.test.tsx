@@ -510,6 +510,25 @@ describe('what the entry line says before it sends', () => {
     expect(sent('log_entry')).toHaveLength(1);
   });
 
+  it.each([
+    ['en', '✓ Saved DL1AB', "Type the other station's call."],
+    ['pl', '✓ Zapisano DL1AB', 'Wpisz znak korespondenta.'],
+  ])('in %s: Enter on the empty line after a save asks for the call in place of "%s"', async (language, saved, emptyCall) => {
+    localStorage.setItem('korvale.language', language);
+    reloadLanguageForTest();
+    await start();
+    const entryForm = document.querySelector('form.entry-line')!;
+    await type(document.querySelector<HTMLInputElement>('.call-input')!, 'DL1AB');
+    fireEvent.submit(entryForm);
+    await settle(50);
+    const status = () => document.querySelector('.entry-line .saved')?.textContent ?? '';
+    expect([status(), screen.queryByRole('alert')]).toEqual([saved, null]);
+    fireEvent.submit(entryForm);
+    await settle(50);
+    expect([status(), screen.getByRole('alert').textContent]).toEqual(['', emptyCall]);
+    expect(sent('log_entry')).toHaveLength(1);
+  });
+
   it('a start more than a day ahead is marked and saved only once confirmed, then for the next contacts too', async () => {
     vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
     await start();
@@ -681,6 +700,7 @@ describe('callbook in the contact context', () => {
     cache_observed_at: null,
   });
   const heading = () => document.querySelector('.context-name')?.textContent;
+  const shownCall = () => document.querySelector('.context-call')?.textContent;
 
   it("another call empties the last call's callbook fields at once, after a reload too, and a late answer is dropped", async () => {
     withAccount();
@@ -695,14 +715,15 @@ describe('callbook in the contact context', () => {
     view = await start();
     expect([call().value, name().value, qth().value]).toEqual(['SP1ABC', 'Jan', 'Warsaw']);
     await type(call(), 'DL1XYZ');
-    expect([name().value, qth().value, heading()]).toEqual(['', '', 'DL1XYZ']);
+    // no name yet: the call stands in the head once, with no heading of it
+    expect([name().value, qth().value, heading(), shownCall()]).toEqual(['', '', undefined, 'DL1XYZ']);
     expect(screen.queryByTitle(/CQ zone/)).toBeNull();
     // DL1XYZ is asked, then left before its answer comes
     await settle(350);
     await type(call(), 'OK1AAA', 350);
     held.DL1XYZ(profileOf('DL1XYZ', 'Hans', 'Berlin'));
     await settle(0);
-    expect([name().value, qth().value, heading()]).toEqual(['', '', 'OK1AAA']);
+    expect([name().value, qth().value, heading(), shownCall()]).toEqual(['', '', undefined, 'OK1AAA']);
     held.OK1AAA(profileOf('OK1AAA', 'Petr', 'Praha'));
     await settle(0);
     expect([name().value, qth().value]).toEqual(['Petr', 'Praha']);

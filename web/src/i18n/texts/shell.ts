@@ -38,7 +38,7 @@ export const shellTexts: Readonly<Record<string, string>> = {
   Aktualne: 'Up to date',
   Czeka: 'Waiting',
   'dziś {0}': 'today {0}',
-  'new one: liczę…': 'new ones: counting…',
+  'nowe: liczę…': 'new ones: counting…',
   wczoraj: 'yesterday',
   '{0} dni temu': '{0} days ago',
   'Ostatnia synchronizacja: {0}': 'Last synchronised: {0}',

@@ -293,8 +293,8 @@ describe('program results', () => {
     };
     const { container } = render(<ProgramResultView result={result(1, { grid })} program={dxcc} onLog={onLog} />);
     expect(container.querySelectorAll('tr.missing')).toHaveLength(1);
-    fireEvent.click(screen.getByRole('button', { name: 'Poland · 40m: pracowane, czeka na potwierdzenie · 2 QSO' }));
-    expect(onLog).toHaveBeenCalledWith(['c1', 'c2'], 'DXCC Mixed · Poland · 40m');
+    fireEvent.click(screen.getByRole('button', { name: 'Polska · 40m: pracowane, czeka na potwierdzenie · 2 QSO' }));
+    expect(onLog).toHaveBeenCalledWith(['c1', 'c2'], 'DXCC Mixed · Polska · 40m');
     cleanup();
     render(<ProgramResultView result={result(0, { grid: { ...grid, bands: [] } })} program={dxcc} />);
     expect(screen.getByText('Jeszcze żadnej łączności, która by się liczyła.')).toBeTruthy();

@@ -2,6 +2,8 @@
 // (TrustedQSL's config.xml, turned into src/generated/dxcc.ts by the build),
 // so a country the page fills in reads exactly as one the back end fills in.
 import { DXCC_ENTITIES, DXCC_NAMES } from '../../generated/dxcc';
+import { interfaceLanguage } from '../../i18n';
+import { ENTITY_REGIONS, POLISH_ENTITY_NAMES } from './entityNames';
 
 export { DXCC_ENTITIES } from '../../generated/dxcc';
 
@@ -19,7 +21,27 @@ export function entityName(code: string | number | null | undefined): string {
   return BY_CODE.get(codeOf(code))?.name ?? '';
 }
 
-// The name shown to a person: mixed case, with its diacritics.
+let regions: Intl.DisplayNames | null | undefined;
+
+// The browser's Polish region names, or none where it has none.
+function polishRegions(): Intl.DisplayNames | null {
+  if (regions === undefined) {
+    try {
+      regions = new Intl.DisplayNames('pl', { type: 'region', fallback: 'none' });
+    } catch {
+      regions = null;
+    }
+  }
+  return regions;
+}
+
+// The name shown to a person, in the interface language: mixed case, with
+// its diacritics. A Polish interface names the entity in Polish where a
+// Polish name is known, and in English otherwise.
 export function countryName(code: string | number | null | undefined): string {
-  return DXCC_NAMES[codeOf(code)] ?? '';
+  const n = codeOf(code);
+  const english = DXCC_NAMES[n] ?? '';
+  if (!english || interfaceLanguage() !== 'pl') return english;
+  const region = ENTITY_REGIONS[n];
+  return POLISH_ENTITY_NAMES[n] ?? (region && polishRegions()?.of(region)) ?? english;
 }

@@ -8,6 +8,8 @@ export function newOneLabel(kind: string): string {
       return translate('GRID/PASMO');
     case 'STREFA':
       return translate('STREFA');
+    case 'STAN':
+      return translate('STAN');
     default:
       return kind;
   }

@@ -287,9 +287,12 @@ export function ContactPanel(props: {
           </span>
         )}
       </header>
-      <h2 className="context-name" title={shownName ? shownName.source : name ? sourceOf('NAME', name) : undefined}>
-        {shownName?.text || name || call}
-      </h2>
+      {/* The call stands in the header already: without a name there is no second line of it. */}
+      {(shownName?.text || name) && (
+        <h2 className="context-name" title={shownName ? shownName.source : sourceOf('NAME', name)}>
+          {shownName?.text || name}
+        </h2>
+      )}
       <p className="context-place">
         {place.some(Boolean) ? place.filter(Boolean).join(' · ') : <span className="hint">{translate('QTH nieznane')}</span>}
         {entry.fields.CQZ ? ` · CQ ${entry.fields.CQZ}` : ''}

@@ -174,7 +174,7 @@ export function RecentContacts(props: {
           {[
             translate('dziś {0}', { 0: today }),
             rates.rate60 !== '0' ? translate('tempo {0}/h', { 0: rates.rate60 }) : '',
-            rows?.pending ? translate('new one: liczę…') : '',
+            rows?.pending ? translate('nowe: liczę…') : '',
           ]
             .filter(Boolean)
             .join(' · ')}

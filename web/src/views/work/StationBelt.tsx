@@ -218,7 +218,7 @@ function VfoTile({ tile, editing, setEditing, touch }: VfoTileProps) {
                 : translate('Split: radio nadaje na innej częstotliwości.')
             }
           >
-            SPLIT{splitTx !== null ? ` · TX ${(splitTx / 1_000_000).toFixed(3)}` : ''}
+            SPLIT{splitTx !== null ? ` · TX ${formatMhzDotted(splitTx)}` : ''}
           </span>
         )}
       </div>

@@ -53,7 +53,9 @@ function WorkEntryLine() {
       }}
       time={{ value: time, error: s.timeError, onType: work.onTimeType, onLive: work.onTimeLive }}
       controls={{
-        saved: s.saved,
+        // The line asks for a call: the last contact's confirmation gives way,
+        // so that the two never stand side by side.
+        saved: s.fault === 'call' && !entry.call.trim() ? '' : s.saved,
         changed,
         clearArmed,
         onClear: () => (clearArmed ? clearEntry() : setClearArmed(true)),

@@ -114,6 +114,7 @@ async function showBelt(operating: Operating, rig?: RigView) {
   };
 }
 
+const bandOf = (hz: number) => BANDS.find((b) => b.low_hz <= hz && hz <= b.high_hz)?.name ?? '';
 const byName = (role: string, name: string | RegExp) => screen.getByRole(role, { name });
 const frequency = () => byName('textbox', 'Frequency in MHz') as HTMLInputElement;
 const optionTexts = (name: string) => [...(byName('combobox', name) as HTMLSelectElement).options].map((o) => o.textContent);
@@ -124,7 +125,7 @@ describe('the radio tile', () => {
     expect(byName('img', 'Radio connected').getAttribute('title')).toBe(
       'Radio through rigctld (192.168.1.9:4532): 14.074.00 MHz USB. Band, frequency and mode come from the radio.',
     );
-    expect(screen.getByText('SPLIT · TX 14.079').getAttribute('title')).toBe(
+    expect(screen.getByText('SPLIT · TX 14.079.00').getAttribute('title')).toBe(
       'Split: receive on VFO A, transmit on VFO B. The contact keeps both frequencies.',
     );
     expect(screen.queryByText('by hand')).toBeNull();
@@ -145,6 +146,19 @@ describe('the radio tile', () => {
     fireEvent.change(byName('combobox', 'Mode'), { target: { value: 'CW' } });
     await settle(0);
     expect(sent('rig_tune')[1]).toEqual({ command: 'rig_tune', mode: 'CW' });
+  });
+
+  // The transmit frequency is read beside the main one, so it is written as
+  // finely: 14,077,500 Hz is not 14.078.
+  it.each([
+    [14_074_000, 14_077_500, '14.074.00', 'SPLIT · TX 14.077.50'],
+    [14_074_000, 14_074_010, '14.074.00', 'SPLIT · TX 14.074.01'],
+    [7_010_250, 7_012_000, '7.010.25', 'SPLIT · TX 7.012.00'],
+  ])('a radio on %i Hz sending on %i Hz shows %s and %s', async (rx, tx, main, split) => {
+    const operating = { ...STATION, band: bandOf(rx), frequency_hz: rx };
+    await showBelt(operating, { ...CONNECTED, status: { ...CONNECTED.status, frequency_hz: rx, split: true, split_tx_hz: tx } });
+    expect(frequency().value).toBe(main);
+    expect(screen.getByText(split)).toBeTruthy();
   });
 
   it('a refused tune shows its text on the screen and leaves the belt as it is', async () => {

@@ -117,10 +117,10 @@ describe('the recent rows', () => {
       render(<Shown />);
       const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
       expect(await within(block).findByText('SP1')).toBeTruthy();
-      expect(within(block).getByText(/new one: liczę…/)).toBeTruthy();
+      expect(within(block).getByText(/nowe: liczę…/)).toBeTruthy();
       expect(requestsSent(shell, 'rows').filter((r) => !r.day)).toHaveLength(2);
       await act(async () => whole({ total: 1, rows, confirmations: {}, news: { '1': ['DXCC'] }, bands: [], modes: [], activities: [] }));
-      expect(within(block).queryByText(/new one: liczę…/)).toBeNull();
+      expect(within(block).queryByText(/nowe: liczę…/)).toBeNull();
       expect(within(block).getByText('★ DXCC')).toBeTruthy();
     } finally {
       shell.remove();

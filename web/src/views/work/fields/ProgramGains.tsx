@@ -2,6 +2,7 @@
 // confirmation or already counted, with the program's progress bar.
 import type { Reference } from '../../../generated/records';
 import { translate } from '../../../i18n';
+import { newOneLabel } from '../../shared/newOnes';
 import { gainBar, gainRows, programLabel, type Gain, type ActiveProgram, type ReferenceMarksReply } from './marks';
 
 const GAIN_ICON: Record<Exclude<Gain, 'none'>, string> = { new: '★', wait: '◷', done: '✓' };
@@ -11,7 +12,6 @@ const GAIN_TEXT: Record<Exclude<Gain, 'none'>, string> = {
   done: 'Program ma to już zaliczone',
 };
 const CHANNELS: Record<string, string> = { card: 'karta QSL', lotw: 'LoTW', eqsl: 'eQSL', qrz: 'QRZ', qsl_file: 'plik QSL' };
-const NEW_ONE_WORDS: Record<string, string> = { GRID_BAND: 'GRID/PASMO', STREFA: 'STREFA', STAN: 'STAN' };
 
 function score(program: ActiveProgram): string {
   const result = program.last_result;
@@ -49,7 +49,7 @@ export function ProgramGains(props: {
       {withCall && (props.answer.new_ones ?? []).length > 0 && (
         <ul className="new-ones">
           {(props.answer.new_ones ?? []).map((one) => (
-            <li key={one}>★ {NEW_ONE_WORDS[one] ? translate(NEW_ONE_WORDS[one]) : one}</li>
+            <li key={one}>★ {newOneLabel(one)}</li>
           ))}
         </ul>
       )}
