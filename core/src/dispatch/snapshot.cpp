@@ -13,6 +13,7 @@
 #include "handlers/logbooks/backup_warning.hpp"
 #include "handlers/services/reviews.hpp"
 #include "handlers/sync/devices/devices.hpp"
+#include "logbooks/events.hpp"
 #include "logbooks/store.hpp"
 #include "programs/program.hpp"
 #include "projection/feed.hpp"
@@ -94,11 +95,14 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
     } catch (const Error&) {
         // activating the sole preset is a convenience; the snapshot goes on
     }
+    // Before the read transaction: the checks keep what they find for the
+    // session's writers, which begin their own.
+    out.write_blocked = logbooks::write_blocked_reason(store);
     store::Connection& c = store.connection;
     store::Transaction txn(c, store::Transaction::Kind::deferred);
 
     const crypto::PublicIdentity identity = store::load_identity(c);
-    out.can_invite = identity.has_authority;
+    out.can_invite = identity.has_authority && !out.write_blocked;
     if (store::query_row(c, "SELECT EXISTS(SELECT 1 FROM meta WHERE id='context')", {}, [](const store::Statement& s) {
             return s.integer(0) != 0;
         }).value_or(false)) {

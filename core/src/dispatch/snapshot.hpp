@@ -63,6 +63,7 @@ struct Snapshot {
     std::optional<crypto::Device> device;
     std::optional<store::Context> collection;
     std::optional<std::string> fingerprint;
+    // Only while this copy can write: without its keys it can enroll no one.
     bool can_invite = false;
     std::optional<std::string> backup_warning;
     LogCounts counts;
@@ -89,6 +90,9 @@ struct Snapshot {
     bool listener = false;
     std::optional<handlers::LookupAccountView> lookup;
     std::vector<handlers::LookupAccountView> lookups;
+    // Present when this copy of the logbook cannot write: why, in the
+    // operator's language.
+    std::optional<std::string> write_blocked;
     bool operator==(const Snapshot&) const = default;
 };
 
@@ -143,7 +147,8 @@ constexpr auto json_record(json::type_t<Snapshot>) {
         json::field("presets", &S::presets), json::field("preset_places", &S::preset_places),
         json::field("programs", &S::programs), json::optional("active_activity", &S::active_activity),
         json::field("pairing", &S::pairing), json::field("logbook", &S::logbook), json::field("listener", &S::listener),
-        json::optional("lookup", &S::lookup), json::field("lookups", &S::lookups));
+        json::optional("lookup", &S::lookup), json::field("lookups", &S::lookups),
+        json::optional("write_blocked", &S::write_blocked));
 }
 
 }  // namespace korvale::dispatch

@@ -9,6 +9,7 @@
 #include "model/view_json.hpp"
 #include "projection/feed.hpp"
 #include "projection/project.hpp"
+#include "store/messages.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 
@@ -17,6 +18,15 @@ namespace korvale::logbooks {
 std::shared_ptr<const store::WriterChecks> authorize_writer(store::Store& store) {
     if (store.authorization) return store.authorization->authorize(store);
     return std::make_shared<const store::WriterChecks>(store::check_writer(store));
+}
+
+std::optional<std::string> write_blocked_reason(store::Store& store) {
+    try {
+        authorize_writer(store);
+    } catch (const Error& e) {
+        if (e.carries(store::kKeysNotOnThisComputer)) return e.message();
+    }
+    return std::nullopt;
 }
 
 EventWrite::EventWrite(store::Store& store, const Clock& clock)

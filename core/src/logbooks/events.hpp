@@ -36,6 +36,13 @@ inline constexpr std::size_t kPendingEventLimit = 16384;
 // by the store's session when it has one.
 std::shared_ptr<const store::WriterChecks> authorize_writer(store::Store& store);
 
+// Why no writer of this copy of the logbook can pass those checks, in the
+// operator's language, when its keys are not in this computer's secure
+// storage; none when they pass, or fail for a reason of another kind (not
+// joined yet, revoked, a keychain that cannot be reached now), which the
+// writers' own errors tell when they run.
+std::optional<std::string> write_blocked_reason(store::Store& store);
+
 // The contact's stored view, or none.
 std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id);
 

@@ -7,6 +7,8 @@
 
 namespace korvale::platform {
 
+const ErrorMark kEntryMissing{"secure storage entry missing"};
+
 namespace {
 
 constexpr std::string_view kLockFailed = "secure storage lock failed";
@@ -63,7 +65,7 @@ public:
             auto found = backend_->read(entry);
             switch (found.outcome) {
                 case CredentialBackend::Outcome::done: out = std::move(found.bytes); return std::nullopt;
-                case CredentialBackend::Outcome::missing: return Error(std::string(kMissing));
+                case CredentialBackend::Outcome::missing: return Error(std::string(kMissing), kEntryMissing);
                 case CredentialBackend::Outcome::unavailable: break;
             }
             return failure(kUnavailable, found.detail);

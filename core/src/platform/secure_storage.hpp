@@ -30,6 +30,11 @@ struct CredentialEntry {
 // credential store's limits (it cannot with a UUID).
 CredentialEntry identity_entry(const Uuid& secret_id);
 
+// Carried by the error of a load that found no entry, so that callers can
+// tell keys that are not on this computer from a store that cannot be
+// reached now.
+extern const ErrorMark kEntryMissing;
+
 class IdentityStore {
 public:
     virtual ~IdentityStore() = default;

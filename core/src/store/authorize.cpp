@@ -3,6 +3,8 @@
 #include "base/error.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/keys.hpp"
+#include "platform/secure_storage.hpp"
+#include "store/messages.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -10,7 +12,18 @@ namespace korvale::store {
 
 DeviceSecrets check_secure_storage(Store& store) {
     crypto::PublicIdentity identity = load_identity(store.connection);
-    crypto::IdentitySecrets secrets = crypto::load_identity_secrets(*store.identity_store, identity.secret_id);
+    crypto::IdentitySecrets secrets = [&] {
+        try {
+            return crypto::load_identity_secrets(*store.identity_store, identity.secret_id);
+        } catch (const Error& e) {
+            // The store names its keys but this computer's secure storage
+            // has none: the checking of the keychain that the bare text
+            // suggests cannot help, so the operator is told what happened
+            // and what gets the log back.
+            if (!e.carries(platform::kEntryMissing)) throw;
+            throw Error(keys_not_on_this_computer_message(), e, kKeysNotOnThisComputer);
+        }
+    }();
     SecretBytes transport;
     try {
         transport = crypto::decode_secret_hex(secrets.transport_secret.text());

@@ -14,6 +14,13 @@ constexpr Message kDeviceNameTooLong{"nazwa urządzenia jest za długa", "the de
 constexpr Message kDiskFull{
     "Dysk jest pełny — nic nie zapisano, dziennik jest cały. Zwolnij miejsce na dysku i spróbuj ponownie.",
     "The disk is full — nothing was saved, and the logbook is whole. Free some disk space and try again."};
+constexpr Message kKeysNotHere{
+    "Kluczy tego dziennika nie ma na tym komputerze: jego folder danych przeniesiono tu z innego komputera albo "
+    "systemowy magazyn kluczy wyczyszczono. Ta kopia nie może niczego zapisać. Dziennik odzyskasz z pakietu "
+    "odzyskiwania razem z kopią zapasową albo parując ten komputer z komputerem, który ma ten dziennik.",
+    "This logbook's keys are not on this computer: its data folder was moved here from another computer, or the "
+    "system keychain was reset. This copy cannot write anything. To get the log back, restore it from the recovery "
+    "kit together with a backup, or pair this computer with one that has the log."};
 constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no such work profile"};
 
 }  // namespace
@@ -25,5 +32,8 @@ std::string enter_device_name_message() { return tr(kEnterDeviceName); }
 std::string device_name_too_long_message() { return tr(kDeviceNameTooLong); }
 std::string disk_full_message() { return tr(kDiskFull); }
 std::string no_such_work_profile_message() { return tr(kNoSuchProfile); }
+std::string keys_not_on_this_computer_message() { return tr(kKeysNotHere); }
+
+const ErrorMark kKeysNotOnThisComputer{"keys not on this computer"};
 
 }  // namespace korvale::store

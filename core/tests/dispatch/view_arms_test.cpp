@@ -19,7 +19,7 @@ using ViewArms = testing::SessionTest;
 TEST_F(ViewArms, SnapshotAnswersEveryMemberAndNotifiesNoOne) {
     const json::Value v = run_request(session(), requests::Snapshot{});
     ASSERT_TRUE(v.is_object());
-    EXPECT_EQ(v.size(), 32u);
+    EXPECT_EQ(v.size(), 33u);
     EXPECT_EQ(v.members().front().key, "active_activity");
     EXPECT_EQ(v.members().back().key, "wsjtx");
     EXPECT_EQ(changes(), 0);
@@ -30,7 +30,7 @@ TEST_F(ViewArms, AChangeAnsweredWithTheSnapshotShowsItsEffect) {
     RenameLogbook rename;
     rename.name = "Klub";
     const json::Value v = run_request(session(), std::move(rename));
-    EXPECT_EQ(v.size(), 32u);
+    EXPECT_EQ(v.size(), 33u);
     EXPECT_EQ(v.find("logbook")->as_string(), "Klub");
     EXPECT_EQ(changes(), 1);
 }

@@ -349,6 +349,41 @@ describe('devices list', () => {
     );
   });
 
+  it('tells a copy without its keys in the operator language, on its own card and on a failed sync', async () => {
+    const detail =
+      'identity keys missing from system secure storage; do not reuse this profile; pair a new device with a replica that can enroll peers';
+    const polish =
+      'Kluczy tego dziennika nie ma na tym komputerze: jego folder danych przeniesiono tu z innego komputera albo systemowy magazyn kluczy wyczyszczono. Ta kopia nie może niczego zapisać. Dziennik odzyskasz z pakietu odzyskiwania razem z kopią zapasową albo parując ten komputer z komputerem, który ma ten dziennik.';
+    const english =
+      "This logbook's keys are not on this computer: its data folder was moved here from another computer, or the system keychain was reset. This copy cannot write anything. To get the log back, restore it from the recovery kit together with a backup, or pair this computer with one that has the log.";
+    for (const [language, text] of [
+      ['pl', polish],
+      ['en', english],
+    ] as const) {
+      localStorage.setItem('korvale.language', language);
+      reloadLanguageForTest();
+      resetBridgeForTest();
+      // The back end's own text on top for the card; a failure a peer
+      // recorded before carries the storage's text alone.
+      for (const error of [`${text}: ${detail}`, detail]) {
+        sessionStorage.setItem('korvale.language.reopen', 'devices');
+        await show(
+          snapshotWith({
+            can_invite: false,
+            write_blocked: text,
+            devices: [row(SELF), row(LAPTOP, { sync: { ok: false, checked_at: at - 60, error, confirmed_at: at - day, pending: 0 } })],
+          }),
+        );
+        const own = screen.getByRole('listitem', { name: 'Shack' });
+        expect(within(own).getByText(text)).toBeTruthy();
+        const shown = screen.getByRole('listitem', { name: 'Laptop' }).querySelector('.device-error')!.textContent;
+        expect(shown).toBe(`${text}\n${detail}`);
+        expect(shown).not.toMatch(/keychain\.|magazyn sekretów/);
+        cleanup();
+      }
+    }
+  });
+
   it('tells a retry from a manual sync by the preferences and the route', async () => {
     const failing = { ok: false, checked_at: at, error: null, confirmed_at: null, pending: 0 };
     for (const [over, expected] of [

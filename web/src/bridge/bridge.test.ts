@@ -302,6 +302,19 @@ describe('errorText', () => {
     expect(errorText(new Error(message))).toBe(expected);
   });
 
+  it('tells keys that are not on this computer by what gets the log back, the storage text under it', () => {
+    const detail =
+      'identity keys missing from system secure storage; do not reuse this profile; pair a new device with a replica that can enroll peers';
+    expect(errorText(`sync failed: ${detail}`)).toBe(
+      `Kluczy tego dziennika nie ma na tym komputerze: jego folder danych przeniesiono tu z innego komputera albo systemowy magazyn kluczy wyczyszczono. Ta kopia nie może niczego zapisać. Dziennik odzyskasz z pakietu odzyskiwania razem z kopią zapasową albo parując ten komputer z komputerem, który ma ten dziennik.\n${detail}`,
+    );
+    localStorage.setItem('korvale.language', 'en');
+    reloadLanguageForTest();
+    expect(errorText(detail)).toBe(
+      `This logbook's keys are not on this computer: its data folder was moved here from another computer, or the system keychain was reset. This copy cannot write anything. To get the log back, restore it from the recovery kit together with a backup, or pair this computer with one that has the log.\n${detail}`,
+    );
+  });
+
   it('puts the whole message into the secure-storage text, in English too', () => {
     localStorage.setItem('korvale.language', 'en');
     reloadLanguageForTest();

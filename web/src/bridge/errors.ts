@@ -44,6 +44,9 @@ export function adifPlace(message: string): string {
   return parts.length ? `${parts.join(' — ')}.` : '';
 }
 
+// The secure storage's text for keys that are not on this computer.
+const MISSING_KEYS = 'identity keys missing from system secure storage';
+
 // What {0} of a text takes: the whole message, or a part of it written out.
 type Detail = true | ((message: string) => string);
 
@@ -64,6 +67,14 @@ export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, Detail?]> = [
   [
     has('stale or incomplete heads'),
     'Wpis zmienił się na innym urządzeniu lub w innym oknie. Zachowaliśmy formularz. Zamknij go i porównaj aktualne wersje przed ponownym zapisem.',
+  ],
+  // Checking the keychain cannot bring back keys it never held: the log's
+  // own keys are elsewhere, and the text says what gets the log back, with
+  // the storage's own words under it.
+  [
+    has(MISSING_KEYS),
+    'Kluczy tego dziennika nie ma na tym komputerze: jego folder danych przeniesiono tu z innego komputera albo systemowy magazyn kluczy wyczyszczono. Ta kopia nie może niczego zapisać. Dziennik odzyskasz z pakietu odzyskiwania razem z kopią zapasową albo parując ten komputer z komputerem, który ma ten dziennik.\n{0}',
+    (m) => m.slice(m.indexOf(MISSING_KEYS)),
   ],
   [any(has('secure storage'), has('secure-storage')), 'Nie można użyć kluczy urządzenia. Sprawdź systemowy magazyn sekretów. {0}', true],
   [

@@ -104,6 +104,11 @@ LogSide log_side(session::Session& session, const requests::ImportAdif& request,
     return side;
 }
 
+// A dry run with contacts to store fails as their import would when no
+// writer of the logbook can pass its checks (keys not on this computer, a
+// revoked device): a preview that offers an import bound to fail misleads.
+void check_import_can_write(store::Store& store) { logbooks::authorize_writer(store); }
+
 // A Cabrillo log, read whole into contacts.
 ImportReport import_read(session::Session& session, const requests::ImportAdif& request, ImportReport report,
                          adif::AdifRead read) {
@@ -118,10 +123,13 @@ ImportReport import_read(session::Session& session, const requests::ImportAdif& 
     // A contact with confirmation fields takes more than one event.
     report.room = logbooks::contact_room(plan.contacts, logbooks::remaining_event_capacity(side.store.connection));
 
-    if (!request.dry_run && !plan.contacts.empty()) {
-        session::ProgressThrottle reporter = session.progress_reporter();
-        logbooks::import_qsos_batch(side.store, std::move(plan.contacts), session::progress_fn(reporter));
+    if (plan.contacts.empty()) return report;
+    if (request.dry_run) {
+        check_import_can_write(side.store);
+        return report;
     }
+    session::ProgressThrottle reporter = session.progress_reporter();
+    logbooks::import_qsos_batch(side.store, std::move(plan.contacts), session::progress_fn(reporter));
     return report;
 }
 
@@ -175,6 +183,7 @@ ImportReport import_adif_text(session::Session& session, const requests::ImportA
     // A dry run reads the new contacts once more only to count what the
     // profile completes; an import counts it while it stores them.
     if (request.dry_run) {
+        check_import_can_write(side.store);
         if (profile)
             each_new([&](model::Qso&& q) {
                 if (complete_contact(q, profile)) ++report.completed;

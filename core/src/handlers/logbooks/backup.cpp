@@ -9,6 +9,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "contact_cache/contact_cache.hpp"
+#include "logbooks/events.hpp"
 #include "logbooks/restore.hpp"
 #include "logbooks/store.hpp"
 #include "model/view.hpp"
@@ -163,7 +164,9 @@ BackupStatus backup_status(session::Session& session) {
             entry.error = it->second.error;
         }
         entry.name = store::logbook_display_name(store.connection);
-        entry.holds_key = store::load_identity(store.connection).has_authority;
+        // A copy without its keys holds no authority key to put in a kit.
+        entry.holds_key =
+            store::load_identity(store.connection).has_authority && !logbooks::write_blocked_reason(store);
         entry.kit = store::load_meta<json::Value>(store.connection, store::meta_key::recovery_kit_at).has_value();
         status.logbooks.push_back(std::move(entry));
     }

@@ -89,13 +89,19 @@ void start_station_workers(session::Session& session) {
     auto& workers = session.slot<StationWorkersSlot>();
     std::optional<model::rotor::Preferences> rotor;
     std::optional<wsjtx::Preferences> listener;
-    start_step("radio control", [&] {
+    try {
+        // The store's own failure is the logbook's, not one of the
+        // workers': its text names the file and what is wrong.
         store::Store store = session::open_joined_store(session);
         rotor = store::load_meta<model::rotor::Preferences>(store.connection, store::meta_key::rotor);
         listener = store::load_meta<wsjtx::Preferences>(store.connection, store::meta_key::wsjtx);
         const auto rig = store::load_meta<model::rig::Preferences>(store.connection, store::meta_key::rig);
-        if (rig && rig->enabled) workers.workers()->apply_rig_settings(session, store, *rig);
-    });
+        if (rig && rig->enabled)
+            start_step("radio control", [&] { workers.workers()->apply_rig_settings(session, store, *rig); });
+    } catch (const Error& e) {
+        std::cerr << "korvale: " << e.full_text() << "\n";
+        return;
+    }
     if (rotor && rotor->enabled)
         start_step("rotator control", [&] { workers.workers()->apply_rotor_settings(session, *rotor); });
     if (listener && listener->enabled)

@@ -51,7 +51,7 @@ const std::vector<std::string> kDeclared = {
     "discovery",        "relay",           "relay_locked",  "network_error", "connection_diagnostic",
     "unsent",           "operating",       "station_zones", "presets",       "preset_places",
     "programs",         "active_activity", "pairing",       "logbook",       "listener",
-    "lookup",           "lookups"};
+    "lookup",           "lookups",         "write_blocked"};
 
 std::vector<std::string> keys_of(const json::Value& object) {
     std::vector<std::string> out;
@@ -108,9 +108,10 @@ TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
               R"({"addresses":[],"asking":null,"attempts_remaining":5,"code":null,"failed":null,)"
               R"("open_seconds":null,"pending":null})");
     EXPECT_EQ(compact(member(v, "counts")), R"({"active":0,"conflicts":0,"review":0,"trash":0})");
-    for (const char* null_member : {"device", "collection", "fingerprint", "backup_warning", "lan_address",
-                                    "p2p_address", "invite_address", "discovery", "relay", "network_error",
-                                    "connection_diagnostic", "unsent", "station_zones", "active_activity", "lookup"})
+    for (const char* null_member :
+         {"device", "collection", "fingerprint", "backup_warning", "lan_address", "p2p_address", "invite_address",
+          "discovery", "relay", "network_error", "connection_diagnostic", "unsent", "station_zones", "active_activity",
+          "lookup", "write_blocked"})
         EXPECT_TRUE(member(v, null_member).is_null()) << null_member;
     for (const char* empty_list : {"devices", "presets", "programs", "lookups"})
         EXPECT_EQ(compact(member(v, empty_list)), "[]") << empty_list;

@@ -246,6 +246,7 @@ function DeviceCard({ row }: { row: DeviceEntry }) {
         <p className="hint">
           {row.revoked ? translate('Odłączone · synchronizacja wyłączona') : self ? translate('To urządzenie') : lastSyncText(row.sync)}
         </p>
+        {self && !row.revoked && data.write_blocked && <p className="warning">{data.write_blocked}</p>}
         {replacement && (
           <p className="warning">
             {translate(
