@@ -81,11 +81,12 @@ void check_database_file(const fs::path& path) {
 }
 
 // Every korvale store, of any schema version, keeps its records in table
-// meta; a database without one belongs to another program, whatever its
-// user_version says.
+// meta, keyed by id with each record's json; a database without one belongs
+// to another program, whatever its user_version says. A table named meta
+// is common enough in other programs that its name alone proves nothing.
 bool has_meta_table(Connection& probe) {
-    Statement s(probe, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='meta'");
-    return s.step();
+    Statement s(probe, "SELECT COUNT(*) FROM pragma_table_info('meta') WHERE name IN ('id', 'json')");
+    return s.step() && s.count(0) == 2;
 }
 
 // The store is opened read-write, and SQLite writes its write-ahead log
