@@ -180,6 +180,25 @@ FAULTS = [
     ("a sideways table listing a pair of two layers",
      {"docs/architecture.md": DOCUMENT.replace("| `json`, `extra` | `base` |", "| `json`, `extra`, `model` | `base` |")},
      ["docs/architecture.md:5: the sideways table lists model (records) on base (ground), which are not of one layer"]),
+    # The request entry names its queries in the store module instead of
+    # holding them; split and raw literals count too.
+    ("SQL text in the request entry",
+     {"core/src/dispatch/module.cmake": "korvale_module(dispatch LAYER requests DEPS store)\n",
+      "core/src/dispatch/snapshot.cpp": (
+          '#include "store/store.hpp"\n'
+          "bool joined(Connection& c) {\n"
+          '    return query_row(c, "SELECT EXISTS(SELECT 1 "\n'
+          '                        "FROM meta WHERE id=\'context\')");\n'
+          "}\n"
+          'void keep(Connection& c) { run(c, R"sql(INSERT OR REPLACE INTO meta(id, value) VALUES(?1, ?2))sql"); }\n'
+          'void start(Connection& c) { run(c, "BEGIN IMMEDIATE"); }\n'),
+      "docs/architecture.md": DOCUMENT + "| requests | `dispatch` | the request entry |\n"},
+     ['core/src/dispatch/snapshot.cpp:3: module dispatch holds SQL text "SELECT EXISTS(SELECT 1 FROM meta WHERE '
+      "id='context')\"; the request entry hands each request to its area's arm, and its queries are named "
+      "functions of the store module that it calls",
+      'core/src/dispatch/snapshot.cpp:6: module dispatch holds SQL text "INSERT OR REPLACE INTO meta(id, value) '
+      'VALUES(?1, ?2)"',
+      'core/src/dispatch/snapshot.cpp:7: module dispatch holds SQL text "BEGIN IMMEDIATE"']),
     ("a document without the layer table",
      {"docs/architecture.md": DOCUMENT.replace("| layer | modules |", "| tier | modules |")},
      ['docs/architecture.md: no layer table (a table whose columns start "layer | modules")']),
@@ -209,6 +228,20 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
                            "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json "
                                                           "TEST_DEPS root)\n",
                            "docs/architecture.md": DOCUMENT + "| composition | `root` | the sessions |\n"}):
+            self.assertEqual(self.check(), (0, ""))
+
+    def test_the_request_entry_may_call_the_store_and_hold_texts_that_only_look_like_sql(self):
+        with self.planted({"core/src/dispatch/module.cmake": "korvale_module(dispatch LAYER requests DEPS store)\n",
+                           "core/src/dispatch/snapshot.cpp": (
+                               '#include "store/store.hpp"\n'
+                               "// once asked SELECT EXISTS(SELECT 1 FROM meta WHERE id='context') itself\n"
+                               "/* INSERT INTO meta VALUES(1) */\n"
+                               "bool joined(Connection& c) { return store::has_context(c); }\n"
+                               'const char* kPick = "Select the file to import";\n'
+                               "const char kQuote = '\"'; const char* kMethod = \"DELETE\";\n"
+                               'const char* kNote = "UPDATE the station first";\n'),
+                           "core/src/store/metadata.cpp": 'bool has_context() { return ask("SELECT 1 FROM meta"); }\n',
+                           "docs/architecture.md": DOCUMENT + "| requests | `dispatch` | the request entry |\n"}):
             self.assertEqual(self.check(), (0, ""))
 
     def test_a_listed_sideways_edge_passes_in_either_table(self):
