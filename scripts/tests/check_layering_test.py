@@ -93,6 +93,25 @@ FAULTS = [
       "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json TEST_DEPS store)\n"},
      ["core/src/model/module.cmake:1: the tests of module model (records) link store of the higher layer storage; "
       "TEST_DEPS stay within the layer"]),
+    # The composition root reaches every area; a test of one area that
+    # builds its sessions may take the root's headers and fixtures, and no
+    # other area's through it.
+    ("a test reaching another area through the composition root",
+     {"core/src/area_a/module.cmake": "korvale_module(area_a LAYER requests DEPS store TEST_DEPS root)\n",
+      "core/src/area_a/a.hpp": '#include "store/store.hpp"\n',
+      "core/src/area_b/module.cmake": "korvale_module(area_b LAYER requests DEPS http)\n",
+      "core/src/area_b/b.hpp": '#include "http/client.hpp"\n',
+      "core/src/root/module.cmake": "korvale_module(root LAYER composition DEPS area_a area_b)\n",
+      "core/src/root/root.hpp": '#include "area_a/a.hpp"\n#include "area_b/b.hpp"\n',
+      "core/tests/root/support/fixture.hpp": '#include "area_b/b.hpp"\n',
+      "core/tests/area_a/a_test.cpp": (
+          '#include "area_a/a.hpp"\n#include "root/support/fixture.hpp"\n#include "root/root.hpp"\n'
+          '#include "area_b/b.hpp"\n#include "http/client.hpp"\n#include "support/error_of.hpp"\n'),
+      "docs/architecture.md": DOCUMENT + "| requests | `area_a`, `area_b` | the areas |\n| composition | `root` | |\n"},
+     ['core/tests/area_a/a_test.cpp:4: a test of module area_a includes "area_b/b.hpp" of module area_b; '
+      "area_a's tests may include only what area_a reaches through DEPS and TEST_DEPS "
+      "(area_a base json model root store); root lends its own headers and fixtures, not what it reaches",
+      'core/tests/area_a/a_test.cpp:5: a test of module area_a includes "http/client.hpp" of module http']),
     ("a TEST_DEPS entry that names no module",
      {"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base\n  TEST_DEPS bsae)\n"},
      ['core/src/json/module.cmake:2: TEST_DEPS of module json name "bsae", which is no module']),
