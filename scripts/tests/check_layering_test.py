@@ -67,6 +67,34 @@ CLEAN = {
 
 DOCUMENT = CLEAN["docs/architecture.md"]
 
+# The request entry over three handler modules: what the areas share, and
+# two areas, one with a module of its own inside it.
+AREAS = {
+    "core/src/handlers/module.cmake": "korvale_module(handlers LAYER requests DEPS store)\n",
+    "core/src/handlers/reply.hpp": '#include "store/store.hpp"\n',
+    "core/src/handlers/contacts/module.cmake": "korvale_module(handlers_contacts DIR handlers/contacts LAYER requests "
+                                               "DEPS handlers)\n",
+    "core/src/handlers/contacts/rows.hpp": '#include "handlers/reply.hpp"\n',
+    "core/src/handlers/files/module.cmake": "korvale_module(handlers_files DIR handlers/files LAYER requests "
+                                            "DEPS handlers)\n",
+    "core/src/handlers/files/import.hpp": '#include "handlers/reply.hpp"\n',
+    "core/src/handlers/files/extra/module.cmake": "korvale_module(handlers_extra DIR handlers/files/extra "
+                                                  "LAYER requests DEPS handlers)\n",
+    "core/src/handlers/files/extra/names.hpp": '#include "handlers/reply.hpp"\n',
+    "core/src/dispatch/module.cmake": "korvale_module(dispatch LAYER requests DEPS handlers handlers_contacts "
+                                      "handlers_files handlers_extra)\n",
+    "core/src/dispatch/arms_contacts.hpp": '#include "handlers/contacts/rows.hpp"\n#include "handlers/reply.hpp"\n',
+    "core/src/dispatch/arms_files.cpp": (
+        '#include "handlers/files/import.hpp"\n#include "handlers/files/extra/names.hpp"\n'
+        '#include "handlers/reply.hpp"\n'),
+    "core/src/dispatch/dispatch.cpp": '#include "handlers/contacts/rows.hpp"\n#include "handlers/files/import.hpp"\n',
+    "docs/architecture.md": DOCUMENT + (
+        "| requests | `handlers`, `handlers_contacts`, `handlers_files`, `handlers_extra`, `dispatch` | |\n\n"
+        "| modules | build on |\n|---|---|\n"
+        "| `handlers_contacts`, `handlers_files`, `handlers_extra`, `dispatch` | `handlers` |\n"
+        "| `dispatch` | `handlers_contacts`, `handlers_files`, `handlers_extra` |\n"),
+}
+
 
 # name, planted files, the faults that must be reported (each a fault line's
 # start), and texts that other faults reported with them may contain.
@@ -218,6 +246,12 @@ FAULTS = [
       'core/src/dispatch/snapshot.cpp:6: module dispatch holds SQL text "INSERT OR REPLACE INTO meta(id, value) '
       'VALUES(?1, ?2)"',
       'core/src/dispatch/snapshot.cpp:7: module dispatch holds SQL text "BEGIN IMMEDIATE"']),
+    # Each area's arms answer with that area's handlers.
+    ("the arms of one area including another area's handler",
+     dict(AREAS, **{"core/src/dispatch/arms_contacts.hpp": (
+         '#include "handlers/contacts/rows.hpp"\n#include "handlers/files/import.hpp"\n')}),
+     ['core/src/dispatch/arms_contacts.hpp:2: the arms of contacts include "handlers/files/import.hpp" of the files '
+      "area; they answer with the handlers of handlers/contacts/ (and what the areas share in handlers/)"]),
     ("a document without the layer table",
      {"docs/architecture.md": DOCUMENT.replace("| layer | modules |", "| tier | modules |")},
      ['docs/architecture.md: no layer table (a table whose columns start "layer | modules")']),
@@ -261,6 +295,10 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
                                'const char* kNote = "UPDATE the station first";\n'),
                            "core/src/store/metadata.cpp": 'bool has_context() { return ask("SELECT 1 FROM meta"); }\n',
                            "docs/architecture.md": DOCUMENT + "| requests | `dispatch` | the request entry |\n"}):
+            self.assertEqual(self.check(), (0, ""))
+
+    def test_the_arms_may_include_their_own_areas_handlers_and_what_the_areas_share(self):
+        with self.planted(AREAS):
             self.assertEqual(self.check(), (0, ""))
 
     def test_a_listed_sideways_edge_passes_in_either_table(self):
