@@ -1,7 +1,7 @@
 // Compiled, never run, by the build-failure tests of requests/module.cmake: a
 // kind whose members have no field table must fail to build, naming the
 // kind, and the same kind with its table must build, as must a kind without
-// members and without a table.
+// members, with an empty table or none.
 #include <string>
 #include <variant>
 
@@ -27,7 +27,14 @@ constexpr auto json_record(json::type_t<CountCalls>) {
 }
 #endif
 
-using ProbeRequest = std::variant<Ping, CountCalls>;
+// A kind without members may declare an empty table too.
+struct Quiet {
+    static constexpr KindFacts facts{"quiet", Area::logbooks, Changes::nothing};
+    bool operator==(const Quiet&) const = default;
+};
+constexpr auto json_record(json::type_t<Quiet>) { return json::struct_variant<Quiet>("Request::Quiet"); }
+
+using ProbeRequest = std::variant<Ping, Quiet, CountCalls>;
 constexpr auto json_variants(json::type_t<ProbeRequest> form) { return kind_variants(form); }
 
 ProbeRequest read_probe(std::string_view text) { return json::from_text<ProbeRequest>(text); }
