@@ -202,3 +202,23 @@ function(korvale_fuzz_target name source)
   endforeach()
   target_link_libraries(${name} PRIVATE ${fuzzer_runtime})
 endfunction()
+
+# A test that a source builds, or fails to build with an error the regular
+# expression matches (FAILS_WITH): the static checks that name what is
+# missing (a kind's field table, say) are tested by building a probe.
+#   korvale_build_test(NAME SOURCE MODULE <module> [DEFINES <defines...>] [FAILS_WITH <regex>])
+# The probe compiles with the module's include folders and options, outside
+# the default build; the test builds it through CMake, one such test at a
+# time, since two builds may not share the build folder at once.
+function(korvale_build_test name source)
+  cmake_parse_arguments(T "" "MODULE;FAILS_WITH" "DEFINES" ${ARGN})
+  string(MAKE_C_IDENTIFIER "korvale_probe_${name}" target)
+  add_library(${target} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(${target} PRIVATE korvale_${T_MODULE})
+  target_compile_definitions(${target} PRIVATE ${T_DEFINES})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
+  set_tests_properties(${name} PROPERTIES LABELS "unit;${T_MODULE}" RESOURCE_LOCK korvale_build_folder)
+  if(T_FAILS_WITH)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${T_FAILS_WITH}")
+  endif()
+endfunction()

@@ -67,6 +67,34 @@ CLEAN = {
 
 DOCUMENT = CLEAN["docs/architecture.md"]
 
+# The request entry over three handler modules: what the areas share, and
+# two areas, one with a module of its own inside it.
+AREAS = {
+    "core/src/handlers/module.cmake": "korvale_module(handlers LAYER requests DEPS store)\n",
+    "core/src/handlers/reply.hpp": '#include "store/store.hpp"\n',
+    "core/src/handlers/contacts/module.cmake": "korvale_module(handlers_contacts DIR handlers/contacts LAYER requests "
+                                               "DEPS handlers)\n",
+    "core/src/handlers/contacts/rows.hpp": '#include "handlers/reply.hpp"\n',
+    "core/src/handlers/files/module.cmake": "korvale_module(handlers_files DIR handlers/files LAYER requests "
+                                            "DEPS handlers)\n",
+    "core/src/handlers/files/import.hpp": '#include "handlers/reply.hpp"\n',
+    "core/src/handlers/files/extra/module.cmake": "korvale_module(handlers_extra DIR handlers/files/extra "
+                                                  "LAYER requests DEPS handlers)\n",
+    "core/src/handlers/files/extra/names.hpp": '#include "handlers/reply.hpp"\n',
+    "core/src/dispatch/module.cmake": "korvale_module(dispatch LAYER requests DEPS handlers handlers_contacts "
+                                      "handlers_files handlers_extra)\n",
+    "core/src/dispatch/arms_contacts.hpp": '#include "handlers/contacts/rows.hpp"\n#include "handlers/reply.hpp"\n',
+    "core/src/dispatch/arms_files.cpp": (
+        '#include "handlers/files/import.hpp"\n#include "handlers/files/extra/names.hpp"\n'
+        '#include "handlers/reply.hpp"\n'),
+    "core/src/dispatch/dispatch.cpp": '#include "handlers/contacts/rows.hpp"\n#include "handlers/files/import.hpp"\n',
+    "docs/architecture.md": DOCUMENT + (
+        "| requests | `handlers`, `handlers_contacts`, `handlers_files`, `handlers_extra`, `dispatch` | |\n\n"
+        "| modules | build on |\n|---|---|\n"
+        "| `handlers_contacts`, `handlers_files`, `handlers_extra`, `dispatch` | `handlers` |\n"
+        "| `dispatch` | `handlers_contacts`, `handlers_files`, `handlers_extra` |\n"),
+}
+
 
 # name, planted files, the faults that must be reported (each a fault line's
 # start), and texts that other faults reported with them may contain.
@@ -93,6 +121,25 @@ FAULTS = [
       "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json TEST_DEPS store)\n"},
      ["core/src/model/module.cmake:1: the tests of module model (records) link store of the higher layer storage; "
       "TEST_DEPS stay within the layer"]),
+    # The composition root reaches every area; a test of one area that
+    # builds its sessions may take the root's headers and fixtures, and no
+    # other area's through it.
+    ("a test reaching another area through the composition root",
+     {"core/src/area_a/module.cmake": "korvale_module(area_a LAYER requests DEPS store TEST_DEPS root)\n",
+      "core/src/area_a/a.hpp": '#include "store/store.hpp"\n',
+      "core/src/area_b/module.cmake": "korvale_module(area_b LAYER requests DEPS http)\n",
+      "core/src/area_b/b.hpp": '#include "http/client.hpp"\n',
+      "core/src/root/module.cmake": "korvale_module(root LAYER composition DEPS area_a area_b)\n",
+      "core/src/root/root.hpp": '#include "area_a/a.hpp"\n#include "area_b/b.hpp"\n',
+      "core/tests/root/support/fixture.hpp": '#include "area_b/b.hpp"\n',
+      "core/tests/area_a/a_test.cpp": (
+          '#include "area_a/a.hpp"\n#include "root/support/fixture.hpp"\n#include "root/root.hpp"\n'
+          '#include "area_b/b.hpp"\n#include "http/client.hpp"\n#include "support/error_of.hpp"\n'),
+      "docs/architecture.md": DOCUMENT + "| requests | `area_a`, `area_b` | the areas |\n| composition | `root` | |\n"},
+     ['core/tests/area_a/a_test.cpp:4: a test of module area_a includes "area_b/b.hpp" of module area_b; '
+      "area_a's tests may include only what area_a reaches through DEPS and TEST_DEPS "
+      "(area_a base json model root store); root lends its own headers and fixtures, not what it reaches",
+      'core/tests/area_a/a_test.cpp:5: a test of module area_a includes "http/client.hpp" of module http']),
     ("a TEST_DEPS entry that names no module",
      {"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base\n  TEST_DEPS bsae)\n"},
      ['core/src/json/module.cmake:2: TEST_DEPS of module json name "bsae", which is no module']),
@@ -180,6 +227,31 @@ FAULTS = [
     ("a sideways table listing a pair of two layers",
      {"docs/architecture.md": DOCUMENT.replace("| `json`, `extra` | `base` |", "| `json`, `extra`, `model` | `base` |")},
      ["docs/architecture.md:5: the sideways table lists model (records) on base (ground), which are not of one layer"]),
+    # The request entry names its queries in the store module instead of
+    # holding them; split and raw literals count too.
+    ("SQL text in the request entry",
+     {"core/src/dispatch/module.cmake": "korvale_module(dispatch LAYER requests DEPS store)\n",
+      "core/src/dispatch/snapshot.cpp": (
+          '#include "store/store.hpp"\n'
+          "bool joined(Connection& c) {\n"
+          '    return query_row(c, "SELECT EXISTS(SELECT 1 "\n'
+          '                        "FROM meta WHERE id=\'context\')");\n'
+          "}\n"
+          'void keep(Connection& c) { run(c, R"sql(INSERT OR REPLACE INTO meta(id, value) VALUES(?1, ?2))sql"); }\n'
+          'void start(Connection& c) { run(c, "BEGIN IMMEDIATE"); }\n'),
+      "docs/architecture.md": DOCUMENT + "| requests | `dispatch` | the request entry |\n"},
+     ['core/src/dispatch/snapshot.cpp:3: module dispatch holds SQL text "SELECT EXISTS(SELECT 1 FROM meta WHERE '
+      "id='context')\"; the request entry hands each request to its area's arm, and its queries are named "
+      "functions of the store module that it calls",
+      'core/src/dispatch/snapshot.cpp:6: module dispatch holds SQL text "INSERT OR REPLACE INTO meta(id, value) '
+      'VALUES(?1, ?2)"',
+      'core/src/dispatch/snapshot.cpp:7: module dispatch holds SQL text "BEGIN IMMEDIATE"']),
+    # Each area's arms answer with that area's handlers.
+    ("the arms of one area including another area's handler",
+     dict(AREAS, **{"core/src/dispatch/arms_contacts.hpp": (
+         '#include "handlers/contacts/rows.hpp"\n#include "handlers/files/import.hpp"\n')}),
+     ['core/src/dispatch/arms_contacts.hpp:2: the arms of contacts include "handlers/files/import.hpp" of the files '
+      "area; they answer with the handlers of handlers/contacts/ (and what the areas share in handlers/)"]),
     ("a document without the layer table",
      {"docs/architecture.md": DOCUMENT.replace("| layer | modules |", "| tier | modules |")},
      ['docs/architecture.md: no layer table (a table whose columns start "layer | modules")']),
@@ -209,6 +281,24 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
                            "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json "
                                                           "TEST_DEPS root)\n",
                            "docs/architecture.md": DOCUMENT + "| composition | `root` | the sessions |\n"}):
+            self.assertEqual(self.check(), (0, ""))
+
+    def test_the_request_entry_may_call_the_store_and_hold_texts_that_only_look_like_sql(self):
+        with self.planted({"core/src/dispatch/module.cmake": "korvale_module(dispatch LAYER requests DEPS store)\n",
+                           "core/src/dispatch/snapshot.cpp": (
+                               '#include "store/store.hpp"\n'
+                               "// once asked SELECT EXISTS(SELECT 1 FROM meta WHERE id='context') itself\n"
+                               "/* INSERT INTO meta VALUES(1) */\n"
+                               "bool joined(Connection& c) { return store::has_context(c); }\n"
+                               'const char* kPick = "Select the file to import";\n'
+                               "const char kQuote = '\"'; const char* kMethod = \"DELETE\";\n"
+                               'const char* kNote = "UPDATE the station first";\n'),
+                           "core/src/store/metadata.cpp": 'bool has_context() { return ask("SELECT 1 FROM meta"); }\n',
+                           "docs/architecture.md": DOCUMENT + "| requests | `dispatch` | the request entry |\n"}):
+            self.assertEqual(self.check(), (0, ""))
+
+    def test_the_arms_may_include_their_own_areas_handlers_and_what_the_areas_share(self):
+        with self.planted(AREAS):
             self.assertEqual(self.check(), (0, ""))
 
     def test_a_listed_sideways_edge_passes_in_either_table(self):

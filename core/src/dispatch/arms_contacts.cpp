@@ -11,7 +11,6 @@
 #include "handlers/contacts/rows.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
-#include "handlers/files/import.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::dispatch {

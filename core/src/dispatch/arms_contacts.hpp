@@ -10,7 +10,6 @@
 #include "handlers/contacts/rows.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
-#include "handlers/files/import.hpp"
 
 namespace korvale::dispatch {
 

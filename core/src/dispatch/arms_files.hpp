@@ -3,9 +3,8 @@
 // kind answers is its arm's return type.
 #include "cabrillo/json.hpp"
 #include "dispatch/arms.hpp"
-#include "handlers/files/export_packages.hpp"
-#include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
+#include "model/export_manifest.hpp"
 
 namespace korvale::dispatch {
 

@@ -4,7 +4,6 @@
 #include "dispatch/arms.hpp"
 #include "dispatch/snapshot.hpp"
 #include "handlers/logbooks/backup.hpp"
-#include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/update_check.hpp"
 
 namespace korvale::dispatch {

@@ -2,7 +2,6 @@
 // The arms of the services, one overload of arm per kind: what each kind
 // answers is its arm's return type.
 #include "dispatch/arms.hpp"
-#include "handlers/services/claims.hpp"
 #include "handlers/services/eqsl.hpp"
 #include "handlers/services/lookup.hpp"
 #include "handlers/services/lotw_receive.hpp"

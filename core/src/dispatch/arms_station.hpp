@@ -3,8 +3,6 @@
 // kind answers is its arm's return type.
 #include "dispatch/arms.hpp"
 #include "handlers/station/hamlib_requests.hpp"
-#include "handlers/station/presets.hpp"
-#include "handlers/station/wsjtx.hpp"
 
 namespace korvale::dispatch {
 

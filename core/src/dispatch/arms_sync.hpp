@@ -2,12 +2,8 @@
 // The arms of sync, one overload of arm per kind: what each
 // kind answers is its arm's return type.
 #include "dispatch/arms.hpp"
-#include "handlers/sync/devices/devices.hpp"
 #include "handlers/sync/devices/invitation.hpp"
 #include "handlers/sync/discovery/discovery.hpp"
-#include "handlers/sync/pairing/pairing.hpp"
-#include "handlers/sync/preferences.hpp"
-#include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
 
 namespace korvale::dispatch {

@@ -56,13 +56,6 @@ json::Value dispatch_request(Session& session, Request&& request) {
     return kArms[number_of(request)](session, std::move(request));
 }
 
-std::vector<std::string_view> kinds_without_arm() {
-    std::vector<std::string_view> out;
-    for (std::size_t k = 0; k < kKindCount; ++k)
-        if (kArms[k] == nullptr) out.push_back(kind_name(k));
-    return out;
-}
-
 Error record_log_entry_rejection(Session& session, const std::string& id, const Error& failure) {
     // Every failure in here leaves the request's own error as the answer.
     try {

@@ -4,8 +4,6 @@
 // recording the final rejection of a failed log entry, and telling the front
 // end that the logbook changed.
 #include <cstddef>
-#include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
 #include "base/time.hpp"
@@ -25,10 +23,6 @@ RequestClass classify(const requests::Request& request) noexcept;
 
 // Runs the kind's arm on the caller's thread; errors pass unchanged.
 json::Value dispatch_request(session::Session& session, requests::Request&& request);
-
-// The names of the kinds no area gave an arm, in kind order: none, as the
-// registration test holds, so dispatch_request finds an arm for every kind.
-std::vector<std::string_view> kinds_without_arm();
 
 // Carried by a failed log_entry whose rejection is recorded for its id: a
 // repeated submission gets the same answer, so the front end may let it go.

@@ -44,6 +44,8 @@ using ArmThunk = json::Value (*)(Session&, Request&&);
 template <class K>
 constexpr ArmThunk arm_thunk() {
     static_assert(sizeof(kind_has_an_arm<K>) > 0);
+    // Without an arm the build has failed above, naming the kind; the
+    // branch spares the errors of instantiating run_arm without one.
     if constexpr (std::is_invocable_v<CallArm, Session&, K&&>)
         return &run_arm<K, CallArm>;
     else

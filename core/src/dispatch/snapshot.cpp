@@ -103,9 +103,7 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
 
     const crypto::PublicIdentity identity = store::load_identity(c);
     out.can_invite = identity.has_authority && !out.write_blocked;
-    if (store::query_row(c, "SELECT EXISTS(SELECT 1 FROM meta WHERE id='context')", {}, [](const store::Statement& s) {
-            return s.integer(0) != 0;
-        }).value_or(false)) {
+    if (store::has_context(c)) {
         out.collection = store::load_context(c);
         out.fingerprint = crypto::key_fingerprint(out.collection->authority);
     }

@@ -40,4 +40,8 @@ StoredUpdateState read_update_state(session::Session& session) {
     return {store::load_meta<update::State>(s.connection, store::meta_key::update_check).value_or(update::State{})};
 }
 
+void save_update_state(const fs::path& data_folder, const update::State& state) {
+    update::write_update_state(data_folder / update::kStateFile, state);
+}
+
 }  // namespace korvale::handlers

@@ -3,6 +3,7 @@
 // whether the logbook is ready and its name, its sync preferences as sync
 // acts on them, and the update check's state. Here rather than in one area
 // so that the areas that read them need not depend on each other.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,7 @@ struct StoredUpdateState {
 // versions kept in the logbook, else the defaults. Nothing is written.
 StoredUpdateState read_update_state(session::Session& session);
 inline update::State load_update_state(session::Session& session) { return read_update_state(session).state; }
+// Writes update-check.json of the data folder, which is read first from then on.
+void save_update_state(const std::filesystem::path& data_folder, const update::State& state);
 
 }  // namespace korvale::handlers

@@ -103,12 +103,28 @@ struct variant_of<KindList<K...>> {
 template <class L>
 using VariantOf = typename variant_of<L>::type;
 
+// Whether kind K declares its members in a field table (json_record) beside
+// its form. A kind without members needs none: it carries nothing.
+template <class K>
+inline constexpr bool has_field_table = requires {
+    json_record(json::type<K>);
+};
+
+// Fails to compile, naming the kind K it was instantiated with, when K has
+// members but no field table: its reader would take it as carrying nothing,
+// and every member would stay at its default whatever the request said.
+template <class K, bool declared = has_field_table<K> || std::is_empty_v<K>>
+struct kind_has_a_field_table {
+    static_assert(declared, "a kind with members declares them in its field table, json_record, beside its form");
+};
+
 // The tagged-variant table of the kinds of V by their facts' names: a kind
-// without a record of fields carries nothing.
+// without members carries nothing.
 template <class... K>
 requires(Kind<K>&&...) constexpr auto kind_variants(json::type_t<std::variant<K...>>) {
+    static_assert((sizeof(kind_has_a_field_table<K>) && ...));
     constexpr auto kind = []<class T>(std::type_identity<T>) {
-        if constexpr (requires { json_record(json::type<T>); })
+        if constexpr (has_field_table<T>)
             return json::kind<T>(T::facts.name);
         else
             return json::unit_kind<T>(T::facts.name);

@@ -11,3 +11,11 @@ if(KORVALE_FUZZ)
   target_compile_options(korvale_requests PRIVATE -fsanitize-coverage=trace-cmp)
   target_compile_options(korvale_requests_fuzz PRIVATE -fsanitize-coverage=trace-cmp)
 endif()
+
+# A kind whose members have no field table would read as carrying nothing;
+# it fails to build, naming the kind. The same kind with its table builds,
+# as does a kind without members and without a table.
+korvale_build_test(requests.build.kind_without_field_table ${KORVALE_CORE_DIR}/tests/requests/compile/field_table_probe.cpp
+  MODULE requests FAILS_WITH "kind_has_a_field_table<korvale::requests::probe::CountCalls, false>")
+korvale_build_test(requests.build.kind_with_field_table ${KORVALE_CORE_DIR}/tests/requests/compile/field_table_probe.cpp
+  MODULE requests DEFINES KORVALE_PROBE_FIELD_TABLE)

@@ -11,13 +11,14 @@
 // (AreaList); each kind's record declares its facts there too
 // (requests/kind_facts.hpp). The area variants, the names, the dispatch's
 // arms, its read-only set and its mobile subset are folds over them. A kind
-// without facts, left out of the table or of its area's list, or without
-// its arm (dispatch/kind_arms.hpp) fails to compile, naming the kind.
+// without facts, left out of the table or of its area's list, with members
+// but no field table (requests/kind_facts.hpp), or without its arm
+// (dispatch/kind_arms.hpp) fails to compile, naming the kind.
 //
 // A request is an object whose member `command` names the kind and whose
 // other members are the kind's fields, or an array of the kind's name and
 // the fields in declaration order. Each kind's record declares its fields
-// once, in a table; the classes:
+// once, in a table (a kind without members needs none); the classes:
 //   field      required: absent is "missing field `x`", null a type error;
 //   optional   absent or null is none; the array form needs its element;
 //   defaulted  absent takes the default (a std::optional one: none), the

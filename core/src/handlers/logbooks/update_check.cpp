@@ -7,16 +7,6 @@
 
 namespace korvale::handlers {
 
-namespace {
-
-std::filesystem::path state_file(const std::filesystem::path& data_folder) { return data_folder / update::kStateFile; }
-
-}  // namespace
-
-void save_update_state(const std::filesystem::path& data_folder, const update::State& state) {
-    update::write_update_state(state_file(data_folder), state);
-}
-
 update::Getter update_getter(const http::Client& client) {
     return [&client](const std::string& url) {
         const Bytes body = http::http_get(client, url);

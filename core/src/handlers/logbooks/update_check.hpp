@@ -13,8 +13,6 @@
 
 namespace korvale::handlers {
 
-void save_update_state(const std::filesystem::path& data_folder, const update::State& state);
-
 // The getter of the update check: the session's bounded GET (8 s, 2 MiB)
 // over a client that outlives it.
 update::Getter update_getter(const http::Client& client = http::curl_client());

@@ -12,6 +12,7 @@
 
 #include "composition/session_services.hpp"
 #include "composition/support/session_fixture.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/services/reviews.hpp"
 #include "handlers/station_status.hpp"
 #include "json/json.hpp"
@@ -269,6 +270,28 @@ TEST_F(SnapshotTest, TheSolePresetIsTakenIntoUseAndTwoAreNot) {
     const Snapshot two = take();
     EXPECT_FALSE(two.active_activity);
     EXPECT_EQ(two.presets.size(), 2u);
+}
+
+// The counts come from the session's contact cache once it holds the log,
+// else from the views table; both count alike.
+TEST_F(SnapshotTest, CountsTheSameWithAndWithoutTheContactCache) {
+    const Uuid a = log(store::testing::sample_qso(1));
+    const Uuid b = log(store::testing::sample_qso(2));
+    log(store::testing::sample_qso(3));
+    write(a, model::delete_change());
+    const LogCounts without = take().counts;
+    {
+        store::Store s = open();
+        ASSERT_EQ(
+            contact_cache::cached_contacts(session().slot<contact_cache::ContactCacheSlot>(), s)->contacts->size(), 3u);
+    }
+    write(b, model::delete_change());
+    const LogCounts with = take().counts;
+    composition::HandledSession bare(folder(), identities_.store);
+    const LogCounts table = handle_snapshot(bare, clock_, monotonic_).counts;
+    EXPECT_EQ(without, (LogCounts{2, 0, 1, 0}));
+    EXPECT_EQ(with, (LogCounts{1, 0, 2, 0}));
+    EXPECT_EQ(table, with);
 }
 
 TEST_F(SnapshotTest, ReviewCountsAddTheStoredReports) {

@@ -15,7 +15,6 @@
 #include "composition/support/session_fixture.hpp"
 #include "contact_cache/marks.hpp"
 #include "contact_cache/row_columns.hpp"
-#include "dispatch/snapshot.hpp"
 #include "handlers/contacts/history.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "json/json.hpp"
@@ -221,19 +220,6 @@ TEST_F(ContactCacheTest, TheIndexFindsEveryViewAfterRefreshesThatAdd) {
     expect_index_of_its_views(*second);
     EXPECT_EQ(second->contacts->size(), 16u);
     EXPECT_TRUE((*second->contacts)[at(*second, added[3])]->deleted);
-}
-
-TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
-    write(a_, model::delete_change());
-    const dispatch::LogCounts without = dispatch::handle_snapshot(session()).counts;
-    cache();
-    write(b_, model::delete_change());
-    const dispatch::LogCounts with = dispatch::handle_snapshot(session()).counts;
-    composition::HandledSession bare(folder(), identities_.store);
-    const dispatch::LogCounts table = dispatch::handle_snapshot(bare).counts;
-    EXPECT_EQ(without, (dispatch::LogCounts{2, 0, 1, 0}));
-    EXPECT_EQ(with, (dispatch::LogCounts{1, 0, 2, 0}));
-    EXPECT_EQ(table, with);
 }
 
 // The context index answers as a scan of every current contact does,

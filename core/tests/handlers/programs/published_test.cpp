@@ -10,7 +10,7 @@
 #include "composition/support/session_fixture.hpp"
 #include "crypto/keys.hpp"
 #include "handlers/fetcher_slot.hpp"
-#include "handlers/logbooks/update_check.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/programs/catalogs.hpp"
 #include "handlers/programs/library.hpp"
 #include "http/web_fetch.hpp"
@@ -100,7 +100,9 @@ TEST_F(PublishedRequests, IndexWithInstalledVersions) {
 }
 
 TEST_F(PublishedRequests, BackgroundListWaitsForTheUpdateCheck) {
-    handle_set_update_check(session(), false);
+    update::State off = load_update_state(session());
+    off.enabled = false;
+    save_update_state(session().data_folder(), off);
     EXPECT_EQ(json::to_compact(index(true)), R"({"catalogs":[],"programs":[]})");
     EXPECT_TRUE(server_.requests().empty());
     EXPECT_EQ(index(false).find("programs")->size(), 2u);

@@ -12,7 +12,6 @@
 
 #include "composition/session_services.hpp"
 #include "composition/support/session_fixture.hpp"
-#include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/station/radio_names.hpp"
 #include "logbooks/store.hpp"
 #include "store/meta_keys.hpp"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "composition/support/session_fixture.hpp"
-#include "dispatch/snapshot.hpp"
+#include "handlers/station/station_view.hpp"
 #include "handlers/station/wsjtx_listener.hpp"
 #include "handlers/station_status.hpp"
 #include "store/meta_keys.hpp"
@@ -49,6 +49,11 @@ protected:
         store::Store s = open();
         return store::load_meta<wsjtx::Preferences>(s.connection, store::meta_key::wsjtx);
     }
+    // The station as the snapshot shows it.
+    StationView station() {
+        store::Store s = open();
+        return station_view(session(), s.connection);
+    }
     Sender sender_;
 };
 
@@ -82,10 +87,10 @@ TEST_F(WsjtxRequest, EachCallRestartsTheListenerAndOffStopsIt) {
     EXPECT_EQ(status(), fresh);
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, on.port));
     ASSERT_TRUE(eventually([&] { return status().client.has_value(); }));
-    // The snapshot shows both halves.
-    const dispatch::Snapshot snapshot = dispatch::handle_snapshot(session());
-    EXPECT_EQ(snapshot.wsjtx.preferences, on);
-    EXPECT_EQ(snapshot.wsjtx.status.version, "2.6.1");
+    // The station's part of the snapshot shows both halves.
+    const StationView view = station();
+    EXPECT_EQ(view.wsjtx.preferences, on);
+    EXPECT_EQ(view.wsjtx.status.version, "2.6.1");
 
     apply({false, on.port, ""});
     EXPECT_EQ(status(), wsjtx::Status{});
@@ -133,7 +138,7 @@ TEST_F(WsjtxRequest, APortAnotherProgramHoldsFailsWithTheSettingsStoredAndTheRea
     EXPECT_EQ(stored(), (wsjtx::Preferences{true, held, ""}));
     EXPECT_FALSE(status().listening);
     EXPECT_EQ(status().error, message + ": Address already in use (os error 98)");
-    EXPECT_EQ(dispatch::handle_snapshot(session()).wsjtx.status.error, status().error);
+    EXPECT_EQ(station().wsjtx.status.error, status().error);
     holder.release();
     // The old listener was stopped, and no new one runs.
     EXPECT_FALSE(session().slot<handlers::WsjtxListener>().with([](auto& slot) { return slot.has_value(); }));

@@ -10,7 +10,6 @@
 #include "composition/support/session_fixture.hpp"
 #include "discovery/loop.hpp"
 #include "discovery/udp.hpp"
-#include "dispatch/snapshot.hpp"
 #include "session_network/discovery.hpp"
 #include "store/replicated.hpp"
 #include "store/sync_state.hpp"
@@ -96,7 +95,7 @@ TEST_F(DiscoveryRequests, OnTwiceRunsOneWorkerAndOffClearsTheStatus) {
     EXPECT_EQ(state().discovery, std::nullopt);
     // Off when nothing runs succeeds as well.
     switch_discovery(session(), false);
-    EXPECT_EQ(dispatch::snapshot_to_value(dispatch::handle_snapshot(session())).find("discovery")->is_null(), true);
+    EXPECT_EQ(state().discovery, std::nullopt);
 }
 
 TEST_F(DiscoveryRequests, RefusesALogbookNotJoinedAndAPortInUse) {
@@ -122,7 +121,7 @@ TEST_F(DiscoveryRequests, AnOpenWindowIsAdvertisedAndFoundByTheSearch) {
     EXPECT_TRUE(eventually([&] { return responder_->registered == 1; }));
     EXPECT_EQ(find_pairing(session()), (std::vector<discovery::PairingHost>{{"shack", "127.0.0.1:7355"}}));
     // The invitation offers the listener as the search found it.
-    EXPECT_EQ(dispatch::handle_snapshot(session()).invite_address, "127.0.0.1:7355");
+    EXPECT_EQ(session_network::lan_pairing_address(session(), *state().lan_address), "127.0.0.1:7355");
     EXPECT_TRUE(eventually([&] { return state().discovery->announced == "127.0.0.1:7355"; }));
 
     session().connection_state().with([](session::ConnectionState& s) { s.pairing_deadline_ns.reset(); });
@@ -132,7 +131,7 @@ TEST_F(DiscoveryRequests, AnOpenWindowIsAdvertisedAndFoundByTheSearch) {
     session_network::DiscoverySetup v6;
     v6.config.target = "[::1]:7356";
     session().slot<session_network::DiscoveryWorker>().set_setup(v6);
-    EXPECT_EQ(dispatch::handle_snapshot(session()).invite_address, std::nullopt);
+    EXPECT_EQ(session_network::lan_pairing_address(session(), *state().lan_address), std::nullopt);
 }
 
 TEST_F(DiscoveryRequests, WithoutTheMulticastDnsDaemonOnlyTheWarningShows) {
