@@ -125,11 +125,12 @@ std::vector<AttemptRecord> records_in(const fs::path& folder) {
         if (!is_attempt_name(name) || !it->is_regular_file(kind) || it->is_symlink(kind)) continue;
         Fd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) continue;
-        AttemptRecord record{it->path(),
-                      name.substr(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size()),
-                      std::move(fd),
-                      {},
-                      false};
+        AttemptRecord record{
+            it->path(),
+            name.substr(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size()),
+            std::move(fd),
+            {},
+            false};
         if (::flock(record.fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) continue;
             record.live = true;
@@ -137,8 +138,8 @@ std::vector<AttemptRecord> records_in(const fs::path& folder) {
             records.push_back(std::move(record));
             continue;
         }
-        struct stat held{};
-        struct stat there{};
+        struct stat held {};
+        struct stat there {};
         if (::fstat(record.fd.get(), &held) != 0 || held.st_nlink == 0 || !S_ISREG(held.st_mode) ||
             ::lstat(record.path.c_str(), &there) != 0 || there.st_ino != held.st_ino || there.st_dev != held.st_dev)
             continue;
@@ -166,8 +167,7 @@ bool is_attempt_name(std::string_view name) noexcept {
     if (name.size() <= kRecordPrefix.size() + kRecordSuffix.size() || !name.starts_with(kRecordPrefix) ||
         !name.ends_with(kRecordSuffix))
         return false;
-    return is_backup_stem(
-        name.substr(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size()));
+    return is_backup_stem(name.substr(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size()));
 }
 
 Attempt::Attempt(const fs::path& folder, std::string stem)
@@ -177,10 +177,17 @@ Attempt::Attempt(const fs::path& folder, std::string stem)
         if (errno == EEXIST) return;
         fail("create", path_, errno);
     }
-    // A sweep that opened the record before this lock takes it for the
-    // record of a dead attempt and removes it: another stem is drawn.
-    struct stat held{};
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &held) != 0 || held.st_nlink == 0) return;
+    // A sweep or a pruning that opened the record before this lock holds it
+    // now, and takes it for the record of a dead attempt (a sweep removes
+    // it): the record goes and another stem is drawn. A file system without
+    // these locks refuses them to every process alike, and sweeps leave
+    // such records alone, so the attempt goes on unheld.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::unlink(path_.c_str());
+        return;
+    }
+    struct stat held {};
+    if (::fstat(fd.get(), &held) != 0 || held.st_nlink == 0) return;
     try {
         write_all(fd.get(), kHeader, path_);
         sync_folder(folder);

@@ -2,7 +2,13 @@
 // checks of a written backup, discovery and the status view.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "backup/attempt.hpp"
 #include "backup/check.hpp"
@@ -292,6 +298,33 @@ TEST_F(BackupTest, StatusAndCheckNameTheNewestExistingBackup) {
     // Nothing left at all: the status names no file.
     for (const auto& e : fs::directory_iterator(recorded.parent_path())) fs::remove(e.path());
     EXPECT_EQ(handlers::backup_status(session()).logbooks[0].file, std::nullopt);
+}
+
+// A named pipe named as a backup in a logbook's backup folder would hold
+// whatever opens it (pruning, with the backup lock held; the status; the
+// search) until something writes into it. It is passed over.
+TEST_F(BackupTest, ANamedPipeAmongTheBackupsHoldsNothingUp) {
+    choose_folder();
+    pass(1'700'000'000);
+    const fs::path folder = fs::path(*record().file).parent_path();
+    const fs::path pipe = folder / ("2023-11-14 22-13-21.000000000--" + new_uuid_v4().to_string() + ".korvale");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto done = std::async(std::launch::async, [&] {
+        pass(1'700'000'100);
+        handlers::backup_status(session());
+        return backup::find_backups(backups()).size();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    const bool finished = done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    // A reader held in the pipe is let go, so that the test ends either way.
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(done.get(), 2U);
+    EXPECT_EQ(record().at, 1'700'000'100);
 }
 
 TEST_F(BackupTest, PeriodicPassesWaitForAChangeAndAnHour) {
