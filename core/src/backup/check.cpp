@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "backup/messages.hpp"
 #include "base/error.hpp"
@@ -22,18 +25,42 @@ namespace {
 constexpr std::size_t kFirstLineLimit = 65536;
 constexpr int kWalkDepth = 3;
 
-std::optional<std::string> read_whole(const fs::path& path, int& err) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+// Up to limit bytes of a regular file. Anything else is refused before it
+// is read: a named pipe where a backup or its ADIF file is looked for would
+// hold the reader (and with it the backup lock) until something writes.
+std::optional<std::string> read_regular(const fs::path& path, std::size_t limit, int& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         err = errno;
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) != 0) {
         err = errno;
-        return std::nullopt;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        bytes.emplace();
+        char buffer[65536];
+        while (bytes->size() < limit) {
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes->size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                err = errno;
+                bytes.reset();
+                break;
+            }
+            if (n == 0) break;
+            bytes->append(buffer, static_cast<std::size_t>(n));
+        }
     }
+    ::close(fd);
     return bytes;
+}
+
+std::optional<std::string> read_whole(const fs::path& path, int& err) {
+    return read_regular(path, std::string::npos, err);
 }
 
 Error changed() { return Error(tr(text::kChanged)); }
@@ -124,12 +151,10 @@ store::Bundle read_verified_bundle(const fs::path& file, const store::Context& c
 }
 
 std::optional<SignedManifest> read_backup_dir_entry(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string line(kFirstLineLimit, '\0');
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    if (in.bad()) return std::nullopt;
-    line.resize(static_cast<std::size_t>(in.gcount()));
+    int err = 0;
+    auto read = read_regular(file, kFirstLineLimit, err);
+    if (!read) return std::nullopt;
+    std::string& line = *read;
     if (const auto newline = line.find('\n'); newline != std::string::npos) line.resize(newline);
     while (!line.empty() && std::string_view(" \t\n\f\r").find(line.back()) != std::string_view::npos) line.pop_back();
     try {

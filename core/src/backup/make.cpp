@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "backup/attempt.hpp"
 #include "backup/messages.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -41,22 +43,35 @@ Error folder_error(const fs::path& folder, const Error& cause) {
     return Error(format(text::kFolderUnavailable, folder.string()), cause);
 }
 
-// "2024-05-01 10-00-00.000000000--<uuid>", as backup_stem writes it.
-bool is_backup_stem(std::string_view stem) {
-    constexpr std::string_view shape = "0000-00-00 00-00-00.000000000--";
-    constexpr std::size_t kUuidLength = 36;
-    if (stem.size() != shape.size() + kUuidLength) return false;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const bool digit = stem[i] >= '0' && stem[i] <= '9';
-        if (shape[i] == '0' ? !digit : stem[i] != shape[i]) return false;
-    }
-    return parse_uuid(stem.substr(shape.size())).has_value();
+std::optional<Manifest> own_manifest(const fs::path& file, const Uuid& collection, const Uuid& device) {
+    std::error_code ec;
+    if (file.extension() != ".korvale" || fs::symlink_status(file, ec).type() != fs::file_type::regular)
+        return std::nullopt;
+    auto entry = read_backup_dir_entry(file);
+    if (!entry || entry->body.collection != collection || entry->body.device != device) return std::nullopt;
+    return std::move(entry->body);
 }
 
-bool is_own_backup(const fs::path& file, const Uuid& collection, const Uuid& device) {
-    if (file.extension() != ".korvale") return false;
-    const auto entry = read_backup_dir_entry(file);
-    return entry && entry->body.collection == collection && entry->body.device == device;
+// This collection's and device's backups in folder, newest name first,
+// leaving out those that live attempts are still writing.
+std::vector<NewestBackup> own_backups(const fs::path& folder, const Uuid& collection, const Uuid& device) {
+    const std::set<std::string> live = live_attempt_stems(folder);
+    std::vector<NewestBackup> own;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (live.contains(it->path().stem().string())) continue;
+        if (auto manifest = own_manifest(it->path(), collection, device))
+            own.push_back({it->path(), std::move(*manifest)});
+    }
+    std::sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.file > b.file; });
+    return own;
+}
+
+// A folder of korvale's own below the backup folder, entered by its name
+// and never through a symbolic link.
+bool is_real_folder(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.symlink_status(ec).type() == fs::file_type::directory;
 }
 
 // A backup never vouches for records that do not verify, nor for an ADIF
@@ -78,6 +93,17 @@ std::unique_lock<std::mutex> lock_backups() {
     return std::unique_lock(backup_lock);
 }
 
+bool is_backup_stem(std::string_view stem) noexcept {
+    constexpr std::string_view shape = "0000-00-00 00-00-00.000000000--";
+    constexpr std::size_t kUuidLength = 36;
+    if (stem.size() != shape.size() + kUuidLength) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = stem[i] >= '0' && stem[i] <= '9';
+        if (shape[i] == '0' ? !digit : stem[i] != shape[i]) return false;
+    }
+    return parse_uuid(stem.substr(shape.size())).has_value();
+}
+
 std::string backup_stem(UtcTime t, const Uuid& id) {
     const Date d = date_of(t);
     const std::int64_t day_seconds = ((t.seconds % 86400) + 86400) % 86400;
@@ -90,7 +116,8 @@ fs::path logbook_backup_folder(const fs::path& backup_folder, std::string_view d
     return backup_folder / "korvale" / folder_part(device_name, device) / folder_part(logbook_name, collection);
 }
 
-void write_partial_then_rename(const fs::path& target, std::string_view bytes, const std::function<void()>& written) {
+void write_partial_then_rename(const fs::path& target, std::string_view bytes, const std::function<void()>& written,
+                               const std::function<void(std::string_view)>& naming) {
     const fs::path folder = target.parent_path();
     if (folder.empty()) throw Error("backup path has no parent");
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
@@ -98,6 +125,7 @@ void write_partial_then_rename(const fs::path& target, std::string_view bytes, c
         for (auto b : random_bytes(kPartialRandomLength)) name += kNameAlphabet[b % kNameAlphabet.size()];
         name += kPartialSuffix;
         const fs::path temp = folder / name;
+        if (naming) naming(name);
         if (!files::write_new_synced(temp, bytes)) continue;
         try {
             if (written) written();
@@ -120,48 +148,43 @@ bool is_partial_name(std::string_view name) noexcept {
            std::string_view::npos;
 }
 
-void remove_backup_leftovers(const fs::path& folder) {
+void remove_device_backup_leftovers(const fs::path& backup_folder, const Uuid& device,
+                                    const std::vector<Uuid>& collections) {
+    const fs::path root = backup_folder / "korvale";
     std::error_code ec;
-    std::vector<fs::path> dead;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& file = it->path();
-        if (is_partial_name(file.filename().string())) {
-            dead.push_back(file);
-        } else if (file.extension() == ".adi" && is_backup_stem(file.stem().string())) {
-            fs::path backup = file;
-            backup.replace_extension(".korvale");
-            std::error_code missing;
-            if (!fs::exists(backup, missing) && !missing) dead.push_back(file);
-        }
-    }
-    for (const auto& file : dead) fs::remove(file, ec);
-}
-
-void remove_device_backup_leftovers(const fs::path& backup_folder, const Uuid& device) {
-    const std::string suffix = "--" + device.to_string();
-    std::error_code ec;
-    for (fs::directory_iterator it(backup_folder / "korvale", ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->path().filename().string().ends_with(suffix)) continue;
+    if (fs::symlink_status(root, ec).type() != fs::file_type::directory) return;
+    const std::string device_suffix = "--" + device.to_string();
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().ends_with(device_suffix) || !is_real_folder(*it)) continue;
         std::error_code inner;
-        for (fs::directory_iterator logbook(it->path(), inner); !inner && logbook != end; logbook.increment(inner))
-            if (logbook->is_directory(inner)) remove_backup_leftovers(logbook->path());
+        for (fs::directory_iterator logbook(it->path(), inner); !inner && logbook != end; logbook.increment(inner)) {
+            const std::string name = logbook->path().filename().string();
+            const auto collection = std::find_if(collections.begin(), collections.end(),
+                                                 [&](const Uuid& id) { return name.ends_with("--" + id.to_string()); });
+            if (collection == collections.end() || !is_real_folder(*logbook)) continue;
+            clear_dead_attempts(logbook->path());
+            prune_backups(logbook->path(), *collection, device, {});
+        }
     }
 }
 
 void prune_backups(const fs::path& folder, const Uuid& collection, const Uuid& device, const fs::path& keep) {
-    std::error_code ec;
-    std::vector<fs::path> own;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path() != keep && is_own_backup(it->path(), collection, device)) own.push_back(it->path());
-    std::sort(own.begin(), own.end(), std::greater<>());
+    std::vector<NewestBackup> own = own_backups(folder, collection, device);
+    std::erase_if(own, [&](const NewestBackup& b) { return !keep.empty() && b.file == keep; });
     const std::size_t others_kept = keep.empty() ? kBackupsKept : kBackupsKept - 1;
     for (std::size_t i = others_kept; i < own.size(); ++i) {
-        fs::path adif = own[i];
+        fs::path adif = own[i].file;
         adif.replace_extension(".adi");
         std::error_code ignored;
-        fs::remove(own[i], ignored);
-        fs::remove(adif, ignored);
+        fs::remove(own[i].file, ignored);
+        if (fs::symlink_status(adif, ignored).type() == fs::file_type::regular) fs::remove(adif, ignored);
     }
+}
+
+std::optional<NewestBackup> newest_backup(const fs::path& folder, const Uuid& collection, const Uuid& device) {
+    std::vector<NewestBackup> own = own_backups(folder, collection, device);
+    if (own.empty()) return std::nullopt;
+    return std::move(own.front());
 }
 
 CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std::string_view display_name,
@@ -180,10 +203,10 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     } catch (const Error& e) {
         throw folder_error(backup_folder, e);
     }
-    // What killed backups left goes first: their temporary files and lone
+    // What dead attempts left goes first: their temporary files and lone
     // ADIF files, and the whole backups they placed but never pruned
     // against, so kills in a row never pile up more than the backups kept.
-    remove_backup_leftovers(folder);
+    clear_dead_attempts(folder);
     prune_backups(folder, context.collection, device.id, {});
 
     std::string bundle;
@@ -207,22 +230,31 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     file_text += '\n';
     file_text += bundle;
 
-    const std::string stem = backup_stem(now, new_uuid_v4());
-    const fs::path file = folder / (stem + ".korvale");
     const auto step = [&](BackupStep reached) {
         if (steps) steps(reached);
     };
+    fs::path file;
     try {
-        write_partial_then_rename(folder / (stem + ".adi"), adif_text, [&] { step(BackupStep::adif_written); });
+        Attempt attempt = Attempt::begin(folder, [&] { return backup_stem(now, new_uuid_v4()); });
+        const auto noting = [&](std::string_view name) { attempt.note_temporary(name); };
+        file = folder / (attempt.stem() + ".korvale");
+        write_partial_then_rename(
+            folder / (attempt.stem() + ".adi"), adif_text, [&] { step(BackupStep::adif_written); }, noting);
         step(BackupStep::adif_placed);
-        write_partial_then_rename(file, file_text, [&] { step(BackupStep::backup_written); });
+        write_partial_then_rename(
+            file, file_text, [&] { step(BackupStep::backup_written); }, noting);
         step(BackupStep::backup_placed);
+        attempt.finish();
     } catch (const Error& e) {
         throw folder_error(backup_folder, e);
     }
     // The records were verified above; what is read back is checked to be
     // those bytes, signed.
     CheckReport report = verify_backup(file, context).report;
+    if (report.adif != true) {
+        fs::path adif = file;
+        throw Error(format(text::kAdifNotInPlace, adif.replace_extension(".adi").string()));
+    }
     prune_backups(folder, context.collection, device.id, file);
     return report;
 }

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backup/check.hpp"
+#include "backup/records.hpp"
 #include "base/ids.hpp"
 #include "base/time.hpp"
 #include "store/store.hpp"
@@ -30,36 +33,49 @@ std::string backup_stem(UtcTime t, const Uuid& id);
 std::filesystem::path logbook_backup_folder(const std::filesystem::path& backup_folder, std::string_view device_name,
                                             const Uuid& device, std::string_view logbook_name, const Uuid& collection);
 
+// "2024-05-01 10-00-00.000000000--<uuid>", as backup_stem writes it.
+bool is_backup_stem(std::string_view stem) noexcept;
+
 // Writes a new file under a temporary name beside target and moves it to
-// target, never replacing what is there. `written` runs once the temporary
-// file is whole on the disk, before the move.
+// target, never replacing what is there. `naming` runs with each temporary
+// name before that file is created; `written` runs once the temporary file
+// is whole on the disk, before the move.
 void write_partial_then_rename(const std::filesystem::path& target, std::string_view bytes,
-                               const std::function<void()>& written = {});
+                               const std::function<void()>& written = {},
+                               const std::function<void(std::string_view)>& naming = {});
 
 // Whether a file name is one write_partial_then_rename gives its
 // temporary files: ".korvale-", six letters or digits, ".partial".
 bool is_partial_name(std::string_view name) noexcept;
 
-// Removes what killed backups left in one logbook's backup folder: their
-// temporary files, and the ADIF file of a backup killed between its two
-// files (named as a backup, its ".korvale" file missing), which restores
-// nothing and would otherwise outlive every pruning. Only this device's
-// backups write in that folder, one at a time under lock_backups, so under
-// that lock all of these are dead. Errors are ignored: the next backup
-// tries again.
-void remove_backup_leftovers(const std::filesystem::path& folder);
-// The same, at start, in every logbook folder of this device below the
-// chosen backup folder, whatever names the folders carry now.
-void remove_device_backup_leftovers(const std::filesystem::path& backup_folder, const Uuid& device);
+// At start, in each logbook folder of this device below the chosen backup
+// folder that belongs to one of the collections (whatever names the
+// folders carry now): clears what backups that died left, from their own
+// records (backup/attempt.hpp), and prunes, so that backups placed by an
+// attempt killed before its pruning never outnumber the backups kept.
+// Only folders that korvale names are entered, never through a symbolic
+// link; a folder the operator made there is never touched.
+void remove_device_backup_leftovers(const std::filesystem::path& backup_folder, const Uuid& device,
+                                    const std::vector<Uuid>& collections);
 
 // Keeps the three newest backups of this collection and device in folder
 // (newest by name) and deletes the rest with their ".adi" files. keep, the
 // backup just written, always stays and counts as one of the three, so a
 // clock set back never costs the backup that is recorded as the last one.
 // With keep empty the three newest stay. Files of other devices or
-// collections are never touched.
+// collections, and the backup of an attempt that a live process is still
+// writing, are never touched.
 void prune_backups(const std::filesystem::path& folder, const Uuid& collection, const Uuid& device,
                    const std::filesystem::path& keep);
+
+// The newest backup of this collection and device in folder, by name as
+// pruning orders them, with its manifest (signature unchecked).
+struct NewestBackup {
+    std::filesystem::path file;
+    Manifest manifest;
+};
+std::optional<NewestBackup> newest_backup(const std::filesystem::path& folder, const Uuid& collection,
+                                          const Uuid& device);
 
 // How far one backup has come: its ADIF file written under its temporary
 // name, then in place, then the same for the backup file. Tests that stop
@@ -68,8 +84,12 @@ enum class BackupStep : std::uint8_t { adif_written, adif_placed, backup_written
 using BackupSteps = std::function<void(BackupStep)>;
 
 // Writes, checks and prunes one backup of the store's logbook, after
-// removing what killed backups left in its folder and pruning the backups
-// they placed but never pruned against.
+// clearing what dead attempts left in its folder and pruning the backups
+// they placed but never pruned against. The attempt keeps its record (and
+// the lock on it) from before its first file until both files are in
+// place, so no other process's sweep touches its files meanwhile; it is
+// reported made only when the ADIF file is in place beside the backup file
+// and matches it.
 CheckReport write_backup(store::Store& store, const std::filesystem::path& backup_folder, std::string_view display_name,
                          std::string_view adif_text, std::uint64_t contacts, const Clock& clock = system_clock(),
                          const BackupSteps& steps = {});

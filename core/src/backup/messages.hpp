@@ -8,6 +8,8 @@ namespace korvale::backup::text {
 inline constexpr Message kChooseFolder{"Najpierw wybierz folder kopii.", "Choose the backup folder first."};
 inline constexpr Message kFolderUnavailable{"Folder kopii {} jest niedostępny — czy dysk jest podłączony?",
                                             "The backup folder {} is not available — is the disk connected?"};
+inline constexpr Message kAdifNotInPlace{"Kopii nie zapisano: jej plik ADIF {} zniknął lub został zmieniony.",
+                                         "The backup was not made: its ADIF file {} is missing or changed."};
 inline constexpr Message kCannotRead{"Nie można odczytać kopii {}.", "Cannot read the backup {}."};
 inline constexpr Message kNotABackup{"To nie jest kopia zapasowa korvalea.", "This is not a korvale backup."};
 inline constexpr Message kOtherLogbook{"Ta kopia jest z innego dziennika.", "This backup is of another logbook."};

@@ -49,8 +49,9 @@ public:
     }
 
     // SIGKILL, wherever the program is.
-    void kill() {
-        if (pid_ > 0) ::kill(pid_, SIGKILL);
+    void kill() { signal(SIGKILL); }
+    void signal(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
     }
 
     struct Ended {

@@ -134,19 +134,42 @@ void back_up_logbooks(const fs::path& data_folder, const std::vector<std::shared
 
 void clear_backup_leftovers_of(const fs::path& data_folder,
                                const std::vector<std::shared_ptr<session::Session>>& sessions) {
-    const auto lock = backup::lock_backups();
-    const backup::Settings settings = backup::read_backup_settings(data_folder);
-    if (!settings.folder) return;
+    // The stores are opened before the backup lock is taken: an opening
+    // that waits (a first open's steps on another thread) never holds up
+    // back_up_now behind it.
+    std::vector<std::pair<Uuid, Uuid>> logbooks;  // device, collection
     for (const auto& session : sessions) {
-        if (!session->cached_collection()) continue;
+        const auto collection = session->cached_collection();
+        if (!collection) continue;
         try {
             store::Store store = open_joined_store(*session);
-            backup::remove_device_backup_leftovers(*settings.folder, store::load_identity(store.connection).device.id);
+            logbooks.emplace_back(store::load_identity(store.connection).device.id, *collection);
         } catch (const Error&) {
             // a logbook that cannot open now is swept at its next backup
         }
     }
+    if (logbooks.empty()) return;
+    const auto lock = backup::lock_backups();
+    const backup::Settings settings = backup::read_backup_settings(data_folder);
+    if (!settings.folder) return;
+    for (const auto& [device, collection] : logbooks)
+        backup::remove_device_backup_leftovers(*settings.folder, device, {collection});
 }
+
+namespace {
+
+// The backup a logbook's record stands for now. Its recorded file may be
+// gone: pruned at a later start or by a later backup that a kill kept from
+// being recorded, or by another process's pass. The newest backup of this
+// logbook and device beside it stands in, so what the status names and
+// "Check backup" checks is always a backup that exists.
+std::optional<backup::NewestBackup> current_backup(const backup::Record& record, const Uuid& collection,
+                                                   const Uuid& device) {
+    if (!record.file) return std::nullopt;
+    return backup::newest_backup(fs::path(*record.file).parent_path(), collection, device);
+}
+
+}  // namespace
 
 BackupStatus backup_status(session::Session& session) {
     const backup::Settings settings = backup::read_backup_settings(session.data_folder());
@@ -157,16 +180,20 @@ BackupStatus backup_status(session::Session& session) {
         store::Store store = open_joined_store(*logbook);
         LogbookBackupStatus entry;
         entry.collection = *collection;
+        const crypto::PublicIdentity identity = store::load_identity(store.connection);
         if (const auto it = settings.logbooks.find(*collection); it != settings.logbooks.end()) {
             entry.at = it->second.at;
             entry.contacts = it->second.contacts;
-            entry.file = it->second.file;
             entry.error = it->second.error;
+            if (const auto current = current_backup(it->second, *collection, identity.device.id)) {
+                entry.file = current->file.string();
+                entry.at = current->manifest.created_at;
+                entry.contacts = current->manifest.contacts;
+            }
         }
         entry.name = store::logbook_display_name(store.connection);
         // A copy without its keys holds no authority key to put in a kit.
-        entry.holds_key =
-            store::load_identity(store.connection).has_authority && !logbooks::write_blocked_reason(store);
+        entry.holds_key = identity.has_authority && !logbooks::write_blocked_reason(store);
         entry.kit = store::load_meta<json::Value>(store.connection, store::meta_key::recovery_kit_at).has_value();
         status.logbooks.push_back(std::move(entry));
     }
@@ -247,7 +274,9 @@ backup::CheckReport check_backup(session::Session& session, const Uuid& collecti
     const auto logbook = check_backup_logbook(open_logbook_sessions(session), collection);
     if (!logbook) throw Error("unknown logbook");
     store::Store store = open_joined_store(*logbook);
-    return backup::check_backup_file(*it->second.file, store::require_context(store));
+    const auto current = current_backup(it->second, collection, store::load_identity(store.connection).device.id);
+    return backup::check_backup_file(current ? current->file : fs::path(*it->second.file),
+                                     store::require_context(store));
 }
 
 std::vector<backup::FoundBackup> find_backups(const std::string& folder) { return backup::find_backups(folder); }

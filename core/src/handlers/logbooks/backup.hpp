@@ -37,8 +37,10 @@ std::optional<backup::Record> back_up_logbook(session::Session& session, const s
 void back_up_logbooks(const std::filesystem::path& data_folder,
                       const std::vector<std::shared_ptr<session::Session>>& sessions, BackupMode mode,
                       const Clock& clock = system_clock());
-// At start, under the backup lock: the temporary files that backups killed
-// in an earlier run left in these logbooks' folders (this device's only).
+// At start, under the backup lock: what backups that died (in an earlier
+// run, or in another process on the same data folder) left in these
+// logbooks' folders, each known by its own record, and the pruning they
+// missed (this device's folders only).
 void clear_backup_leftovers_of(const std::filesystem::path& data_folder,
                                const std::vector<std::shared_ptr<session::Session>>& sessions);
 
@@ -73,7 +75,8 @@ constexpr auto json_record(json::type_t<BackupStatus>) {
 }
 
 // The folder and, for every open logbook that joined a collection (this
-// session's first), its last backup, whether this device holds the
+// session's first), its last backup (the newest that exists beside the
+// recorded one, which a later pruning may have removed), whether this device holds the
 // authority key and whether a recovery kit was made.
 BackupStatus backup_status(session::Session& session);
 
@@ -100,6 +103,8 @@ void restore_recovery(session::Session& session, const std::string& path, const 
                       std::string_view name, const std::optional<std::string>& backup);
 BackupStatus set_backup_folder(session::Session& session, const std::optional<std::string>& folder);
 BackupStatus back_up_now(session::Session& session);
+// The full check of the logbook's newest existing backup beside the one
+// recorded.
 backup::CheckReport check_backup(session::Session& session, const Uuid& collection);
 std::vector<backup::FoundBackup> find_backups(const std::string& folder);
 

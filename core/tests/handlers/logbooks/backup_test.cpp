@@ -2,13 +2,22 @@
 // checks of a written backup, discovery and the status view.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include "backup/attempt.hpp"
 #include "backup/check.hpp"
+#include "backup/make.hpp"
 #include "backup/records.hpp"
 #include "composition/support/session_fixture.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "store/authorize.hpp"
+#include "store/settings.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::handlers {
@@ -141,28 +150,181 @@ TEST_F(BackupTest, KeepsThreeBackupsAndNeverTheNewestOneLost) {
     EXPECT_TRUE(backup::find_backups(backups() / "korvale" / "missing").empty());
 }
 
-// At start, what backups killed in an earlier run left goes: this device's
-// temporary files and lone ADIF files, in each of its logbook folders.
-// Another device's folder, and names korvale never writes, stay.
-TEST_F(BackupTest, AtStartWhatKilledBackupsLeftGoes) {
+// At start, and before each backup, only what korvale's own attempts that
+// died left goes, each known by its record: the lone ADIF file of an
+// attempt stopped between its two files. What the operator keeps there
+// stays, whatever its name: a backup's ADIF file whose backup file was
+// removed, backup-named files in a folder of their own inside the device
+// folder or reached through a symbolic link, temporary-named files that no
+// record names, and another device's folder.
+TEST_F(BackupTest, SweepsRemoveOnlyWhatTheirOwnDeadAttemptsLeft) {
     choose_folder();
     pass(1'700'000'000);
     const fs::path folder = fs::path(*record().file).parent_path();
-    const fs::path other = backups() / "korvale" / ("rig--" + new_uuid_v4().to_string()) / "log";
-    fs::create_directories(other);
-    const std::string lone = "2023-11-14 22-13-21.000000000--" + new_uuid_v4().to_string() + ".adi";
-    for (const auto& name : {std::string(".korvale-a1B2c3.partial"), lone, std::string(".korvale-a1B2c3d.partial"),
-                             std::string("notes.adi")})
-        std::ofstream(folder / name) << "x";
-    std::ofstream(other / ".korvale-a1B2c3.partial") << "x";
-    const auto before = files_in(folder);
+    const fs::path device_folder = folder.parent_path();
+    const auto stem = [] { return "2023-11-14 22-13-21.000000000--" + new_uuid_v4().to_string(); };
+    const auto plant = [](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+        return file;
+    };
+    std::vector<fs::path> kept;
+    // A backup's ADIF file kept after its backup file was removed.
+    pass(1'700'000'100);
+    fs::path removed = *record().file;
+    fs::remove(removed);
+    kept.push_back(removed.replace_extension(".adi"));
+    // Copied in; a folder of the operator's; a symbolic link to one outside.
+    kept.push_back(plant(folder / (stem() + ".adi")));
+    kept.push_back(plant(folder / ".korvale-a1B2c3.partial"));
+    kept.push_back(plant(device_folder / "my-archive" / (stem() + ".adi")));
+    kept.push_back(plant(device_folder / "my-archive" / ".korvale-x9Y8z7.partial"));
+    const fs::path outside = plant(dir_.path() / "outside" / (stem() + ".adi"));
+    kept.push_back(outside);
+    fs::create_directory_symlink(outside.parent_path(), device_folder / "linked");
+    fs::create_directory_symlink(outside.parent_path(), folder / "linked");
+    kept.push_back(
+        plant(backups() / "korvale" / ("rig--" + new_uuid_v4().to_string()) / "log" / ".korvale-a1B2c3.partial"));
+
+    // An attempt that died between its two files.
+    fs::path lone;
+    {
+        store::Store s = open();
+        EXPECT_FALSE(error_of([&] {
+                         backup::write_backup(
+                             s, backups(), store::logbook_display_name(s.connection), "<EOH>\n", 0, clock_,
+                             [&](backup::BackupStep step) {
+                                 if (step != backup::BackupStep::adif_placed) return;
+                                 for (const auto& e : fs::directory_iterator(folder))
+                                     if (e.path().extension() == ".adi" &&
+                                         !fs::exists(fs::path(e.path()).replace_extension(".korvale")) &&
+                                         std::find(kept.begin(), kept.end(), e.path()) == kept.end())
+                                         lone = e.path();
+                                 throw Error("stopped");
+                             });
+                     }).empty());
+    }
+    ASSERT_FALSE(lone.empty());
 
     clear_backup_leftovers_of(session().data_folder(), open_logbook_sessions(session()));
-    auto expected = before;
-    std::erase_if(expected, [&](const fs::path& p) { return p == ".korvale-a1B2c3.partial" || p == lone; });
-    EXPECT_EQ(files_in(folder), expected);
-    EXPECT_EQ(expected.size(), before.size() - 2);
-    EXPECT_TRUE(fs::exists(other / ".korvale-a1B2c3.partial"));
+    EXPECT_FALSE(fs::exists(lone));
+    pass(1'700'000'200);
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(outside.parent_path()));
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(backup::is_attempt_name(e.path().filename().string())) << e.path();
+}
+
+// Another process's sweep, or its pruning, while an attempt is under way
+// leaves the attempt's files alone; an attempt whose ADIF file is gone
+// before it ends is not reported made.
+TEST_F(BackupTest, AnAttemptUnderWayIsLeftAlone) {
+    choose_folder();
+    store::Store s = open();
+    const std::string name = store::logbook_display_name(s.connection);
+    const auto write = [&](std::int64_t seconds, const backup::BackupSteps& steps = {}) {
+        clock_.set(UtcTime{seconds, 0});
+        return backup::write_backup(s, backups(), name, "<EOH>\n", 0, clock_, steps);
+    };
+    const fs::path folder = fs::path(write(1'700'000'000).file).parent_path();
+    const auto device = store::load_identity(s.connection).device.id;
+    const auto collection = store::require_context(s).collection;
+    const auto backups_in = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ".korvale";
+        return n;
+    };
+
+    // Sweeps at every step of an attempt.
+    const auto sweep = [&](backup::BackupStep) {
+        backup::remove_device_backup_leftovers(backups(), device, {collection});
+    };
+    const auto swept = write(1'700'000'100, sweep);
+    EXPECT_EQ(swept.adif, true);
+
+    // Newer backups in place while an older attempt has placed its file:
+    // pruning by anyone else keeps the attempt's backup.
+    write(1'700'000'300);
+    write(1'700'000'400);
+    write(1'700'000'500);
+    const auto older = write(1'700'000'050, [&](backup::BackupStep step) {
+        if (step == backup::BackupStep::backup_placed) backup::prune_backups(folder, collection, device, {});
+    });
+    EXPECT_EQ(older.adif, true);
+    EXPECT_TRUE(fs::exists(older.file));
+    EXPECT_EQ(backups_in(), static_cast<int>(backup::kBackupsKept));
+
+    // The ADIF file gone before the backup file is placed.
+    const std::string error = error_of([&] {
+        write(1'700'000'600, [&](backup::BackupStep step) {
+            if (step != backup::BackupStep::adif_placed) return;
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".adi" && !fs::exists(fs::path(e.path()).replace_extension(".korvale")))
+                    fs::remove(e.path());
+        });
+    });
+    EXPECT_TRUE(error.starts_with("The backup was not made: its ADIF file ")) << error;
+}
+
+// The record names the last backup a pass made; later backups that no
+// pass recorded (killed before the settings were written, or made by
+// another process) prune it away. The status and "Check backup" then name
+// the newest backup that exists.
+TEST_F(BackupTest, StatusAndCheckNameTheNewestExistingBackup) {
+    choose_folder();
+    pass(1'700'000'000);
+    const fs::path recorded = *record().file;
+    {
+        store::Store s = open();
+        const std::string name = store::logbook_display_name(s.connection);
+        for (const std::int64_t seconds : {1'700'000'100, 1'700'000'200, 1'700'000'300}) {
+            clock_.set(UtcTime{seconds, 0});
+            backup::write_backup(s, backups(), name, "<EOH>\n", 7, clock_);
+        }
+    }
+    ASSERT_FALSE(fs::exists(recorded));
+    EXPECT_EQ(record().file, recorded.string());
+
+    const auto status = handlers::backup_status(session());
+    ASSERT_TRUE(status.logbooks[0].file.has_value());
+    EXPECT_TRUE(fs::exists(*status.logbooks[0].file));
+    EXPECT_TRUE(fs::path(*status.logbooks[0].file).filename().string().starts_with("2023-11-14 22-18-20"));
+    EXPECT_EQ(status.logbooks[0].at, 1'700'000'300);
+    EXPECT_EQ(status.logbooks[0].contacts, 7U);
+    const auto checked = handlers::check_backup(session(), context().collection);
+    EXPECT_EQ(checked.created_at, 1'700'000'300);
+    EXPECT_EQ(checked.file, *status.logbooks[0].file);
+
+    // Nothing left at all: the status names no file.
+    for (const auto& e : fs::directory_iterator(recorded.parent_path())) fs::remove(e.path());
+    EXPECT_EQ(handlers::backup_status(session()).logbooks[0].file, std::nullopt);
+}
+
+// A named pipe named as a backup in a logbook's backup folder would hold
+// whatever opens it (pruning, with the backup lock held; the status; the
+// search) until something writes into it. It is passed over.
+TEST_F(BackupTest, ANamedPipeAmongTheBackupsHoldsNothingUp) {
+    choose_folder();
+    pass(1'700'000'000);
+    const fs::path folder = fs::path(*record().file).parent_path();
+    const fs::path pipe = folder / ("2023-11-14 22-13-21.000000000--" + new_uuid_v4().to_string() + ".korvale");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto done = std::async(std::launch::async, [&] {
+        pass(1'700'000'100);
+        handlers::backup_status(session());
+        return backup::find_backups(backups()).size();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    const bool finished = done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    // A reader held in the pipe is let go, so that the test ends either way.
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(done.get(), 2U);
+    EXPECT_EQ(record().at, 1'700'000'100);
 }
 
 TEST_F(BackupTest, PeriodicPassesWaitForAChangeAndAnHour) {
