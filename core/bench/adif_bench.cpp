@@ -1,5 +1,7 @@
 // Writing and reading a log of 100,000 generated contacts as ADIF, and the
-// national-code-page decoding of the same file. The tokenizing alone has a
+// national-code-page decoding of the same file. With --log the reading reads
+// the named file's own text (its first 100,000 records), as the program that
+// wrote it laid it out, and the writing writes its contacts. The tokenizing alone has a
 // rival: adif-parser-ts on the same file under node (make bench-adif, goal:
 // ours at least 3x as fast).
 #include <benchmark/benchmark.h>
@@ -24,9 +26,23 @@ const std::vector<Qso>& log_of_100k() {
     return log;
 }
 
+// The generated log as the writer writes it, or the named file's own text
+// (its first 100,000 records), as the program that wrote it laid it out.
 const std::string& file_of_100k() {
-    static const std::string file = adif::write_adif(log_of_100k(), "20240501 123456");
+    static const std::string file = korvale::bench::named_log_file().empty()
+                                        ? adif::write_adif(log_of_100k(), "20240501 123456")
+                                        : std::string(korvale::bench::first_records(
+                                              adif::read_import_text(korvale::bench::named_log_file(), ""), 100'000));
     return file;
+}
+
+// The contacts the file holds: the log written, or those the named file's
+// text gives, read once beforehand.
+std::size_t contacts_in_file() {
+    static const std::size_t n = korvale::bench::named_log_file().empty()
+                                     ? log_of_100k().size()
+                                     : adif::parse_adif_text(file_of_100k(), "").contacts.size();
+    return n;
 }
 
 void BM_WriteAdif100k(benchmark::State& state) {
@@ -45,12 +61,13 @@ BENCHMARK(BM_WriteAdif100k)->Unit(benchmark::kMillisecond);
 // Tokenizing, record conversion and the contact check of every record.
 void BM_ReadAdif100k(benchmark::State& state) {
     const std::string& file = file_of_100k();
+    const std::size_t contacts = contacts_in_file();  // read outside the timing
     for (auto _ : state) {
         const adif::AdifRead read = adif::parse_adif_text(file, "");
-        if (read.contacts.size() != log_of_100k().size()) state.SkipWithError("contacts lost in the round trip");
+        if (read.contacts.size() != contacts) state.SkipWithError("contacts lost in the round trip");
         benchmark::DoNotOptimize(read.contacts.data());
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log_of_100k().size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(contacts));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_ReadAdif100k)->Unit(benchmark::kMillisecond);
@@ -73,7 +90,7 @@ void BM_TokenizeAdif100k(benchmark::State& state) {
                   }).records;
         benchmark::DoNotOptimize(fields);
     }
-    if (records != log_of_100k().size()) state.SkipWithError("records lost");
+    if (records < contacts_in_file()) state.SkipWithError("records lost");
     state.counters["fields"] = static_cast<double>(fields);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));

@@ -5,6 +5,7 @@
 // time of every record and of every contact whose key is in the set.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -32,11 +33,13 @@ const std::vector<match::MatchingContact>& contacts(std::size_t n) {
 
 // Confirmations of contacts spread over the log, as a service returns them:
 // most at the logged second, some minutes off or given to the minute, some
-// for a portable call, some for contacts the log does not have.
+// for a portable call, some for contacts the log does not have. A log (named
+// with --log) of fewer contacts than that has one for each.
 std::vector<match::DownloadedRecord> records_for(const std::vector<match::MatchingContact>& log) {
     std::vector<match::DownloadedRecord> out;
-    const std::size_t step = log.size() / kRecords;
-    for (std::size_t i = 0; i < kRecords; ++i) {
+    const std::size_t records = std::min(kRecords, log.size());
+    const std::size_t step = log.size() / records;
+    for (std::size_t i = 0; i < records; ++i) {
         match::DownloadedRecord r{log[i * step].qso, false};
         r.qso.fields.clear();
         switch (i % 10) {

@@ -3,9 +3,13 @@
 // through the request entry into a fresh logbook, at 100,000 and 200,000
 // contacts, beside its floor: Ed25519 signing of the same event bodies and
 // raw inserts of the same rows the import stored, in one transaction as the
-// import has it. Counters: the events written, the peak resident memory
-// during the import and the resident memory after it with the log open.
-// For the figures of one size, run it with taskset -c 0,1 and a filter.
+// import has it. With --log the import reads the named file itself (or its
+// first records, written as they stand, when it holds more). Counters: the
+// contacts the import added and the events it wrote; the process's resident
+// memory before the import, its peak during it (VmHWM) and its resident
+// memory after it with the log open, each also as the rise over before.
+// For the figures of one size, run it alone, with taskset -c 0,1 and a
+// filter: the process's figures then hold nothing of other benchmarks.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -46,13 +50,39 @@ using namespace korvale;
 using bench::reset_peak;
 using bench::status_mib;
 
+// The file an import of n contacts reads: the generated log as the writer
+// writes it, or the named file, as it stands when it holds no more than n
+// records, else its first n records written to a file of their own.
 struct AdifFile {
     store::testing::TempFolder dir;
     std::string path;
-    std::size_t contacts;
 
-    explicit AdifFile(std::size_t n) : path((dir.path() / "log.adi").string()), contacts(n) {
-        std::ofstream(path, std::ios::binary) << adif::write_adif(bench::operators_log(n), "20261215 120000");
+    explicit AdifFile(std::size_t n) {
+        if (!bench::named_log_file().empty()) {
+            const std::string bytes = read_file(bench::named_log_file());
+            const std::string_view first = bench::first_records(bytes, n);
+            if (first.size() == bytes.size()) {
+                path = bench::named_log_file();
+                return;
+            }
+            write(first);
+            return;
+        }
+        write(adif::write_adif(bench::operators_log(n), "20261215 120000"));
+    }
+
+private:
+    static std::string read_file(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in) throw Error("cannot read " + name);
+        return bytes;
+    }
+    void write(std::string_view bytes) {
+        path = (dir.path() / "log.adi").string();
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        if (!out.flush()) throw Error("cannot write " + path);
     }
 };
 
@@ -88,29 +118,43 @@ requests::ImportAdif import_request(const AdifFile& file) {
     return r;
 }
 
+// The contacts an import added, by its report; an import that added none
+// measured nothing, and fails the benchmark.
+std::uint64_t added_by(benchmark::State& state, const json::Value& report) {
+    const std::uint64_t added = report.find("added")->as_u64();
+    if (added == 0) state.SkipWithError("the import added no contact");
+    return added;
+}
+
 void BM_ImportAdif(benchmark::State& state) {
     const AdifFile& file = file_of(static_cast<std::size_t>(state.range(0)));
-    double peak = 0, after = 0;
+    double before = 0, peak = 0, after = 0;
     std::int64_t events = 0;
+    std::uint64_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto book = std::make_unique<Book>();
         malloc_trim(0);
-        const double before = status_mib("VmRSS:");
+        before = status_mib("VmRSS:");
         reset_peak();
         state.ResumeTiming();
-        dispatch::run_request(*book->session, import_request(file));
+        const json::Value report = dispatch::run_request(*book->session, import_request(file));
         state.PauseTiming();
-        peak = status_mib("VmHWM:") - before;
-        after = status_mib("VmRSS:") - before;
+        peak = status_mib("VmHWM:");
+        after = status_mib("VmRSS:");
+        added = added_by(state, report);
         events = book->count("events");
         book.reset();
         state.ResumeTiming();
     }
+    state.counters["contacts"] = static_cast<double>(added);
     state.counters["events"] = static_cast<double>(events);
+    state.counters["before_MiB"] = before;
     state.counters["peak_MiB"] = peak;
+    state.counters["peak_rise_MiB"] = peak - before;
     state.counters["after_MiB"] = after;
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.contacts));
+    state.counters["after_rise_MiB"] = after - before;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(added));
 }
 BENCHMARK(BM_ImportAdif)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -139,7 +183,8 @@ void BM_ResidentAfterOperations(benchmark::State& state) {
         malloc_trim(0);
         state.counters["before_MiB"] = status_mib("VmRSS:");
         reset_peak();
-        dispatch::run_request(*book.session, import_request(file));
+        state.counters["contacts"] =
+            static_cast<double>(added_by(state, dispatch::run_request(*book.session, import_request(file))));
         step("import");
         state.counters["import_peak_MiB"] = status_mib("VmHWM:");
         requests::Rows page;
@@ -209,7 +254,8 @@ void BM_FirstRequestsAfterImport(benchmark::State& state) {
         page.descending = true;
         page.limit = 100;
         dispatch::run_request(*book.session, page);
-        dispatch::run_request(*book.session, import_request(file));
+        state.counters["contacts"] =
+            static_cast<double>(added_by(state, dispatch::run_request(*book.session, import_request(file))));
         malloc_trim(0);
         state.counters["before_MiB"] = status_mib("VmRSS:");
         reset_peak();
@@ -311,9 +357,10 @@ StoredRows stored_rows(Book& book) {
 void BM_ImportAdifFloor(benchmark::State& state) {
     const AdifFile& file = file_of(static_cast<std::size_t>(state.range(0)));
     StoredRows rows;
+    std::uint64_t added = 0;
     {
         Book filled;
-        dispatch::run_request(*filled.session, import_request(file));
+        added = added_by(state, dispatch::run_request(*filled.session, import_request(file)));
         rows = stored_rows(filled);
     }
     const crypto::SigningKey key = crypto::signing_key_from_secret(std::string(64, '7'));
@@ -358,8 +405,9 @@ void BM_ImportAdifFloor(benchmark::State& state) {
         book.reset();
         state.ResumeTiming();
     }
+    state.counters["contacts"] = static_cast<double>(added);
     state.counters["events"] = static_cast<double>(rows.bodies.size());
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.contacts));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(added));
 }
 BENCHMARK(BM_ImportAdifFloor)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

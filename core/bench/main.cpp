@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     }
     // A file that cannot be read fails here, not inside the first benchmark.
     if (!korvale::bench::named_log_file().empty()) try {
-            korvale::bench::named_log();
+            korvale::bench::check_named_log();
         } catch (const korvale::Error& e) {
             std::fprintf(stderr, "korvale: %s\n", e.full_text().c_str());
             return 1;

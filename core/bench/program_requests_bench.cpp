@@ -1,7 +1,11 @@
 // The award requests through run_request as the window sends them, on a
 // real logbook of 100,000 and of 200,000 operator's contacts (each with the
 // DXCC field its call gives) with a signed per-band DXCC program and a DXCC
-// catalog installed, the log shown (its contact cache loaded).
+// catalog installed for the log's own station (the station callsign most of
+// its contacts were logged under: the generated log's owner, or that of the
+// file named with --log), the log shown (its contact cache loaded). Each
+// reports the contacts the program worked through on its bands, and fails
+// when there were none.
 // - evaluate_program (goal 1 s at 100,000, 2 s at 200,000) beside its
 //   floor, the engine alone: the same award report built over the same
 //   cached views with the same confirmation sources, which is the stored
@@ -32,6 +36,7 @@
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
 #include "dispatch/dispatch.hpp"
+#include "programs/install.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
 #include "rules/rule_pack_json.hpp"
@@ -62,28 +67,60 @@ std::string dxcc_catalog() {
     return text;
 }
 
+// The station the program is installed for: the log's own, or every
+// station when that callsign cannot name a program's station.
+std::string program_station(std::size_t contacts) {
+    const std::string& own = bench::operators_log_figures(contacts).own.first;
+    try {
+        return programs::normalize_station_callsign(own);
+    } catch (const Error&) {
+        std::fprintf(stderr, "korvale: the program counts every station: %s names none\n", own.c_str());
+        return "";
+    }
+}
+
+// The contacts a report worked through: those that count for an entity on
+// each of its bands (the reply's report keeps no list of contacts).
+std::uint64_t taken_in(const json::Value& report) {
+    std::uint64_t contacts = 0;
+    for (const json::Value& band : report.find("bands")->items()) contacts += band.find("qso_count")->as_u64();
+    return contacts;
+}
+
+std::uint64_t taken_in(const programs::Report& report) {
+    std::uint64_t contacts = 0;
+    for (const programs::BandResult& band : report.bands) contacts += band.qso_count;
+    return contacts;
+}
+
 struct ProgramLog {
     Logbook book;
+    std::string station;
     std::string digest;
 
-    explicit ProgramLog(std::size_t contacts) : book(contacts, with_entities) {
+    explicit ProgramLog(std::size_t contacts) : book(contacts, with_entities), station(program_station(contacts)) {
         store::Store s = session::open_joined_store(*book.session);
         const rules::RulePack pack = bench::dxcc_band_pack();
         programs::store_rule_pack(s, rules::sign_rule_pack(pack, crypto::generate_secret_hex()));
         digest = rules::json_value_digest(pack);
-        store::write_setting(s, programs::program_setting_key(digest, bench::RealLogGenerator::kOwner), "on");
+        store::write_setting(s, programs::program_setting_key(digest, station), "on");
         catalog::install_catalog(s, dxcc_catalog());
     }
-    json::Value evaluate() {
-        return dispatch::run_request(*book.session,
-                                     requests::EvaluateProgram{digest, std::string(bench::RealLogGenerator::kOwner)});
-    }
+    requests::EvaluateProgram request() const { return {digest, station}; }
+    json::Value evaluate() { return dispatch::run_request(*book.session, request()); }
     json::Value page() {
         return dispatch::run_request(*book.session,
-                                     requests::CompletionEntries{digest, std::string(bench::RealLogGenerator::kOwner),
-                                                                 true, "entity 1", 0, 100});
+                                     requests::CompletionEntries{digest, station, true, "entity 1", 0, 100});
     }
 };
+
+// The figures every evaluation reports: the contacts worked through (a run
+// that had none measured nothing and fails) and the worked score.
+void report_counters(benchmark::State& state, std::uint64_t contacts, std::uint64_t score) {
+    if (contacts == 0) state.SkipWithError("the program worked through no contact of the log");
+    state.counters["contacts"] = static_cast<double>(contacts);
+    state.counters["worked_score"] = static_cast<double>(score);
+}
 
 ProgramLog& program_log(std::size_t contacts) {
     if (contacts == kLogSize) {
@@ -97,9 +134,9 @@ ProgramLog& program_log(std::size_t contacts) {
 void BM_EvaluateProgramRequest(benchmark::State& state) {
     ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
     log.book.cache();
-    std::uint64_t score = 0;
-    for (auto _ : state) score = log.evaluate().find("worked_score")->as_u64();
-    state.counters["worked_score"] = static_cast<double>(score);
+    json::Value report;
+    for (auto _ : state) report = log.evaluate();
+    report_counters(state, taken_in(report), report.find("worked_score")->as_u64());
 }
 BENCHMARK(BM_EvaluateProgramRequest)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
 
@@ -110,29 +147,37 @@ BENCHMARK(BM_EvaluateProgramRequest)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(ben
 void BM_EvaluateProgramFirst(benchmark::State& state) {
     ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
     const auto folder = log.book.dir.path() / "book";
-    const auto in_fresh_session = [&](const std::function<void(session::Session&)>& work) {
+    // The seconds the work took, and the figure it gives back.
+    struct Run {
+        double seconds = 0;
+        std::uint64_t figure = 0;
+    };
+    const auto in_fresh_session = [&](const std::function<std::uint64_t(session::Session&)>& work) {
         const std::string bytes = bench::output_of_child([&](int out) {
             const auto start = std::chrono::steady_clock::now();
             composition::HandledSession session(folder, log.book.storage.store);
-            work(session);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return write(out, &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+            Run run;
+            run.figure = work(session);
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return write(out, &run, sizeof run) == static_cast<ssize_t>(sizeof run);
         });
-        double seconds = 0;
-        std::memcpy(&seconds, bytes.data(), std::min(bytes.size(), sizeof seconds));
-        return seconds;
+        Run run;
+        std::memcpy(&run, bytes.data(), std::min(bytes.size(), sizeof run));
+        return run;
     };
     std::vector<double> firsts, caches;
+    std::uint64_t contacts = 0;
     for (auto _ : state) {
-        double first = 0, cache = 0;
-        first = in_fresh_session([&](session::Session& session) {
-            dispatch::run_request(session,
-                                  requests::EvaluateProgram{log.digest, std::string(bench::RealLogGenerator::kOwner)});
-        });
-        cache = in_fresh_session([](session::Session& session) {
-            store::Store s = session::open_joined_store(session);
-            contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), s);
-        });
+        const Run evaluated = in_fresh_session(
+            [&](session::Session& session) { return taken_in(dispatch::run_request(session, log.request())); });
+        const double first = evaluated.seconds;
+        contacts = evaluated.figure;
+        const double cache =
+            in_fresh_session([](session::Session& session) -> std::uint64_t {
+                store::Store s = session::open_joined_store(session);
+                return contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), s)
+                    ->contacts->size();
+            }).seconds;
         state.SetIterationTime(first);
         firsts.push_back(first);
         caches.push_back(cache);
@@ -144,6 +189,8 @@ void BM_EvaluateProgramFirst(benchmark::State& state) {
         state.counters[std::string(name) + "_median_s"] = (*runs)[runs->size() / 2];
         state.counters[std::string(name) + "_max_s"] = runs->back();
     }
+    if (contacts == 0) state.SkipWithError("the program worked through no contact of the log");
+    state.counters["contacts"] = static_cast<double>(contacts);
 }
 BENCHMARK(BM_EvaluateProgramFirst)
     ->Arg(kLogSize)
@@ -156,15 +203,15 @@ BENCHMARK(BM_EvaluateProgramFirst)
 // the credit input is worked out again for the new cache record.
 void BM_EvaluateProgramRequestAfterEdit(benchmark::State& state) {
     ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
-    std::uint64_t score = 0;
+    json::Value report;
     for (auto _ : state) {
         state.PauseTiming();
         log.book.change_one();
         log.book.cache();
         state.ResumeTiming();
-        score = log.evaluate().find("worked_score")->as_u64();
+        report = log.evaluate();
     }
-    state.counters["worked_score"] = static_cast<double>(score);
+    report_counters(state, taken_in(report), report.find("worked_score")->as_u64());
 }
 BENCHMARK(BM_EvaluateProgramRequestAfterEdit)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
 
@@ -180,7 +227,7 @@ struct Engine {
     explicit Engine(ProgramLog& log) : cache(log.book.cache()) {
         store::Store s = session::open_joined_store(*log.book.session);
         list = programs::load_logbook_programs(s);
-        program = &programs::installed_program(list, log.digest, bench::RealLogGenerator::kOwner);
+        program = &programs::installed_program(list, log.digest, log.station);
         found = catalog::catalog_for_program(s, "DXCC");
         for (const contact_cache::SharedView& v : *cache->contacts) views.push_back(v.get());
     }
@@ -196,12 +243,12 @@ struct Engine {
 // Floor: the engine alone over the cached views.
 void BM_EvaluateProgramFloor_Engine(benchmark::State& state) {
     const Engine engine(program_log(static_cast<std::size_t>(state.range(0))));
-    std::uint64_t score = 0;
+    programs::Report report;
     for (auto _ : state) {
-        score = engine.report().worked_score;
-        benchmark::DoNotOptimize(score);
+        report = engine.report();
+        benchmark::DoNotOptimize(report.worked_score);
     }
-    state.counters["worked_score"] = static_cast<double>(score);
+    report_counters(state, taken_in(report), report.worked_score);
 }
 BENCHMARK(BM_EvaluateProgramFloor_Engine)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
 
@@ -210,15 +257,15 @@ void BM_EvaluateProgramFloor_EngineAndCreditDigest(benchmark::State& state) {
     ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
     const Engine engine(log);
     store::Store s = session::open_joined_store(*log.book.session);
-    std::uint64_t score = 0;
+    programs::Report report;
     for (auto _ : state) {
         const std::string digest =
             programs::credit_input_digest_of(s.connection, contact_cache::confirmation_labels(*engine.cache));
         benchmark::DoNotOptimize(digest.data());
-        score = engine.report().worked_score;
-        benchmark::DoNotOptimize(score);
+        report = engine.report();
+        benchmark::DoNotOptimize(report.worked_score);
     }
-    state.counters["worked_score"] = static_cast<double>(score);
+    report_counters(state, taken_in(report), report.worked_score);
 }
 BENCHMARK(BM_EvaluateProgramFloor_EngineAndCreditDigest)
     ->Arg(kLogSize)

@@ -442,11 +442,40 @@ inline const std::vector<model::Qso>& named_log() {
     static const std::vector<model::Qso> contacts = [] {
         adif::AdifRead read = adif::parse_adif_text(adif::read_import_text(named_log_file(), ""), "");
         if (read.contacts.empty()) throw Error("the log " + named_log_file() + " holds no contact");
-        std::fprintf(stderr, "korvale: %zu contacts read from %s (%zu records skipped)\n", read.contacts.size(),
-                     named_log_file().c_str(), read.skipped.size());
         return std::move(read.contacts);
     }();
     return contacts;
+}
+
+// Reads the named file through once without keeping its contacts, so that
+// a file that cannot be read or holds no contact fails before the first
+// benchmark, and a process that runs only benchmarks of the file's bytes
+// (the import, whose peak memory is the process's) never holds the log.
+inline void check_named_log() {
+    std::size_t contacts = 0;
+    const adif::AdifRead read = adif::tokenize_adif_each(adif::read_import_text(named_log_file(), ""), "", false,
+                                                         [&](model::Qso&&, bool) { ++contacts; });
+    if (contacts == 0) throw Error("the log " + named_log_file() + " holds no contact");
+    std::fprintf(stderr, "korvale: %zu contacts in %s (%zu records skipped)\n", contacts, named_log_file().c_str(),
+                 read.skipped.size());
+}
+
+// The text up to the end of its n-th record (the n-th "<EOR>", in any
+// case), or all of it when it holds no more than n records: the first
+// records of a file as the file writes them. A value that spells "<EOR>"
+// itself would end a record early.
+inline std::string_view first_records(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t records = 0; records < n;) {
+        at = text.find('<', at);
+        if (at == std::string_view::npos) return text;
+        ++at;
+        if (text::ascii_iequals(text.substr(at, 4), "EOR>")) {
+            at += 4;
+            ++records;
+        }
+    }
+    return text.substr(0, at);
 }
 
 // n contacts of an operator's log: the named file's first n (all of them
@@ -460,15 +489,17 @@ inline std::vector<model::Qso> operators_log(std::size_t n) {
 // What makes a log heavy to read, draw and sync: its distinct stations and
 // four-character squares, and the events its import writes; and calls to
 // ask about: the busiest station, one worked a few times (five, else the
-// fewest above), one never worked.
+// fewest above), one never worked; and the log's own station, the station
+// callsign most of its contacts were logged under (the generated log's
+// owner), for what is asked per station.
 struct LogFigures {
     std::size_t contacts = 0, stations = 0, squares = 0, events = 0, commented = 0, non_ascii = 0;
-    std::pair<std::string, std::size_t> busiest, few;
+    std::pair<std::string, std::size_t> busiest, few, own;
     std::string unworked;
 };
 
 inline LogFigures log_figures(const std::vector<model::Qso>& log) {
-    std::map<std::string, std::size_t> calls;
+    std::map<std::string, std::size_t> calls, own;
     std::set<std::string> squares;
     LogFigures f;
     f.contacts = log.size();
@@ -477,6 +508,7 @@ inline LogFigures log_figures(const std::vector<model::Qso>& log) {
     };
     for (const model::Qso& q : log) {
         ++calls[q.call];
+        ++own[q.station_callsign];
         if (q.gridsquare.size() >= 4) squares.insert(text::ascii_upper(q.gridsquare.substr(0, 4)));
         f.events += logbooks::creation_event_count(q);
         if (!q.comment.empty()) ++f.commented;
@@ -490,6 +522,8 @@ inline LogFigures log_figures(const std::vector<model::Qso>& log) {
         if (n > f.busiest.second) f.busiest = {call, n};
         if (n >= 5 && (f.few.second == 0 || n < f.few.second)) f.few = {call, n};
     }
+    for (const auto& [station, n] : own)
+        if (n > f.own.second) f.own = {station, n};
     RealLogGenerator generator(kLogSeed, kLogNow, 1);
     do f.unworked = generator.unworked_call();
     while (calls.contains(f.unworked));

@@ -3,7 +3,9 @@
 // the Secret Service of the session bus, where the desktop looks for it),
 // fills it with <count> generated contacts of one operator's log (or the
 // first <count> contacts of the named ADIF file), imported in batches, and
-// sets the station to the generator's owner on 20 m CW. The folder is the
+// sets the station to the log's own (the station callsign most of its
+// contacts were logged under: the generator's owner for the generated log)
+// on 20 m CW. The folder is the
 // data folder of the main logbook: start the desktop with KORVALE_DATA
 // naming it, under the same session bus. A count of 0 leaves the logbook
 // empty, for an import through the window.
@@ -11,7 +13,8 @@
 // Prints one JSON line for the measurement script: the count, the seconds
 // it took, the log's figures (distinct stations and four-character squares,
 // events its import writes), and calls to type: the busiest station, one
-// worked a few times, and one never worked.
+// worked a few times, and one never worked; and the log's own station with
+// its count of contacts.
 //
 // korvale_make_log --adif FILE.adi <count>: writes the generated log as an
 // ADIF file instead, and prints the same line.
@@ -72,13 +75,12 @@ std::vector<model::Qso> log_of(std::size_t count) {
     return bench::RealLogGenerator(bench::kLogSeed, std::time(nullptr)).log(count);
 }
 
-void print_figures(const std::vector<model::Qso>& log, std::chrono::steady_clock::time_point started) {
-    const bench::LogFigures f = bench::log_figures(log);
+void print_figures(const bench::LogFigures& f, std::chrono::steady_clock::time_point started) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << "{\"contacts\":" << f.contacts << ",\"stations\":" << f.stations << ",\"squares\":" << f.squares
               << ",\"events\":" << f.events << ",\"commented\":" << f.commented << ",\"non_ascii\":" << f.non_ascii
               << ",\"seconds\":" << seconds << ",\"busiest\":" << entry(f.busiest) << ",\"few\":" << entry(f.few)
-              << ",\"unworked\":\"" << f.unworked << "\"}" << std::endl;
+              << ",\"own\":" << entry(f.own) << ",\"unworked\":\"" << f.unworked << "\"}" << std::endl;
 }
 
 int run(const std::filesystem::path& folder, std::size_t count) {
@@ -96,15 +98,19 @@ int run(const std::filesystem::path& folder, std::size_t count) {
             std::cerr << "korvale: " << std::min(log.size(), from + kBatch) << " of " << log.size() << " contacts\n";
         }
     }
+    const bench::LogFigures figures = bench::log_figures(kept);
     requests::SetOperating operating;
-    operating.operating.station_callsign = std::string(bench::RealLogGenerator::kOwner);
+    // An empty log (a count of 0, for an import through the window) has
+    // none: the generator's owner then.
+    operating.operating.station_callsign =
+        figures.own.first.empty() ? std::string(bench::RealLogGenerator::kOwner) : figures.own.first;
     operating.operating.operator_ = operating.operating.station_callsign;
     operating.operating.my_gridsquare = std::string(bench::RealLogGenerator::kHome);
     operating.operating.band = "20m";
     operating.operating.mode = "CW";
     dispatch::run_request(*session, std::move(operating));
     session.reset();
-    print_figures(kept, started);
+    print_figures(figures, started);
     return 0;
 }
 
@@ -118,7 +124,7 @@ int write_file(const std::filesystem::path& file, std::size_t count) {
         if (!out.flush()) throw Error("cannot write " + part.string());
     }
     std::filesystem::rename(part, file);
-    print_figures(log, started);
+    print_figures(bench::log_figures(log), started);
     return 0;
 }
 
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
         if (args[0] == "--figures" && count_of(args[1])) {
             const auto started = std::chrono::steady_clock::now();
             // The benchmarks' own log, up to their fixed day.
-            print_figures(bench::operators_log(*count_of(args[1])), started);
+            print_figures(bench::log_figures(bench::operators_log(*count_of(args[1]))), started);
             return 0;
         }
         if (args[1] == "--open") return open_log(argv[1]);

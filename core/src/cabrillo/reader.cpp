@@ -70,19 +70,24 @@ std::optional<std::string_view> adif_mode_of(std::string_view upper) {
     return std::nullopt;
 }
 
-// A report has the length its mode gives it: "59" on phone, "599" on CW and
-// the digital modes. Taking any two or three such digits as the report ate
-// the serials 11 to 59 of CW contest logs; a record without a mode takes
-// either length.
-bool is_report(std::string_view t, const adif::Record& record) {
-    const auto mode = record.find("MODE");
-    if (mode == record.end()) {
-        if (t.size() != 2 && t.size() != 3) return false;
-    } else if (t.size() != (model::mode_group_of(mode->second) == "PHONE" ? 2u : 3u)) {
-        return false;
-    }
+// The report is the first of at least two tokens when it has a report's
+// shape: two or three digits, the first 1 to 5 and the others 1 to 9. In the
+// length its mode gives it ("59" on phone, "599" on CW and the digital
+// modes) the shape alone makes it the report. In the other length it is the
+// report only when the next token is a serial ("59 15 JO91" on CW, "599 007"
+// on phone, "59 007" on RTTY), and otherwise the serial itself: a CW
+// exchange "12 CT" is serial 12 and section CT, "12 U 71 MDC" serial 12,
+// precedence U, check 71 and section MDC, and taking the 12 as a report
+// would lose the serial. A record without a mode takes either length.
+bool is_report(std::span<const std::string_view> tokens, const adif::Record& record) {
+    if (tokens.size() < 2) return false;
+    const std::string_view t = tokens.front();
+    if (t.size() != 2 && t.size() != 3) return false;
     if (t[0] < '1' || t[0] > '5') return false;
-    return std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '1' && c <= '9'; });
+    if (!std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '1' && c <= '9'; })) return false;
+    const auto mode = record.find("MODE");
+    if (mode == record.end() || t.size() == (model::mode_group_of(mode->second) == "PHONE" ? 2u : 3u)) return true;
+    return all_digits(tokens[1]);
 }
 
 // ARRL Sweepstakes exchanges carry no report: serial, precedence, check (the
@@ -212,7 +217,7 @@ void cabrillo_exchange_fields(std::span<const std::string_view> tokens, Exchange
     if (tokens.empty()) return;
     const bool sent = side == ExchangeSide::sent;
     const bool sweepstakes = is_sweepstakes(record);
-    if (!sweepstakes && tokens.size() >= 2 && is_report(tokens.front(), record)) {
+    if (!sweepstakes && is_report(tokens, record)) {
         record[sent ? "RST_SENT" : "RST_RCVD"] = std::string(tokens.front());
         tokens = tokens.subspan(1);
     }

@@ -21,8 +21,9 @@ bool detect_cabrillo(std::string_view text);
 adif::AdifRead read_cabrillo(std::string_view text, std::string_view station_callsign);
 
 enum class ExchangeSide { sent, received };
-// Adds that side's report, serial, locator and whole-exchange fields. The
-// record's MODE fixes the report's length; under an ARRL Sweepstakes
+// Adds that side's report, serial, locator and whole-exchange fields. A
+// report in the length of the record's MODE is taken by its shape, one of the
+// other length only when a serial comes next; under an ARRL Sweepstakes
 // CONTEST_ID there is no report, and the precedence, check and section go to
 // their ADIF fields.
 void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record);

@@ -140,8 +140,9 @@ TEST(CabrilloReader, Exchanges) {
     EXPECT_EQ(r, (Record{{"MY_GRIDSQUARE", "jo91"}, {"RST_SENT", "599"}, {"STX", "7"}, {"STX_STRING", "7 KO02"}}));
 }
 
-// A report is taken only in the length of the record's mode: a contest
-// serial of two digits on CW, or of three on phone, is no report.
+// A report in its mode's length is taken by its shape; one of the other
+// length only when a serial comes next, so that a contest serial of two
+// digits on CW, or of three on phone, standing alone is no report.
 TEST(CabrilloReader, ReportFitsTheMode) {
     struct Case {
         std::string mode;
@@ -151,10 +152,12 @@ TEST(CabrilloReader, ReportFitsTheMode) {
     const std::vector<Case> cases{
         {"CW", {"12", "CT"}, {{"SRX", "12"}, {"SRX_STRING", "12 CT"}}},
         {"CW", {"599", "12"}, {{"RST_RCVD", "599"}, {"SRX", "12"}, {"SRX_STRING", "12"}}},
-        {"RTTY", {"59", "1"}, {{"SRX", "59"}, {"SRX_STRING", "59 1"}}},
+        {"RTTY", {"59", "1"}, {{"RST_RCVD", "59"}, {"SRX", "1"}, {"SRX_STRING", "1"}}},
+        {"RTTY", {"59", "CT"}, {{"SRX", "59"}, {"SRX_STRING", "59 CT"}}},
         {"DATA", {"579", "0012"}, {{"RST_RCVD", "579"}, {"SRX", "12"}, {"SRX_STRING", "0012"}}},
         {"SSB", {"59", "123"}, {{"RST_RCVD", "59"}, {"SRX", "123"}, {"SRX_STRING", "123"}}},
-        {"SSB", {"599", "123"}, {{"SRX", "599"}, {"SRX_STRING", "599 123"}}},
+        {"SSB", {"599", "123"}, {{"RST_RCVD", "599"}, {"SRX", "123"}, {"SRX_STRING", "123"}}},
+        {"SSB", {"123", "CT"}, {{"SRX", "123"}, {"SRX_STRING", "123 CT"}}},
         {"FM", {"55", "JO91"}, {{"GRIDSQUARE", "JO91"}, {"RST_RCVD", "55"}, {"SRX_STRING", "JO91"}}},
     };
     for (const Case& c : cases) {
@@ -162,6 +165,66 @@ TEST(CabrilloReader, ReportFitsTheMode) {
         cabrillo_exchange_fields(c.tokens, ExchangeSide::received, r);
         r.erase("MODE");
         EXPECT_EQ(r, c.fields) << c.mode << " " << c.tokens[0];
+    }
+}
+
+// Whole lines whose report has the other length than their mode's: with a
+// serial next to it, it is still the report, on both sides.
+TEST(CabrilloReader, ReportOfTheOtherLengthBeforeASerial) {
+    struct Case {
+        std::string exchanges;
+        std::string mode;
+        std::string rst_sent, rst_rcvd;
+        std::map<std::string, std::string> fields;
+        std::string gridsquare;
+    };
+    const std::vector<Case> cases{
+        {"CW N0CALL 599 7 N1CALL 59 15 JO91",
+         "CW",
+         "599",
+         "59",
+         {{"SRX", "15"}, {"SRX_STRING", "15 JO91"}, {"STX", "7"}, {"STX_STRING", "7"}},
+         "JO91"},
+        {"PH N0CALL 599 007 N1CALL 599 012",
+         "SSB",
+         "599",
+         "599",
+         {{"SRX", "12"}, {"SRX_STRING", "012"}, {"STX", "7"}, {"STX_STRING", "007"}},
+         ""},
+        {"FM N0CALL 59 007 N1CALL 599 012",
+         "FM",
+         "59",
+         "599",
+         {{"SRX", "12"}, {"SRX_STRING", "012"}, {"STX", "7"}, {"STX_STRING", "007"}},
+         ""},
+        {"DG N0CALL 59 007 N1CALL 59 012",
+         "DATA",
+         "59",
+         "59",
+         {{"SRX", "12"}, {"SRX_STRING", "012"}, {"STX", "7"}, {"STX_STRING", "007"}},
+         ""},
+        {"RY N0CALL 59 7 N1CALL 599 0012",
+         "RTTY",
+         "59",
+         "599",
+         {{"SRX", "12"}, {"SRX_STRING", "0012"}, {"STX", "7"}, {"STX_STRING", "7"}},
+         ""},
+        // Without a serial next to it, a CW 12 is the serial.
+        {"CW N0CALL 15 CT N1CALL 12 MA",
+         "CW",
+         "",
+         "",
+         {{"SRX", "12"}, {"SRX_STRING", "12 MA"}, {"STX", "15"}, {"STX_STRING", "15 CT"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        const model::Qso q =
+            only_contact("QSO: 14025 " + c.exchanges.substr(0, 2) + " 2024-06-01 1205 " + c.exchanges.substr(3));
+        EXPECT_EQ(q.mode, c.mode) << c.exchanges;
+        EXPECT_EQ(q.rst_sent, c.rst_sent) << c.exchanges;
+        EXPECT_EQ(q.rst_rcvd, c.rst_rcvd) << c.exchanges;
+        EXPECT_EQ(q.gridsquare, c.gridsquare) << c.exchanges;
+        EXPECT_EQ(q.fields, c.fields) << c.exchanges;
     }
 }
 
