@@ -222,7 +222,7 @@ bool heard_address(const msghdr& header, in_addr_t group) {
 // changed.
 bool mark_heard(Status& s, std::int64_t now) {
     s.heard_at = now;
-    return std::exchange(s.connection, Connection::connected) != Connection::connected;
+    return std::exchange(s.connection, ProgramPresence::connected) != ProgramPresence::connected;
 }
 
 struct Thread {
@@ -301,10 +301,10 @@ struct Thread {
         bool changed = false;
         update([&](Status& s) {
             if (s.client && *s.client != closed.id) return;
-            changed = s.connection != Connection::closed || s.client != closed.id;
+            changed = s.connection != ProgramPresence::closed || s.client != closed.id;
             s.client = closed.id;
             s.heard_at = now;
-            s.connection = Connection::closed;
+            s.connection = ProgramPresence::closed;
             connected_at.reset();
         });
         if (changed) context.notify();
@@ -422,8 +422,8 @@ struct Thread {
             connected_at.reset();
             bool changed = false;
             update([&](Status& s) {
-                changed = s.connection == Connection::connected;
-                if (changed) s.connection = Connection::silent;
+                changed = s.connection == ProgramPresence::connected;
+                if (changed) s.connection = ProgramPresence::silent;
             });
             if (changed) context.notify();
         }

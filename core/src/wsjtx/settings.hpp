@@ -21,7 +21,7 @@ struct Preferences {
 // Whether the program last heard is still there: it is connected while
 // its datagrams come, closed once it said so, and silent after three
 // heartbeat intervals without a datagram.
-enum class Connection : std::uint8_t { none, connected, closed, silent };
+enum class ProgramPresence : std::uint8_t { none, connected, closed, silent };
 
 // Only written; every member always present, null when it has no value.
 struct Status {
@@ -33,7 +33,7 @@ struct Status {
     std::uint32_t duplicates = 0;
     std::optional<std::string> last;
     std::optional<ListenerText> error;
-    Connection connection = Connection::none;
+    ProgramPresence connection = ProgramPresence::none;
     // Datagrams of these programs that came to an address of this computer
     // other than the group or loopback, and were not taken: the sender of
     // the last, as an IPv4 address.
@@ -42,11 +42,11 @@ struct Status {
     bool operator==(const Status&) const = default;
 };
 
-constexpr auto json_enum(json::type_t<Connection>) {
-    return json::enumeration<Connection>({{Connection::none, "none"},
-                                          {Connection::connected, "connected"},
-                                          {Connection::closed, "closed"},
-                                          {Connection::silent, "silent"}});
+constexpr auto json_enum(json::type_t<ProgramPresence>) {
+    return json::enumeration<ProgramPresence>({{ProgramPresence::none, "none"},
+                                               {ProgramPresence::connected, "connected"},
+                                               {ProgramPresence::closed, "closed"},
+                                               {ProgramPresence::silent, "silent"}});
 }
 
 constexpr auto json_record(json::type_t<Preferences>) {

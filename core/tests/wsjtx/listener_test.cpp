@@ -100,7 +100,7 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
     ASSERT_TRUE(eventually([&] { return status().heard_at == kNow; }));
     EXPECT_EQ(status(), listening([](Status& s) {
                   s.heard_at = kNow;
-                  s.connection = Connection::connected;
+                  s.connection = ProgramPresence::connected;
               }));
     EXPECT_EQ(notices_, 1);
 
@@ -110,7 +110,7 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
                   s.client = "WSJT-X";
                   s.version = "2.6.1";
                   s.heard_at = kNow;
-                  s.connection = Connection::connected;
+                  s.connection = ProgramPresence::connected;
               }));
     EXPECT_EQ(notices_, 2);
 
@@ -125,7 +125,7 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
                   s.heard_at = kNow;
                   s.logged = 1;
                   s.last = "SP9XYZ \u00B7 20m \u00B7 FT8";
-                  s.connection = Connection::connected;
+                  s.connection = ProgramPresence::connected;
               }));
     EXPECT_EQ(notices_, 3);
     EXPECT_EQ(stored(), 1u);
@@ -371,40 +371,40 @@ TEST_F(WsjtxListener, AProgramThatClosesOrFallsSilentIsNoLongerConnected) {
         ASSERT_TRUE(eventually([&] { return listener.unreadable->load() == before + 2; }));
     };
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
-    ASSERT_TRUE(eventually([&] { return connection() == Connection::connected; }));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
     EXPECT_EQ(notices_, 1);
 
     // Three heartbeats of 15 s without a datagram: silent.
     clock_.advance_seconds(44);
     looked();
-    EXPECT_EQ(connection(), Connection::connected);
+    EXPECT_EQ(connection(), ProgramPresence::connected);
     clock_.advance_seconds(1);
-    ASSERT_TRUE(eventually([&] { return connection() == Connection::silent; }));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::silent; }));
     EXPECT_EQ(status().heard_at, kNow);
     EXPECT_EQ(status().client, "WSJT-X");
     EXPECT_EQ(notices_, 2);
 
     // Heard again, and then it closes; another program closing leaves it.
     ASSERT_TRUE(sender_.send(Datagram::head(1).u32(14074000).bytes, listener.port));
-    ASSERT_TRUE(eventually([&] { return connection() == Connection::connected; }));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
     EXPECT_EQ(notices_, 3);
     clock_.advance_seconds(10);
     ASSERT_TRUE(sender_.send(Datagram::head(6, "JTDX").bytes, listener.port));
     looked();
-    EXPECT_EQ(connection(), Connection::connected);
+    EXPECT_EQ(connection(), ProgramPresence::connected);
     ASSERT_TRUE(sender_.send(Datagram::head(6, "WSJT-X").bytes, listener.port));
-    ASSERT_TRUE(eventually([&] { return connection() == Connection::closed; }));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::closed; }));
     EXPECT_EQ(status().heard_at, kNow + 55);
     EXPECT_EQ(status().client, "WSJT-X");
     EXPECT_EQ(notices_, 4);
     clock_.advance_seconds(100);
     looked();
-    EXPECT_EQ(connection(), Connection::closed);
+    EXPECT_EQ(connection(), ProgramPresence::closed);
     EXPECT_EQ(notices_, 4);
 
     // Started again, it is connected again.
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
-    ASSERT_TRUE(eventually([&] { return connection() == Connection::connected; }));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
     EXPECT_EQ(notices_, 5);
 }
 

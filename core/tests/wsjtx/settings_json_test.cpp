@@ -36,8 +36,9 @@ TEST(WsjtxJson, PreferencesAndStatus) {
     EXPECT_EQ(json::to_compact(json::to_value(Status{})),
               R"({"client":null,"connection":"none","duplicates":0,"error":null,"heard_at":null,"last":null,)"
               R"("listening":false,"logged":0,"refused":0,"refused_from":null,"version":null})");
-    const Status heard{true,         "WSJT-X",           "2.7.0", 1767225600,    3, 1, "SP5ABC · 20m · FT8",
-                       std::nullopt, Connection::silent, 2,       "192.168.1.20"};
+    const Status heard{
+        true, "WSJT-X",      "2.7.0", 1767225600, 3, 1, "SP5ABC · 20m · FT8", std::nullopt, ProgramPresence::silent,
+        2,    "192.168.1.20"};
     EXPECT_EQ(json::to_compact(heard),
               R"({"listening":true,"client":"WSJT-X","version":"2.7.0","heard_at":1767225600,"logged":3,)"
               R"("duplicates":1,"last":"SP5ABC · 20m · FT8","error":null,"connection":"silent","refused":2,)"
