@@ -122,9 +122,9 @@ private:
 // the multicast flag, and loopback whatever its flags say (it often lacks
 // the flag, yet takes a membership by its index, and a program on this
 // computer whose outgoing interface is loopback sends the group through
-// it). With one membership on the default interface only, a program on
-// this computer or one on the network went unheard, whichever way the group
-// was routed, and nothing was joined before the network was up.
+// it). One membership on the default interface would leave a program on
+// this computer or one on the network unheard, whichever way the group is
+// routed, and none at all before the network is up.
 class Memberships {
 public:
     Memberships(int fd, in_addr group) : fd_(fd), group_(group) {}
