@@ -102,6 +102,7 @@ WsjtxMessage parse_wsjtx_datagram(ByteView datagram) {
         }
         case kLoggedAdifType: return read_logged_adif(std::move(id), reader);
         case kQsoLoggedType: return read_qso_logged(std::move(id), reader);
+        case kCloseType: return Closed{std::move(id)};
         default: return Other{};
     }
 }

@@ -2,7 +2,8 @@
 // Reading the datagrams WSJT-X (and JTDX, MSHV) send over UDP: the
 // heartbeat that names the program, the logged contact as ADIF text, and
 // the same contact announced as fields, which tells that an ADIF text is to
-// follow. Every other message kind is recognised and passed over. Integers are
+// follow, and the message a program sends as it closes. Every other message
+// kind is recognised and passed over. Integers are
 // 32-bit big-endian; the reader never reads past the datagram's end.
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace korvale::wsjtx {
 inline constexpr std::uint32_t kMagic = 0xADBCCBDAu;
 inline constexpr std::uint32_t kHeartbeatType = 0;
 inline constexpr std::uint32_t kQsoLoggedType = 5;
+inline constexpr std::uint32_t kCloseType = 6;
 inline constexpr std::uint32_t kLoggedAdifType = 12;
 
 struct Heartbeat {
@@ -45,11 +47,17 @@ struct QsoLogged {
     bool operator==(const QsoLogged&) const = default;
 };
 
+// The program is closing; it sends nothing after this.
+struct Closed {
+    std::string id;
+    bool operator==(const Closed&) const = default;
+};
+
 struct Other {
     bool operator==(const Other&) const = default;
 };
 
-using WsjtxMessage = std::variant<Heartbeat, LoggedAdif, QsoLogged, Other>;
+using WsjtxMessage = std::variant<Heartbeat, LoggedAdif, QsoLogged, Closed, Other>;
 
 // A position inside one datagram.
 struct Reader {

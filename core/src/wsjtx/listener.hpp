@@ -3,7 +3,8 @@
 // to a multicast group) and the thread "korvale-wsjtx" that reads its
 // datagrams, keeps the status up to date and stores the contacts logged.
 // A contact a program announces as logged whose ADIF text does not follow
-// (JTDX without "Send logged QSO ADIF data") is reported in the status.
+// (JTDX without "Send logged QSO ADIF data") is reported in the status, and
+// so is a program that closed or fell silent.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -39,11 +40,14 @@ private:
 };
 
 // Bound with address reuse and a 500 ms read time-out: to 127.0.0.1 when
-// the group text (trimmed) is empty, else to every address after joining
-// the group on the default interface, so that a program sending to
-// 127.0.0.1 is heard beside the group. The listener then takes only what
-// came to the group or to a loopback address: a unicast sender elsewhere on
-// the network cannot log contacts. Port 0 lets the system choose.
+// the group text (trimmed) is empty, else to every address with the group
+// joined on every interface that can carry it at that moment (loopback
+// included), so that a program sending to 127.0.0.1 is heard beside the
+// group. None such is no failure: the listener's thread joins the group on
+// each interface as it comes. The listener takes only what came to the
+// group or to a loopback address: a unicast sender elsewhere on the network
+// cannot log contacts, and is counted in the status with its address.
+// Port 0 lets the system choose. A failure throws its ListenerText's error.
 UdpSocket open_wsjtx_socket(const Preferences& preferences);
 
 // What the thread needs of its logbook.
@@ -74,13 +78,15 @@ struct ListenerHandle {
     std::uint16_t port = 0;
     // Datagrams dropped because they could not be read.
     std::shared_ptr<std::atomic<std::uint64_t>> unreadable;
-    // Sets the flag and waits for the thread (about half a second at most,
-    // plus a datagram being handled).
+    // Sets the flag and waits for the thread (a tenth of a second at most,
+    // plus a datagram being handled and the texts that waited for their
+    // fields, which are stored then).
     void stop_and_join() noexcept;
 };
 
-// Opens the socket (its error is the result and nothing changes), resets
-// the status with listening set and starts the thread. The status must
+// Opens the socket, resets the status with listening set and starts the
+// thread. A start that fails leaves the reset status with its reason in
+// `error` (read in the language of the moment), and throws it. The status must
 // outlive the thread: whoever owns it stops the listener first.
 ListenerHandle start_wsjtx_listener(const Preferences& preferences, Guarded<Status>& status, ListenerContext context);
 

@@ -60,12 +60,16 @@ std::unordered_set<std::string> keys_of(const Views& views) {
     return keys;
 }
 
-// The text as ISO-8859-1 can hold it: "?" for each code point beyond U+00FF.
+// The text as WSJT-X writes it in ISO-8859-1: "?" for each UTF-16 unit of
+// a code point beyond U+00FF, so two for one beyond U+FFFF (an emoji).
 std::string latin1_form(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t c = text::next_code_point(utf8, i);
-        text::append_utf8(out, c <= 0xFF ? c : U'?');
+        if (c <= 0xFF)
+            text::append_utf8(out, c);
+        else
+            out.append(c > 0xFFFF ? "??" : "?");
     }
     return out;
 }

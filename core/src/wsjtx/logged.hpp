@@ -38,15 +38,16 @@ void complete_from_operating(const model::Operating& operating, const std::optio
                              model::Qso& qso);
 
 // A contact's name and comment as the program's QSO Logged datagram gave
-// them, in UTF-8, for an ADIF text that came in ISO-8859-1.
+// them, in UTF-8, for its ADIF text, which WSJT-X writes in ISO-8859-1.
 struct Spelling {
     std::string call;
     std::string name;
     std::string comment;
 };
 // Where the contact's name or comment is the spelling's with "?" for each
-// letter beyond ISO-8859-1 (as WSJT-X writes its ADIF text), it takes the
-// spelling's; any other difference leaves the contact's.
+// letter beyond ISO-8859-1 (as WSJT-X writes its ADIF text: one for each
+// UTF-16 unit), it takes the spelling's; any other difference leaves the
+// contact's, and a "?" the spelling holds too stays.
 void respell(model::Qso& qso, const Spelling& spelling);
 
 // The keys (model::qso_dedup_key) of the live contacts among the views:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json/json.hpp"
+#include "wsjtx/listener_text.hpp"
 
 namespace korvale::wsjtx {
 
@@ -17,6 +18,11 @@ struct Preferences {
     bool operator==(const Preferences&) const = default;
 };
 
+// Whether the program last heard is still there: it is connected while
+// its datagrams come, closed once it said so, and silent after three
+// heartbeat intervals without a datagram.
+enum class ProgramPresence : std::uint8_t { none, connected, closed, silent };
+
 // Only written; every member always present, null when it has no value.
 struct Status {
     bool listening = false;
@@ -26,9 +32,22 @@ struct Status {
     std::uint32_t logged = 0;
     std::uint32_t duplicates = 0;
     std::optional<std::string> last;
-    std::optional<std::string> error;
+    std::optional<ListenerText> error;
+    ProgramPresence connection = ProgramPresence::none;
+    // Datagrams of these programs that came to an address of this computer
+    // other than the group or loopback, and were not taken: the sender of
+    // the last, as an IPv4 address.
+    std::uint32_t refused = 0;
+    std::optional<std::string> refused_from;
     bool operator==(const Status&) const = default;
 };
+
+constexpr auto json_enum(json::type_t<ProgramPresence>) {
+    return json::enumeration<ProgramPresence>({{ProgramPresence::none, "none"},
+                                               {ProgramPresence::connected, "connected"},
+                                               {ProgramPresence::closed, "closed"},
+                                               {ProgramPresence::silent, "silent"}});
+}
 
 constexpr auto json_record(json::type_t<Preferences>) {
     return json::record<Preferences>("Preferences", json::defaulted("enabled", &Preferences::enabled),
@@ -40,7 +59,9 @@ constexpr auto json_record(json::type_t<Status>) {
                                 json::optional("client", &Status::client), json::optional("version", &Status::version),
                                 json::optional("heard_at", &Status::heard_at), json::field("logged", &Status::logged),
                                 json::field("duplicates", &Status::duplicates), json::optional("last", &Status::last),
-                                json::optional("error", &Status::error));
+                                json::optional("error", &Status::error), json::field("connection", &Status::connection),
+                                json::field("refused", &Status::refused),
+                                json::optional("refused_from", &Status::refused_from));
 }
 
 }  // namespace korvale::wsjtx

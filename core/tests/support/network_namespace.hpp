@@ -5,6 +5,7 @@
 // broadcast address and the multicast range, so nothing sent can leave the
 // machine. Threads and programs started afterwards inherit it. Where no
 // namespace can be made the tests skip and say why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <spawn.h>
@@ -76,6 +77,60 @@ inline std::optional<std::string> enter_private_network() {
     }();
     return outcome;
 }
+
+// A second network namespace, made from the one the calling thread is in:
+// a computer of its own, with only its loopback interface (down, no
+// multicast flag, as the system makes it) until the test adds more. What
+// runs inside() is in it, and so are the sockets and threads it makes.
+// Made inside the private namespace above, so it reaches nothing outside.
+class NetworkNamespace {
+public:
+    NetworkNamespace() {
+        const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (here < 0 || unshare(CLONE_NEWNET) != 0) {
+            failure_ = std::string("cannot make a network namespace: ") + std::strerror(errno);
+        } else {
+            fd_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+            if (setns(here, CLONE_NEWNET) != 0) std::abort();  // the test would go on in the wrong one
+        }
+        if (here >= 0) ::close(here);
+    }
+    ~NetworkNamespace() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    NetworkNamespace(const NetworkNamespace&) = delete;
+    NetworkNamespace& operator=(const NetworkNamespace&) = delete;
+
+    // Why it could not be made, if so.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+    // Runs f with the calling thread in this namespace, then back.
+    template <class F>
+    decltype(auto) inside(F&& f) {
+        const Entered entered(fd_);
+        return std::forward<F>(f)();
+    }
+    // Runs a program inside; whether it exited with 0.
+    bool run(std::vector<std::string> args) {
+        return inside([&] { return run_program(std::move(args)); });
+    }
+    // Names the namespace to `ip ... netns`.
+    std::string path() const { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd_); }
+
+private:
+    struct Entered {
+        explicit Entered(int to) : back(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+            if (back < 0 || setns(to, CLONE_NEWNET) != 0) std::abort();
+        }
+        ~Entered() {
+            if (setns(back, CLONE_NEWNET) != 0) std::abort();
+            ::close(back);
+        }
+        int back;
+    };
+    int fd_ = -1;
+    std::optional<std::string> failure_;
+};
 
 // The base of tests that need the namespace.
 class PrivateNetworkTest : public ::testing::Test {

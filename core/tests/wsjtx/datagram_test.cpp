@@ -23,6 +23,7 @@ std::string shown(const WsjtxMessage& m) {
         return (l->latin1 ? "logged (latin-1) " : "logged ") + l->id + " [" + l->adif + "]";
     if (const auto* q = std::get_if<QsoLogged>(&m))
         return "qso logged " + q->id + " [" + q->call + "|" + q->comment + "|" + q->name + "]";
+    if (const auto* c = std::get_if<Closed>(&m)) return "closed " + c->id;
     return "other";
 }
 
@@ -68,6 +69,9 @@ TEST(ParseWsjtxDatagram, KindsAndFaults) {
          "logged (latin-1) WSJT-X [<comment:20>Grüße · 73 de ?ukasz <name:13>Jürgen Müller]"},
         {"an ADIF text in UTF-8, as JTDX sends it", Datagram::logged("<name:13>Jürgen Müller <eor>", "JTDX").bytes,
          "logged JTDX [<name:13>Jürgen Müller <eor>]"},
+        {"a program closing (type 6)", Datagram::head(6, "JTDX").bytes, "closed JTDX"},
+        {"a close with its id cut short", Datagram().u32(0xADBCCBDAu).u32(2).u32(6).u32(4).raw("JT").bytes,
+         "truncated WSJT-X message"},
         {"an unknown type with nothing after its id", Datagram::head(99).bytes, "other"},
         {"invalid UTF-8 becomes U+FFFD",
          Datagram::head(0,

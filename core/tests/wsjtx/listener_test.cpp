@@ -95,10 +95,14 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
     ListenerHandle listener = start();
     EXPECT_EQ(status(), listening(nothing));
 
+    // A program's status is the first word of it: it is connected.
     ASSERT_TRUE(sender_.send(Datagram::head(1).u32(14074000).bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().heard_at == kNow; }));
-    EXPECT_EQ(status(), listening([](Status& s) { s.heard_at = kNow; }));
-    EXPECT_EQ(notices_, 0);
+    EXPECT_EQ(status(), listening([](Status& s) {
+                  s.heard_at = kNow;
+                  s.connection = ProgramPresence::connected;
+              }));
+    EXPECT_EQ(notices_, 1);
 
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().version.has_value(); }));
@@ -106,8 +110,9 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
                   s.client = "WSJT-X";
                   s.version = "2.6.1";
                   s.heard_at = kNow;
+                  s.connection = ProgramPresence::connected;
               }));
-    EXPECT_EQ(notices_, 1);
+    EXPECT_EQ(notices_, 2);
 
     // The same beat again changes nothing shown; a logged contact after it
     // is the only other notice.
@@ -120,21 +125,22 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
                   s.heard_at = kNow;
                   s.logged = 1;
                   s.last = "SP9XYZ \u00B7 20m \u00B7 FT8";
+                  s.connection = ProgramPresence::connected;
               }));
-    EXPECT_EQ(notices_, 2);
+    EXPECT_EQ(notices_, 3);
     EXPECT_EQ(stored(), 1u);
 
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().duplicates == 1; }));
     EXPECT_EQ(status().logged, 1u);
-    EXPECT_EQ(notices_, 3);
+    EXPECT_EQ(notices_, 4);
 
     // A failing contact shows its error until one succeeds.
     ASSERT_TRUE(sender_.send(Datagram::logged("<CALL:x>A").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
     EXPECT_EQ(*status().error,
               "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string");
-    EXPECT_EQ(notices_, 4);
+    EXPECT_EQ(notices_, 5);
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9ABC")).bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
     EXPECT_EQ(status().error, std::nullopt);
@@ -143,7 +149,7 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
     // An empty version clears the one shown, and that is a change.
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return !status().version.has_value(); }));
-    EXPECT_EQ(notices_, 6);
+    EXPECT_EQ(notices_, 7);
     listener.stop_and_join();
     EXPECT_EQ(stored(), 2u);
 }
@@ -280,9 +286,13 @@ TEST_F(WsjtxListener, ALatin1AdifTextKeepsItsLetters) {
             .bytes,
         listener.port));
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9XYZ")).bytes, listener.port));
-    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9DEF")).bytes, listener.port));  // no fields before it
+    // No fields before it: its "?" waits a moment for them, then it is
+    // stored as it came.
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9DEF")).bytes, listener.port));
     ASSERT_TRUE(sender_.send(Datagram::logged(jtdx, "JTDX").bytes, listener.port));
-    ASSERT_TRUE(eventually([&] { return status().logged == 3; })) << status().error.value_or("");
+    ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
+    clock_.advance_seconds(3);
+    ASSERT_TRUE(eventually([&] { return status().logged == 3; }));
     std::map<std::string, std::pair<std::string, std::string>> by_call;
     for (const auto& v : logbooks::current_qso_views(s()))
         if (const model::Qso* q = model::current_qso(v)) {
@@ -293,6 +303,109 @@ TEST_F(WsjtxListener, ALatin1AdifTextKeepsItsLetters) {
     EXPECT_EQ(by_call["SP9XYZ"], (Pair{"Jürgen Müller", "Grüße · 73 de Łukasz"}));
     EXPECT_EQ(by_call["SP9DEF"], (Pair{"Jürgen Müller", "Grüße · 73 de ?ukasz"}));
     EXPECT_EQ(by_call["SP9ABC"], (Pair{"Jürgen Müller", ""}));
+}
+
+// WSJT-X writes its Logged ADIF in ISO-8859-1, with "?" for each letter
+// beyond it, and sends the same contact's fields in UTF-8 beside it, in
+// either order: the letters come from the fields, whether or not the text
+// holds a letter of ISO-8859-1 (without one it is plain ASCII).
+TEST_F(WsjtxListener, LettersTheAdifTextLostComeFromTheContactsFieldsInEitherOrder) {
+    ListenerHandle listener = start();
+    std::map<std::string, std::pair<std::string, std::string>> expected;
+    std::uint32_t sent = 0;
+    for (const auto& c : testing::kWsjtx261LostLetters) {
+        for (const bool fields_first : {true, false}) {
+            const std::string call = std::string("SP9A") + static_cast<char>('A' + sent);
+            const Bytes fields = Datagram::qso_logged(call, "WSJT-X", c.comment, c.name).bytes;
+            const Bytes adif =
+                Datagram::logged(wsjtx_adif(call, "101500", "<station_callsign:6>SP5ABC " + std::string(c.adif))).bytes;
+            ASSERT_TRUE(sender_.send(fields_first ? fields : adif, listener.port));
+            ASSERT_TRUE(sender_.send(fields_first ? adif : fields, listener.port));
+            ++sent;
+            ASSERT_TRUE(eventually([&] { return status().logged == sent; })) << c.what;
+            expected[call] = {std::string(c.name), std::string(c.comment)};
+        }
+    }
+    std::map<std::string, std::pair<std::string, std::string>> kept;
+    for (const auto& v : logbooks::current_qso_views(s()))
+        if (const model::Qso* q = model::current_qso(v)) kept[q->call] = {q->fields.at("NAME"), q->comment};
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(status().error, std::nullopt);
+}
+
+// A text with a "?" in a name or comment waits a moment for the fields that
+// may spell it, and is stored as it came when they do not come, or when the
+// listener stops first; any other text is stored at once.
+TEST_F(WsjtxListener, ATextWaitingForItsFieldsIsNotLost) {
+    ListenerHandle listener = start();
+    const auto text = [](std::string_view call, std::string_view fields) {
+        return Datagram::logged(wsjtx_adif(call, "101500", "<station_callsign:6>SP5ABC " + std::string(fields))).bytes;
+    };
+    ASSERT_TRUE(sender_.send(text("SP9AAA", "<comment:4>QSL?"), listener.port));
+    ASSERT_TRUE(sender_.send(text("SP9BBB", "<comment:3>tnx"), listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
+    EXPECT_EQ(status().last, "SP9BBB \u00B7 20m \u00B7 FT8");
+    clock_.advance_seconds(3);
+    ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
+    EXPECT_EQ(status().last, "SP9AAA \u00B7 20m \u00B7 FT8");
+
+    ASSERT_TRUE(sender_.send(text("SP9CCC", "<name:6>?ukasz"), listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().version.has_value(); }));
+    EXPECT_EQ(status().logged, 2u);
+    listener.stop_and_join();
+    EXPECT_EQ(status().logged, 3u);
+    EXPECT_EQ(stored(), 3u);
+}
+
+// WSJT-X says when it closes; killed, it just stops. The status then no
+// longer calls it connected and keeps when it was last heard.
+TEST_F(WsjtxListener, AProgramThatClosesOrFallsSilentIsNoLongerConnected) {
+    ListenerHandle listener = start();
+    const auto connection = [&] { return status().connection; };
+    // Once the second of two unreadable datagrams is counted, the listener
+    // has looked at the time after the first.
+    const auto looked = [&] {
+        const std::uint64_t before = listener.unreadable->load();
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(sender_.send({0xAD, 0xBC, 0xCB}, listener.port));
+        ASSERT_TRUE(eventually([&] { return listener.unreadable->load() == before + 2; }));
+    };
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
+    EXPECT_EQ(notices_, 1);
+
+    // Three heartbeats of 15 s without a datagram: silent.
+    clock_.advance_seconds(44);
+    looked();
+    EXPECT_EQ(connection(), ProgramPresence::connected);
+    clock_.advance_seconds(1);
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::silent; }));
+    EXPECT_EQ(status().heard_at, kNow);
+    EXPECT_EQ(status().client, "WSJT-X");
+    EXPECT_EQ(notices_, 2);
+
+    // Heard again, and then it closes; another program closing leaves it.
+    ASSERT_TRUE(sender_.send(Datagram::head(1).u32(14074000).bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
+    EXPECT_EQ(notices_, 3);
+    clock_.advance_seconds(10);
+    ASSERT_TRUE(sender_.send(Datagram::head(6, "JTDX").bytes, listener.port));
+    looked();
+    EXPECT_EQ(connection(), ProgramPresence::connected);
+    ASSERT_TRUE(sender_.send(Datagram::head(6, "WSJT-X").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::closed; }));
+    EXPECT_EQ(status().heard_at, kNow + 55);
+    EXPECT_EQ(status().client, "WSJT-X");
+    EXPECT_EQ(notices_, 4);
+    clock_.advance_seconds(100);
+    looked();
+    EXPECT_EQ(connection(), ProgramPresence::closed);
+    EXPECT_EQ(notices_, 4);
+
+    // Started again, it is connected again.
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
+    EXPECT_EQ(notices_, 5);
 }
 
 TEST_F(WsjtxListener, StartsThatFail) {
@@ -314,8 +427,14 @@ TEST_F(WsjtxListener, StartsThatFail) {
         {"\t239.1.1\n", "invalid multicast address 239.1.1"},
         {"ff02::1", "invalid multicast address ff02::1"},
     };
-    for (const auto& g : groups) EXPECT_EQ(full_error_of([&] { start({true, 0, g.group}); }), g.error) << g.group;
-    EXPECT_EQ(status(), Status{});
+    for (const auto& g : groups) {
+        EXPECT_EQ(full_error_of([&] { start({true, 0, g.group}); }), g.error) << g.group;
+        EXPECT_EQ(status(), listening([&](Status& s) {
+                      s.listening = false;
+                      s.error = status().error;
+                  }));
+        EXPECT_EQ(status().error, g.error);
+    }
 
     set_message_language(0);
     EXPECT_EQ(error_of([&] { start({true, 0, "x"}); }), "nieprawidłowy adres multicast x");
@@ -323,7 +442,17 @@ TEST_F(WsjtxListener, StartsThatFail) {
                   start({true, 0, "1.2.3.4"});
               }),
               "1.2.3.4 nie jest adresem multicast (224.0.0.0\u2013239.255.255.255)");
+    // The reason a start failed stays in the status, and reads in the
+    // language chosen after it.
+    testing::HeldPort again;
+    EXPECT_EQ(full_error_of([&] {
+                  start({true, again.port(), ""});
+              }),
+              "nie można nasłuchiwać na porcie UDP " + std::to_string(again.port()) +
+                  "; zajmuje go inny program: adres jest już w użyciu (błąd systemu 98)");
     set_message_language(1);
+    EXPECT_EQ(status().error, "cannot listen on UDP port " + std::to_string(again.port()) +
+                                  "; another program holds it: Address already in use (os error 98)");
 }
 
 TEST_F(WsjtxListener, APoisonedStatusSkipsItsUpdatesAndTheThreadGoesOn) {

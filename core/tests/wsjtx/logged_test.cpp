@@ -233,7 +233,10 @@ TEST(Respell, OnlyTheLettersTheCodePageLostComeBack) {
         const char* kept;
     } cases[] = {
         {"Grüße · 73 de ?ukasz", "Grüße · 73 de Łukasz", "Grüße · 73 de Łukasz"},
-        {"?? ?", "日本 😀", "日本 😀"},
+        {"?? ??", "日本 😀", "日本 😀"},  // two for the emoji: one for each UTF-16 unit
+        {"?? ?", "日本 😀", "?? ?"},
+        {"Jürgen ??", "Jürgen 😀", "Jürgen 😀"},
+        {"QSL? ?ukasz", "QSL? Łukasz", "QSL? Łukasz"},
         {"73 de ?ukasz", "73 de Lukasz", "73 de ?ukasz"},
         {"73 de ?ukasz", "73 de Łukasz!", "73 de ?ukasz"},
         {"what?", "what?", "what?"},

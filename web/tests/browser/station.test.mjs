@@ -155,6 +155,11 @@ describe('digital-mode listener settings', () => {
     await section.getByText(/Received: 1, last SP9XYZ · 20m · FT8$/).waitFor();
     await send(logged(contact('SP9XYZ')), port);
     await section.getByText(/Received: 1, last SP9XYZ · 20m · FT8 · duplicates skipped: 1$/).waitFor();
+    // WSJT-X says when it closes; started again, it is connected again.
+    await send(head(6), port);
+    await section.getByText(/^WSJT-X closed · last heard .* · Received: 1, last SP9XYZ/).waitFor();
+    await send(heartbeat('2.6.1'), port);
+    await section.getByText(/^Connected: WSJT-X 2\.6\.1 · last heard .* · duplicates skipped: 1$/).waitFor();
 
     const snapshot = (await logbookRequest(page, logbook, { command: 'snapshot' })).value;
     assert.equal(snapshot.wsjtx.status.logged, 1);

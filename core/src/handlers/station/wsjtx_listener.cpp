@@ -58,11 +58,7 @@ void apply_wsjtx_settings(session::Session& session, const wsjtx::Preferences& p
             slot = wsjtx::start_wsjtx_listener(preferences, session.slot<StationStatus>().wsjtx,
                                                listener_context(session));
         } catch (const Error& e) {
-            failure = e;
-            try {
-                session.slot<StationStatus>().wsjtx.with([&](wsjtx::Status& s) { s.error = e.full_text(); });
-            } catch (const Error&) {
-            }
+            failure = e;  // the status shows it already, in the language of the moment it is read
         }
     });
     if (failure) throw *failure;

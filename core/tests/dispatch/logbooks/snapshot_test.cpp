@@ -94,8 +94,9 @@ TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
         compact(member(v, "sync_preferences")),
         R"({"enabled":true,"internet":false,"lan":true,"retry_seconds":300,"start_on_launch":false,"version":1})");
     EXPECT_EQ(compact(member(v, "wsjtx")),
-              R"({"preferences":{"enabled":false,"multicast":"","port":2237},"status":{"client":null,"duplicates":0,)"
-              R"("error":null,"heard_at":null,"last":null,"listening":false,"logged":0,"version":null}})");
+              R"({"preferences":{"enabled":false,"multicast":"","port":2237},"status":{"client":null,)"
+              R"("connection":"none","duplicates":0,"error":null,"heard_at":null,"last":null,"listening":false,)"
+              R"("logged":0,"refused":0,"refused_from":null,"version":null}})");
     EXPECT_EQ(compact(member(v, "rig")),
               R"({"daemon":{"message":null,"pid":null,"program":null,"state":"off"},"launches":[],)"
               R"("preferences":{"enabled":false,"host":"127.0.0.1","port":4532},"status":{"address":null,)"

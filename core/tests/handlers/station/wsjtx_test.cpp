@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/messages.hpp"
 #include "composition/support/session_fixture.hpp"
 #include "handlers/station/station_view.hpp"
 #include "handlers/station/wsjtx_listener.hpp"
@@ -139,6 +140,15 @@ TEST_F(WsjtxRequest, APortAnotherProgramHoldsFailsWithTheSettingsStoredAndTheRea
     EXPECT_FALSE(status().listening);
     EXPECT_EQ(status().error, message + ": Address already in use (os error 98)");
     EXPECT_EQ(station().wsjtx.status.error, status().error);
+    // The reason stands until the next start; the operator who switches to
+    // Polish reads it in Polish.
+    set_message_language(0);
+    const std::string shown = json::to_compact(station().wsjtx);
+    set_message_language(1);
+    EXPECT_NE(shown.find("\"error\":\"nie można nasłuchiwać na porcie UDP " + std::to_string(held) +
+                         "; zajmuje go inny program: adres jest już w użyciu (błąd systemu 98)\""),
+              std::string::npos)
+        << shown;
     holder.release();
     // The old listener was stopped, and no new one runs.
     EXPECT_FALSE(session().slot<handlers::WsjtxListener>().with([](auto& slot) { return slot.has_value(); }));

@@ -62,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const auto& q : read.contacts) require(text::is_valid_utf8(q.call));
         } catch (const Error&) {
         }
+    } else if (const auto* closed = std::get_if<wsjtx::Closed>(&message)) {
+        require(text::is_valid_utf8(closed->id));
+        put_u32(again, wsjtx::kCloseType);
+        put_text(again, closed->id);
     } else {
         return 0;
     }

@@ -8,10 +8,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.hpp"
+#include "wsjtx/listener_text.hpp"
+
+namespace korvale::wsjtx {
+// A listener text in a failing check, as the operator would read it now.
+inline void PrintTo(const ListenerText& text, std::ostream* out) { *out << text.text(); }
+}  // namespace korvale::wsjtx
 
 namespace korvale::wsjtx::testing {
 
@@ -73,6 +80,25 @@ inline constexpr std::string_view kWsjtx261LoggedLatin1 =
 inline constexpr std::string_view kWsjtx261QsoLoggedName = "J\xc3\xbcrgen M\xc3\xbcller";
 inline constexpr std::string_view kWsjtx261QsoLoggedComment = "Grüße · 73 de Łukasz";
 
+// Contacts whose letters beyond ISO-8859-1 WSJT-X 2.6.1 wrote as "?" in its
+// Logged ADIF, one "?" for each UTF-16 unit (two for an emoji), while its
+// QSO Logged datagram of the same contact carried them in UTF-8. Where a
+// record has no other letter beyond ASCII, its text is plain ASCII, and so
+// valid UTF-8.
+struct LostLetters {
+    const char* what;
+    std::string_view adif;  // the name and comment fields as sent
+    std::string_view name;
+    std::string_view comment;
+};
+inline constexpr LostLetters kWsjtx261LostLetters[] = {
+    {"a Polish letter", "<comment:6>tnx 73 <name:6>?ukasz", "Łukasz", "tnx 73"},
+    {"Cyrillic", "<comment:2>73 <name:13>?????? ??????", "Сергей Иванов", "73"},
+    {"an emoji in plain ASCII", "<comment:6>tnx ?? <name:4>Jack", "Jack", "tnx 😀"},
+    {"an emoji beside a letter of ISO-8859-1", "<comment:2>73 <name:9>J\xfcrgen ??", "Jürgen 😀", "73"},
+    {"a question mark in both", "<comment:4>QSL? <name:6>?ukasz", "Łukasz", "QSL?"},
+};
+
 // One WSJT-X contact as the program writes it.
 inline std::string wsjtx_adif(std::string_view call, std::string_view time_on = "101500",
                               std::string_view extra = "<station_callsign:6>SP5ABC <tx_pwr:1>5") {
@@ -92,6 +118,14 @@ public:
     ~Sender() { ::close(fd_); }
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
+
+    // Multicast leaves through the interface of this index, as from a
+    // program whose "Outgoing interfaces" names it; whether it could be set.
+    bool through(unsigned index) const {
+        ip_mreqn interface {};
+        interface.imr_ifindex = static_cast<int>(index);
+        return ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface) == 0;
+    }
 
     bool send(const Bytes& bytes, std::uint16_t port, const char* to = "127.0.0.1") const {
         sockaddr_in address{};

@@ -12,6 +12,13 @@ export const settingsTexts: Readonly<Record<string, string>> = {
   'W JTDX zaznacz też „Send logged QSO ADIF data”: bez tego JTDX zgłasza łączności, ale ich nie przesyła.':
     'In JTDX also tick “Send logged QSO ADIF data”: without it JTDX announces contacts but does not send them.',
   'Połączono: {0} · ostatni sygnał {1}': 'Connected: {0} · last heard {1}',
+  'Połączono · ostatni sygnał {0}': 'Connected · last heard {0}',
+  '{0} zamknięty · ostatni sygnał {1}': '{0} closed · last heard {1}',
+  'Program zamknięty · ostatni sygnał {0}': 'Program closed · last heard {0}',
+  'Brak sygnału z {0} od {1}': 'Nothing heard from {0} since {1}',
+  'Brak sygnału od {0}': 'Nothing heard since {0}',
+  'Odrzucono dane z {0}: przyszły na adres tego komputera, a z sieci odbierana jest tylko grupa multicast. Na komputerze {0} ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server {1} i zaznacz w „Outgoing interfaces” jego kartę sieciową.':
+    'Refused data from {0}: it came to this computer’s address, and from the network only the multicast group is received. On {0}, set UDP Server {1} in WSJT-X or JTDX (Settings → Reporting) and tick that computer’s network card under “Outgoing interfaces”.',
   'Nasłuch włączony. Czekam na sygnał z programu cyfrowego.': 'Listening. Waiting to hear from the digital-mode program.',
   'Odebrano: {0}, ostatnia {1}': 'Received: {0}, last {1}',
   'pominięte duplikaty: {0}': 'duplicates skipped: {0}',
@@ -20,6 +27,8 @@ export const settingsTexts: Readonly<Record<string, string>> = {
   'Port: liczba od 1024 do 65535.': 'Port: a number from 1024 to 65535.',
   'Multicast pozwala odbierać te same łączności równolegle z GridTrackerem lub innym programem. Ustaw ten sam adres w WSJT-X i w obu programach.':
     'Multicast lets GridTracker or another program receive the same contacts alongside this one. Set the same address in WSJT-X and in both programs.',
+  'WSJT-X lub JTDX na innym komputerze dociera tu tylko przez grupę multicast: ustaw tu adres grupy, np. 239.255.0.1, a na tamtym komputerze w Settings → Reporting ten sam adres jako UDP Server i zaznacz w „Outgoing interfaces” jego kartę sieciową.':
+    'WSJT-X or JTDX on another computer reaches this one only through a multicast group: set the group’s address here, for example 239.255.0.1, and on that computer, in Settings → Reporting, the same address as UDP Server, with its network card ticked under “Outgoing interfaces”.',
 
   // settings: radios and the rotator
   'Brak Hamlib — darmowego programu do CAT i rotorów, z którego korzysta też WSJT-X. {0}':

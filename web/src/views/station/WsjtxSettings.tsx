@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { translate } from '../../i18n';
 import { SwitchRow } from '../../components/SwitchRow';
 import { useRun } from '../../hooks/shell';
-import { preferencesOf, statusLine, validPort, type WsjtxView } from './wsjtx';
+import { preferencesOf, refusedLine, statusLine, validPort, type WsjtxView } from './wsjtx';
 
 export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy: boolean }) {
   const { busy } = props;
@@ -47,6 +47,7 @@ export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy
     }
   };
   const line = preferences.enabled ? statusLine(props.wsjtx?.status) : null;
+  const refused = preferences.enabled ? refusedLine(props.wsjtx?.status, preferences.multicast ?? '') : null;
   const server = preferences.multicast?.trim() || '127.0.0.1';
 
   return (
@@ -75,6 +76,7 @@ export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy
           {line.text}
         </p>
       )}
+      {refused && <p className="warning">{refused}</p>}
       <details className="station-advanced">
         <summary>{translate('Zaawansowane')}</summary>
         <div className="station-fields">
@@ -107,6 +109,11 @@ export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy
         <p className="hint">
           {translate(
             'Multicast pozwala odbierać te same łączności równolegle z GridTrackerem lub innym programem. Ustaw ten sam adres w WSJT-X i w obu programach.',
+          )}
+        </p>
+        <p className="hint">
+          {translate(
+            'WSJT-X lub JTDX na innym komputerze dociera tu tylko przez grupę multicast: ustaw tu adres grupy, np. 239.255.0.1, a na tamtym komputerze w Settings → Reporting ten sam adres jako UDP Server i zaznacz w „Outgoing interfaces” jego kartę sieciową.',
           )}
         </p>
       </details>

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
 import { WsjtxSettings } from './WsjtxSettings';
-import { statusLine, type WsjtxView } from './wsjtx';
+import { refusedLine, statusLine, type WsjtxView } from './wsjtx';
 import { shellWrapper } from '../../hooks/shell';
 
 afterEach(() => {
@@ -19,7 +19,20 @@ function pickLanguage(language: 'pl' | 'en') {
 
 const view = (preferences: Partial<WsjtxView['preferences']> = {}, status: Partial<WsjtxView['status']> = {}): WsjtxView => ({
   preferences: { enabled: false, port: 2237, multicast: '', ...preferences },
-  status: { listening: false, client: null, version: null, heard_at: null, logged: 0, duplicates: 0, last: null, error: null, ...status },
+  status: {
+    listening: false,
+    client: null,
+    version: null,
+    heard_at: null,
+    logged: 0,
+    duplicates: 0,
+    last: null,
+    error: null,
+    connection: 'none',
+    refused: 0,
+    refused_from: null,
+    ...status,
+  },
 });
 
 function setUp(wsjtx: WsjtxView, run = vi.fn().mockResolvedValue(null)) {
@@ -104,18 +117,70 @@ describe('the status line', () => {
     ['nothing heard yet', {}, 'en', 'Listening. Waiting to hear from the digital-mode program.'],
     [
       'a contact and duplicates',
-      { client: 'WSJT-X', version: '2.6.1', heard_at: 0, logged: 3, last: 'SP9XYZ · 20m · FT8', duplicates: 2 },
+      { client: 'WSJT-X', version: '2.6.1', heard_at: 0, logged: 3, last: 'SP9XYZ · 20m · FT8', duplicates: 2, connection: 'connected' },
       'en',
       `Connected: WSJT-X 2.6.1 · last heard ${new Date(0).toLocaleString('en-GB')} · Received: 3, last SP9XYZ · 20m · FT8 · duplicates skipped: 2`,
     ],
     [
       'a client without a version',
-      { client: 'JTDX', heard_at: 60, logged: 1, last: 'DL1ABC · 40m · FT4' },
+      { client: 'JTDX', heard_at: 60, logged: 1, last: 'DL1ABC · 40m · FT4', connection: 'connected' },
       'pl',
       `Połączono: JTDX · ostatni sygnał ${new Date(60000).toLocaleString('pl-PL')} · Odebrano: 1, ostatnia DL1ABC · 40m · FT4`,
+    ],
+    [
+      'a program heard before its heartbeat named it',
+      { heard_at: 60, connection: 'connected' },
+      'en',
+      `Connected · last heard ${new Date(60000).toLocaleString('en-GB')}`,
+    ],
+    [
+      'a program that said it closes',
+      { client: 'WSJT-X', version: '2.6.1', heard_at: 60, logged: 1, last: 'DL1ABC · 40m · FT4', connection: 'closed' },
+      'en',
+      `WSJT-X closed · last heard ${new Date(60000).toLocaleString('en-GB')} · Received: 1, last DL1ABC · 40m · FT4`,
+    ],
+    [
+      'a program killed, or whose computer left the network',
+      { client: 'WSJT-X', version: '2.6.1', heard_at: 60, connection: 'silent' },
+      'pl',
+      `Brak sygnału z WSJT-X od ${new Date(60000).toLocaleString('pl-PL')}`,
+    ],
+    [
+      'silence from a program never named',
+      { heard_at: 60, connection: 'silent' },
+      'en',
+      `Nothing heard since ${new Date(60000).toLocaleString('en-GB')}`,
     ],
   ] as const)('%s (%s)', (_what, status, language, expected) => {
     pickLanguage(language);
     expect(statusLine(view({ enabled: true }, { listening: true, ...status }).status)).toEqual({ text: expected, warning: false });
+  });
+});
+
+describe('datagrams refused for the address they came to', () => {
+  it('tell what to set on the computer that sent them, in the status and in the settings', () => {
+    pickLanguage('en');
+    const refused = { listening: true, refused: 3, refused_from: '192.168.1.20' };
+    expect(refusedLine(view({}, refused).status, ' 239.255.0.1 ')).toBe(
+      'Refused data from 192.168.1.20: it came to this computer’s address, and from the network only the multicast group is received. On 192.168.1.20, set UDP Server 239.255.0.1 in WSJT-X or JTDX (Settings → Reporting) and tick that computer’s network card under “Outgoing interfaces”.',
+    );
+    expect(refusedLine(view().status, '239.255.0.1')).toBeNull();
+
+    const { rerender } = setUp(view({ multicast: '239.255.0.1' }, refused));
+    expect(screen.queryByText(/^Refused data from/)).toBeNull();
+    rerender(view({ enabled: true, multicast: '239.255.0.1' }, refused));
+    expect(screen.getByText(/^Refused data from 192\.168\.1\.20/).className).toBe('warning');
+    expect(
+      screen.getByText(
+        'WSJT-X or JTDX on another computer reaches this one only through a multicast group: set the group’s address here, for example 239.255.0.1, and on that computer, in Settings → Reporting, the same address as UDP Server, with its network card ticked under “Outgoing interfaces”.',
+      ),
+    ).toBeTruthy();
+  });
+
+  it('are told in Polish too', () => {
+    pickLanguage('pl');
+    expect(refusedLine(view({}, { refused: 1, refused_from: '10.0.0.7' }).status, '239.255.0.1')).toBe(
+      'Odrzucono dane z 10.0.0.7: przyszły na adres tego komputera, a z sieci odbierana jest tylko grupa multicast. Na komputerze 10.0.0.7 ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server 239.255.0.1 i zaznacz w „Outgoing interfaces” jego kartę sieciową.',
+    );
   });
 });

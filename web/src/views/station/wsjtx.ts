@@ -25,19 +25,48 @@ export function localTime(seconds: number): string {
   return new Date(seconds * 1000).toLocaleString(numberLocale());
 }
 
+// Who was heard, and whether it is still there: connected while its
+// datagrams come, closed once it said so, silent after three missed
+// heartbeats (killed, or its computer left the network).
+function heardLine(status: WsjtxStatus): string {
+  if (status.heard_at === undefined || status.heard_at === null) {
+    return translate('Nasłuch włączony. Czekam na sygnał z programu cyfrowego.');
+  }
+  const when = localTime(status.heard_at);
+  const client = [status.client ?? '', status.version ?? ''].filter((p) => p !== '').join(' ');
+  const name = status.client ?? '';
+  switch (status.connection) {
+    case 'closed':
+      return name !== ''
+        ? translate('{0} zamknięty · ostatni sygnał {1}', { 0: name, 1: when })
+        : translate('Program zamknięty · ostatni sygnał {0}', { 0: when });
+    case 'silent':
+      return name !== '' ? translate('Brak sygnału z {0} od {1}', { 0: name, 1: when }) : translate('Brak sygnału od {0}', { 0: when });
+    default:
+      return client !== ''
+        ? translate('Połączono: {0} · ostatni sygnał {1}', { 0: client, 1: when })
+        : translate('Połączono · ostatni sygnał {0}', { 0: when });
+  }
+}
+
 // The line under the switch: the error, else who was heard and what was
 // received.
 export function statusLine(status: WsjtxStatus | null | undefined): { text: string; warning: boolean } | null {
   if (!status) return null;
   if (status.error) return { text: status.error, warning: true };
-  const parts: string[] = [];
-  if (status.heard_at !== undefined && status.heard_at !== null) {
-    const client = [status.client ?? '', status.version ?? ''].filter((p) => p !== '').join(' ');
-    parts.push(translate('Połączono: {0} · ostatni sygnał {1}', { 0: client, 1: localTime(status.heard_at) }));
-  } else {
-    parts.push(translate('Nasłuch włączony. Czekam na sygnał z programu cyfrowego.'));
-  }
+  const parts: string[] = [heardLine(status)];
   if ((status.logged ?? 0) > 0) parts.push(translate('Odebrano: {0}, ostatnia {1}', { 0: status.logged, 1: status.last ?? '' }));
   if ((status.duplicates ?? 0) > 0) parts.push(translate('pominięte duplikaty: {0}', { 0: status.duplicates }));
   return { text: parts.join(' · '), warning: false };
+}
+
+// Datagrams that came from another computer to this one's own address are
+// not taken (only the group is heard from the network): what to set on
+// that computer so that its contacts arrive.
+export function refusedLine(status: WsjtxStatus | null | undefined, group: string): string | null {
+  if (!status?.refused || !status.refused_from) return null;
+  return translate(
+    'Odrzucono dane z {0}: przyszły na adres tego komputera, a z sieci odbierana jest tylko grupa multicast. Na komputerze {0} ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server {1} i zaznacz w „Outgoing interfaces” jego kartę sieciową.',
+    { 0: status.refused_from, 1: group.trim() },
+  );
 }
