@@ -170,11 +170,13 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
     const double azimuth = *sent;
     const std::string shown = fmt::format("{:.1f}", azimuth);
     const double target = std::round(reduce_bearing(bearing));
-    const auto record_turn = [&] {
+    const auto record_turn = [&](bool answered) {
         try {
             status.with([&](rotor::Status& s) {
                 s.target = target;
                 s.commanded_azimuth = azimuth;
+                s.unanswered_turn.reset();
+                if (!answered) s.unanswered_turn = rotor::UnansweredTurn{target, azimuth};
             });
         } catch (const Error&) {
         }
@@ -199,11 +201,12 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
     } catch (const Error& e) {
         // A turn the daemon took and did not answer in time cannot be taken
         // back: the rotator may be turning, so the status shows where to,
-        // until the worker sees it arrive or stand still.
-        if (awaiting_reply && e.carries(kTimedOut)) record_turn();
+        // until the worker sees it arrive or stand still, also when the
+        // worker loses its own connection meanwhile.
+        if (awaiting_reply && e.carries(kTimedOut)) record_turn(false);
         throw;
     }
-    record_turn();
+    record_turn(true);
 }
 
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status) {
@@ -215,6 +218,7 @@ void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Sta
         status.with([](rotor::Status& s) {
             s.target.reset();
             s.commanded_azimuth.reset();
+            s.unanswered_turn.reset();
         });
     } catch (const Error&) {
     }
