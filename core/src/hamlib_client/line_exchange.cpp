@@ -210,7 +210,8 @@ std::string read_rigctld_line(HamlibConnection& connection) {
 
 Error hamlib_io_error_message(Daemon daemon, const Error& io) {
     if (io.carries(kConnectionClosed)) return daemon_closed(daemon);
-    if (io.carries(kTimedOut)) return Error(tr(daemon == Daemon::rigctld ? msg::kRadioSilent : msg::kRotatorSilent));
+    if (io.carries(kTimedOut))
+        return Error(tr(daemon == Daemon::rigctld ? msg::kRadioSilent : msg::kRotatorSilent), kTimedOut);
     return io;
 }
 

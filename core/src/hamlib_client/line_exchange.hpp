@@ -74,7 +74,8 @@ std::size_t read_hamlib_line(HamlibReader& reader, std::string& out);
 // One line of a rigctld "get" reply, trimmed; an RPRT line is an error.
 std::string read_rigctld_line(HamlibConnection& connection);
 std::string rprt_line_error(std::string_view line);
-// The operator's message for an input/output failure of either daemon.
+// The operator's message for an input/output failure of either daemon; a
+// daemon that did not answer in time still carries kTimedOut.
 Error hamlib_io_error_message(Daemon daemon, const Error& io);
 // "rigctld closed the connection." or rotctld's, carrying kConnectionClosed.
 Error daemon_closed(Daemon daemon);

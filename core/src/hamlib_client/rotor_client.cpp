@@ -169,19 +169,44 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
     if (!sent) throw Error(tr(msg::kOutsideLimits));
     const double azimuth = *sent;
     const std::string shown = fmt::format("{:.1f}", azimuth);
-    on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [&](HamlibConnection& c) {
-        write_rotor(c, fmt::format("P {} {:.1f}\n", shown, elevation));
-        const std::string line = read_checked_line(c, shown);
-        if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
-    });
     const double target = std::round(reduce_bearing(bearing));
+    const auto record_turn = [&](bool answered) {
+        try {
+            status.with([&](rotor::Status& s) {
+                s.target = target;
+                s.commanded_azimuth = azimuth;
+                s.unanswered_turn.reset();
+                if (!answered) s.unanswered_turn = rotor::UnansweredTurn{target, azimuth};
+            });
+        } catch (const Error&) {
+        }
+    };
+    bool awaiting_reply = false;
     try {
-        status.with([&](rotor::Status& s) {
-            s.target = target;
-            s.commanded_azimuth = azimuth;
+        on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [&](HamlibConnection& c) {
+            // A stopped rotctld still takes connections and keeps what is
+            // written to them: once it runs again it turns the rotator, however
+            // long after the turn was reported failed, whether or not the
+            // connection is still open. The turn goes out only once the daemon
+            // has answered on this connection, so one that does not answer
+            // never holds it.
+            read_rotor_position(c);
+            start_hamlib_command(c);
+            write_rotor(c, fmt::format("P {} {:.1f}\n", shown, elevation));
+            awaiting_reply = true;
+            const std::string line = read_checked_line(c, shown);
+            awaiting_reply = false;
+            if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
         });
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        // A turn the daemon took and did not answer in time cannot be taken
+        // back: the rotator may be turning, so the status shows where to,
+        // until the worker sees it arrive or stand still, also when the
+        // worker loses its own connection meanwhile.
+        if (awaiting_reply && e.carries(kTimedOut)) record_turn(false);
+        throw;
     }
+    record_turn(true);
 }
 
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status) {
@@ -193,6 +218,7 @@ void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Sta
         status.with([](rotor::Status& s) {
             s.target.reset();
             s.commanded_azimuth.reset();
+            s.unanswered_turn.reset();
         });
     } catch (const Error&) {
     }

@@ -7,6 +7,15 @@
 
 namespace korvale::hamlib_client::rotor {
 
+// A turn that rotctld took and did not answer in time: it may still be
+// carried out, so its target stays known even when the connection is lost
+// meanwhile.
+struct UnansweredTurn {
+    double target = 0;
+    double commanded_azimuth = 0;
+    bool operator==(const UnansweredTurn&) const = default;
+};
+
 // The worker's view of the rotator; only written.
 struct Status {
     bool polling = false;
@@ -21,6 +30,8 @@ struct Status {
     // Kept for the worker and the turns; the front end does not see them.
     std::optional<double> commanded_azimuth;  // as last sent, may lie outside 0 to 360
     double elevation = 0;                     // sent back with every turn
+    // Shown again as the turn under way at the next position read.
+    std::optional<UnansweredTurn> unanswered_turn;
     bool operator==(const Status&) const = default;
 };
 

@@ -71,6 +71,14 @@ struct RotorThread {
                 bool changed = set_rotor_connection_state(*status, limits_unknown, true);
                 try {
                     status->with([&](rotor::Status& s) {
+                        // An unanswered turn is followed from the first
+                        // reading on, as if it had just been sent.
+                        if (s.unanswered_turn) {
+                            s.target = s.unanswered_turn->target;
+                            s.commanded_azimuth = s.unanswered_turn->commanded_azimuth;
+                            s.unanswered_turn.reset();
+                            changed = true;
+                        }
                         const double az = reduce_bearing(p.azimuth);
                         bool still = false;
                         if (s.azimuth) {

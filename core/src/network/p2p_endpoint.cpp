@@ -273,15 +273,20 @@ std::size_t P2pSession::write(ByteView bytes) {
     return bytes.size();
 }
 
-void P2pSession::extend_stream_deadline(Instant instant) {
+void P2pSession::move_deadline(Instant instant, bool only_later) {
     std::lock_guard lock(shared_->mutex);
     if (shared_->deadline_poisoned) return;
     const Clock::time_point at{std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(instant))};
-    if (at > shared_->deadline) {
-        shared_->deadline = at;
-        shared_->changed.notify_all();
-    }
+    if (at == shared_->deadline || (only_later && at < shared_->deadline)) return;
+    // The transfer task waits until the deadline it last saw; woken, it
+    // waits again until this one.
+    shared_->deadline = at;
+    shared_->changed.notify_all();
 }
+
+void P2pSession::extend_stream_deadline(Instant instant) { move_deadline(instant, true); }
+
+void P2pSession::set_stream_deadline(Instant instant) { move_deadline(instant, false); }
 
 std::function<void()> P2pSession::cutter() const {
     return [weak = std::weak_ptr<P2pShared>(shared_)] {

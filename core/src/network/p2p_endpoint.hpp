@@ -78,6 +78,7 @@ public:
     std::size_t read(std::span<std::uint8_t> buffer) override;
     std::size_t write(ByteView bytes) override;
     void extend_stream_deadline(Instant instant) override;
+    void set_stream_deadline(Instant instant) override;
 
     // Marks the deadline cell unusable, as a thread that failed holding it
     // would leave it.
@@ -88,6 +89,7 @@ public:
 
 private:
     void check_deadline() const;
+    void move_deadline(Instant instant, bool only_later);
 
     Bytes buffer_;
     std::shared_ptr<P2pShared> shared_;

@@ -1,6 +1,6 @@
 #pragma once
 // The byte stream under a session: blocking reads and writes bounded by a
-// deadline the stream keeps itself, which others may only move later.
+// deadline the stream keeps itself.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,6 +28,9 @@ public:
     virtual void flush() {}
     // Moves the stream's deadline to instant when that is later; never fails.
     virtual void extend_stream_deadline(Instant instant) = 0;
+    // Moves the stream's deadline to instant, earlier or later: a short wait
+    // that follows a long one must be able to end first. Never fails.
+    virtual void set_stream_deadline(Instant instant) = 0;
 
     // "failed to fill whole buffer" when the stream ends first.
     void read_exact(std::span<std::uint8_t> buffer);

@@ -137,6 +137,11 @@ void DeadlineHolder::extend(Instant instant) noexcept {
     if (!poisoned_ && instant > deadline_) deadline_ = instant;
 }
 
+void DeadlineHolder::set(Instant instant) noexcept {
+    std::lock_guard lock(mutex_);
+    if (!poisoned_) deadline_ = instant;
+}
+
 void DeadlineHolder::poison() noexcept {
     std::lock_guard lock(mutex_);
     poisoned_ = true;

@@ -47,6 +47,8 @@ public:
     // The deadline, or "session deadline unavailable".
     Instant get() const;
     void extend(Instant instant) noexcept;
+    // Earlier or later.
+    void set(Instant instant) noexcept;
     void poison() noexcept;
 
 private:
@@ -61,6 +63,7 @@ public:
     std::size_t read(std::span<std::uint8_t> buffer) override;
     std::size_t write(ByteView bytes) override;
     void extend_stream_deadline(Instant instant) override { deadline_->extend(instant); }
+    void set_stream_deadline(Instant instant) override { deadline_->set(instant); }
 
     const std::shared_ptr<DeadlineHolder>& deadline() const noexcept { return deadline_; }
     int fd() const noexcept { return socket_.fd(); }
@@ -79,6 +82,7 @@ public:
     std::size_t read(std::span<std::uint8_t> buffer) override;
     std::size_t write(ByteView bytes) override { return tcp_.write(bytes); }
     void extend_stream_deadline(Instant instant) override { tcp_.extend_stream_deadline(instant); }
+    void set_stream_deadline(Instant instant) override { tcp_.set_stream_deadline(instant); }
 
     const std::optional<Uuid>& route() const noexcept { return route_; }
     const std::shared_ptr<DeadlineHolder>& deadline() const noexcept { return deadline_; }

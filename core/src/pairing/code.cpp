@@ -53,7 +53,7 @@ bool is_pairing_code(std::string_view code) noexcept {
 void set_session_deadline(network::NoiseSession& session, std::int64_t seconds) {
     const network::Instant at = session.clock->now_ns() + seconds * network::kNanosPerSecond;
     session.deadline = at;
-    session.stream->extend_stream_deadline(at);
+    session.stream->set_stream_deadline(at);
 }
 
 void host_code_steps(network::NoiseSession& session, ByteView exchange, const SecretBytes& code) {

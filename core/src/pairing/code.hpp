@@ -31,7 +31,8 @@ bool check_pair_code_proof(const SecretBytes& key, ByteView binding, std::string
 // Whether `code` is exactly eight ASCII digits.
 bool is_pairing_code(std::string_view code) noexcept;
 
-// Moves the session's deadline and its stream's to now + seconds.
+// Moves the session's deadline and its stream's to now + seconds, earlier or
+// later than they stood.
 void set_session_deadline(network::NoiseSession& session, std::int64_t seconds);
 
 // The host's share, once an attempt gave it `code`: its SPAKE2 message and

@@ -3,8 +3,12 @@
 // own (-C), and a daemon that closes the connection after its dump.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/messages.hpp"
@@ -14,6 +18,7 @@
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/hamlib_daemon.hpp"
+#include "support/ranged_rotor.hpp"
 
 namespace korvale::hamlib_client {
 namespace {
@@ -102,6 +107,46 @@ TEST_F(DaemonModes, RotctldsRefusalOfATurnIsShownAsSuch) {
     prefs.port = rotctld.port();
     EXPECT_EQ(error_of([&] { turn_rotor(prefs, 45, status); }),
               "rotctld refused the turn to 45.0° (code -1). Check the rotation range configured in Hamlib.");
+}
+
+// A stopped rotctld still takes connections and keeps what is written to
+// them, and reads it all once continued: a turn reported failed while it was
+// stopped must not be among it, or the rotator would turn after all.
+TEST_F(DaemonModes, ATurnReportedFailedWhileRotctldWasStoppedIsNeverCarriedOut) {
+    testing_support::HamlibDaemon rotctld("rotctld", {"-vvvvv"}, true);
+    testing_support::RangedRotor rotor(rotctld.port());
+    auto& [prefs, status] = rotor;
+    ASSERT_EQ(::kill(rotctld.pid(), SIGSTOP), 0);
+    const std::string failure = error_of([&] { turn_rotor(prefs, 90, status); });
+    ASSERT_EQ(::kill(rotctld.pid(), SIGCONT), 0);
+    EXPECT_EQ(failure,
+              "rotctld is running, but the rotator controller does not answer it. Check the controller is on and "
+              "connected, and the COM port, model and speed in the rotator settings.");
+    EXPECT_EQ(shown(status).target, std::nullopt);
+
+    // A connection opened now is answered only once the daemon has taken on
+    // every earlier one; once it has closed them all, it has read and
+    // carried out whatever they held.
+    const auto count = [](const std::string& log, std::string_view what) {
+        std::size_t n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    {
+        HamlibConnection after = connect_rotctld("127.0.0.1", rotctld.port());
+        read_rotor_position(after);
+    }
+    ASSERT_TRUE(eventually([&] {
+        const std::string log = rotctld.log();
+        return count(log, "Connection closed from") == count(log, "Connection opened from");
+    })) << rotctld.log();
+    EXPECT_EQ(rotctld.log().find("rot_set_position"), std::string::npos) << rotctld.log();
+
+    // Running again, the daemon turns the rotator as asked.
+    turn_rotor(prefs, 90, status);
+    EXPECT_EQ(shown(status).target, 90.0);
+    ASSERT_TRUE(
+        eventually([&] { return rotctld.log().find("rot_set_position called az=90.00") != std::string::npos; }));
 }
 
 // A rigctld-like daemon that ends its dump by closing the connection and

@@ -101,13 +101,15 @@ TEST_F(RecordedReplies, RotctldsRangeAndItsRefusalOfATurn) {
         s.max_az = 180;
         s.elevation = 100;
     });
-    ReplayDaemon turn({recorded(doc_, "rotctld_limited", "P 90.0 100.0\n")});
+    // A turn goes out once the daemon has answered a position read.
+    const Exchange position{"p\n", "0.00\n0.00\n"};
+    ReplayDaemon turn({position, recorded(doc_, "rotctld_limited", "P 90.0 100.0\n")});
     model::rotor::Preferences prefs;
     prefs.port = turn.port();
     EXPECT_EQ(error_of([&] { turn_rotor(prefs, 90, status); }),
               "rotctld refused the turn to 90.0° (code -1). Check the rotation range configured in Hamlib.");
     set_message_language(0);
-    ReplayDaemon again({recorded(doc_, "rotctld_limited", "P 90.0 100.0\n")});
+    ReplayDaemon again({position, recorded(doc_, "rotctld_limited", "P 90.0 100.0\n")});
     prefs.port = again.port();
     EXPECT_EQ(error_of([&] { turn_rotor(prefs, 90, status); }),
               "rotctld odrzucił obrót na 90.0° (kod -1). Sprawdź zakres obrotu ustawiony w Hamlib.");

@@ -3,6 +3,7 @@
 // daemon going away is shown and retried.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/hamlib_daemon.hpp"
+#include "support/ranged_rotor.hpp"
 
 namespace korvale::hamlib_client {
 namespace {
@@ -167,10 +169,16 @@ public:
                   if (fd < 0) return;
                   std::string got;
                   char buf[256];
-                  while (got.find('\n') == std::string::npos) {
-                      const auto n = ::recv(fd, buf, sizeof buf, 0);
-                      if (n <= 0) break;
-                      got.append(buf, static_cast<std::size_t>(n));
+                  for (;;) {
+                      while (got.find('\n') == std::string::npos) {
+                          const auto n = ::recv(fd, buf, sizeof buf, 0);
+                          if (n <= 0) break;
+                          got.append(buf, static_cast<std::size_t>(n));
+                      }
+                      // The position a turn asks for first, to see the daemon answer.
+                      if (got != "p\n") break;
+                      ::send(fd, "0.00\n0.00\n", 10, MSG_NOSIGNAL);
+                      got.clear();
                   }
                   {
                       std::lock_guard lock(mutex_);
@@ -196,15 +204,10 @@ private:
 // command, the target or the status the front end reads.
 TEST(RotorTurn, WholeTurnsBackwardsAreNorth) {
     TurnRecorder rotctld;
-    Guarded<rotor::Status> status{std::string("rotor status unavailable")};
     // The limits as the worker publishes them: a turn goes out only once
     // they are known.
-    status.with([](rotor::Status& s) {
-        s.min_az = -180;
-        s.max_az = 450;
-    });
-    model::rotor::Preferences prefs;
-    prefs.port = rotctld.port();
+    testing_support::RangedRotor rotor(rotctld.port());
+    auto& [prefs, status] = rotor;
     for (const double bearing : {-360.0, -720.0, -0.0}) {
         turn_rotor(prefs, bearing, status);
         const rotor::Status s = copy(status);
@@ -214,6 +217,64 @@ TEST(RotorTurn, WholeTurnsBackwardsAreNorth) {
         EXPECT_EQ(json::to_compact(s).find("-0"), std::string::npos) << json::to_compact(s);
     }
     EXPECT_EQ(rotctld.commands(), (std::vector<std::string>(3, "P 0.0 0.0\n")));
+}
+
+const std::string kRotatorSilent =
+    "rotctld is running, but the rotator controller does not answer it. Check the controller is on and "
+    "connected, and the COM port, model and speed in the rotator settings.";
+
+// A turn the daemon took and did not answer in time may still be carried
+// out: the status shows its target, as for one that was answered, while a
+// daemon that did not answer the position read first was never sent it.
+TEST(RotorTurn, ATurnTakenButNotAnsweredShowsItsTarget) {
+    set_message_language(1);
+    for (const bool answers_position : {true, false}) {
+        SCOPED_TRACE(answers_position ? "position answered" : "nothing answered");
+        testing_support::LineServer rotctld([&](int, const std::string& line) -> std::optional<std::string> {
+            if (line == "p" && answers_position) return "10.00\n0.00\n";
+            return std::string();  // taken, never answered
+        });
+        testing_support::RangedRotor rotor(rotctld.port());
+        auto& [prefs, status] = rotor;
+        EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, 90, status); }), kRotatorSilent);
+        const rotor::Status s = copy(status);
+        EXPECT_EQ(s.target, answers_position ? std::optional(90.0) : std::nullopt);
+        EXPECT_EQ(s.commanded_azimuth, answers_position ? std::optional(90.0) : std::nullopt);
+    }
+    set_message_language(0);
+}
+
+// The rotctld that took the turn without answering stops answering the
+// worker too: the turn's target, cleared with the lost connection, comes
+// back once the worker reads a position again, for the rotator may still
+// turn there.
+TEST(RotorTurn, AnUnansweredTurnIsShownAgainOnceTheWorkerReadsAgain) {
+    set_message_language(1);
+    std::atomic<bool> answering{true};
+    testing_support::LineServer rotctld([&](int, const std::string& line) -> std::optional<std::string> {
+        if (line == "+\\dump_caps") return "Model name: Fake\nMfg name: Test\nRPRT 0\n";
+        if (line == "+\\dump_state") return "Minimum Azimuth: -180.000000\nMaximum Azimuth: 450.000000\nRPRT 0\n";
+        if (line == "p") return answering ? "10.00\n0.00\n" : "RPRT -5\n";
+        answering = false;
+        return std::string();  // the turn, taken and never answered
+    });
+    Guarded<rotor::Status> status{std::string("rotor status unavailable")};
+    model::rotor::Preferences prefs;
+    prefs.enabled = true;
+    prefs.port = rotctld.port();
+    WorkerHandle worker = start_rotor_poll(prefs, status, {nullptr, 50ms, 50ms});
+    ASSERT_TRUE(eventually([&] { return copy(status).connected && copy(status).max_az == 450.0; }));
+    EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, 90, status); }), kRotatorSilent);
+    ASSERT_TRUE(eventually([&] {
+        const auto s = copy(status);
+        return !s.connected && !s.target;
+    }));
+    answering = true;
+    EXPECT_TRUE(eventually([&] {
+        const auto s = copy(status);
+        return s.connected && s.target == 90.0 && s.commanded_azimuth == 90.0;
+    }));
+    set_message_language(0);
 }
 
 TEST(RotorReplies, OutOfLimitsAndPositionErrors) {

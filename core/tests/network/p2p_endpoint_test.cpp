@@ -173,11 +173,13 @@ TEST(P2pEndpoint, DeadlinesCloseTheConnection) {
         bool extend;
         bool poison;
         std::string own_error;
+        bool shorten = false;
     };
     const Case cases[] = {
         {"passes while reading", false, false, "p2p session deadline exceeded"},
         {"moved later keeps it open", true, false, "no error"},
         {"poisoned cell", false, true, "p2p session deadline unavailable"},
+        {"set sooner ends it then", false, false, "p2p session deadline exceeded", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +198,18 @@ TEST(P2pEndpoint, DeadlinesCloseTheConnection) {
         }
         if (c.poison) session->poison_deadline();
         std::uint8_t byte[1];
-        EXPECT_EQ(error_of([&] { (void)dialled->read(byte); }), c.own_error);
+        if (c.shorten) {
+            dialled->extend_stream_deadline(in_ms(600'000));
+            dialled->set_stream_deadline(in_ms(1));
+            // Ended at the sooner instant, long before the later one.
+            auto read = std::async(std::launch::async, [&] { return error_of([&] { (void)dialled->read(byte); }); });
+            const bool ended = read.wait_for(60s) == std::future_status::ready;
+            if (!ended) session->cutter()();
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(read.get(), c.own_error);
+        } else {
+            EXPECT_EQ(error_of([&] { (void)dialled->read(byte); }), c.own_error);
+        }
         EXPECT_EQ(error_of([&] { (void)dialled->write(as_bytes("x")); }), c.own_error);
         // The peer sees the close with code 0 and its reason.
         const std::string peer = error_of([&] {

@@ -131,6 +131,10 @@ TEST(Tcp, DeadlineOnAFakeClockEndsReadsAndWritesAtItsInstant) {
     session.extend_stream_deadline(clock.now_ns() + 120 * kNanosPerSecond);
     session.read_exact(buffer);
     EXPECT_EQ(as_chars(buffer), "abcd");
+    // A deadline set, as against extended, may also come sooner.
+    session.set_stream_deadline(clock.now_ns());
+    EXPECT_EQ(error_of([&] { session.read(buffer); }), "TCP session deadline exceeded");
+    session.set_stream_deadline(clock.now_ns() + 120 * kNanosPerSecond);
     clock.advance_seconds(120);
     EXPECT_EQ(error_of([&] { session.read(buffer); }), "TCP session deadline exceeded");
 }

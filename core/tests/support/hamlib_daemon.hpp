@@ -141,30 +141,67 @@ inline std::vector<std::uint16_t> daemon_ports(std::string_view program) {
 }
 
 // rigctld or rotctld -m 1 listening on 127.0.0.1 at a free port, with the
-// options given (such as -o, or -C min_az=0,max_az=180).
+// options given (such as -o, or -C min_az=0,max_az=180). With keep_log, what
+// it writes to its standard error is kept for the test to read (with
+// -vvvvv: each connection taken and closed, and each command read).
 class HamlibDaemon {
 public:
-    explicit HamlibDaemon(const std::string& program, const std::vector<std::string>& options = {}) {
+    explicit HamlibDaemon(const std::string& program, const std::vector<std::string>& options = {},
+                          bool keep_log = false) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = free_loopback_port();
             std::vector<std::string> args = {"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)};
             args.insert(args.end(), options.begin(), options.end());
-            child_.emplace(platform::Child::spawn({.program = program, .args = args}));
+            child_.emplace(platform::Child::spawn({.program = program, .args = args, .pipe_stderr = keep_log}));
+            if (keep_log) start_log(child_->take_stderr());
             // Another test's daemon may take the same port first: ours then
             // fails to bind and exits, while the port answers all the same.
             if (eventually([&] { return listens_on(child_->pid(), port_) || child_->try_wait().has_value(); }) &&
                 !child_->try_wait() && port_answers(port_))
                 return;
-            child_.reset();
+            stop();
         }
         throw std::runtime_error("cannot start " + program);
     }
+    HamlibDaemon(const HamlibDaemon&) = delete;
+    HamlibDaemon& operator=(const HamlibDaemon&) = delete;
+    ~HamlibDaemon() { stop(); }
     std::uint16_t port() const { return port_; }
     pid_t pid() const { return child_->pid(); }
+    // What the daemon has written to its standard error so far.
+    std::string log() const {
+        std::lock_guard lock(log_mutex_);
+        return log_;
+    }
 
 private:
+    void start_log(int fd) {
+        {
+            std::lock_guard lock(log_mutex_);
+            log_.clear();
+        }
+        reader_ = std::thread([this, fd] {
+            char buffer[4096];
+            for (;;) {
+                const auto n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                std::lock_guard lock(log_mutex_);
+                log_.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+        });
+    }
+    // The daemon goes first, so the reader sees its output end.
+    void stop() {
+        child_.reset();
+        if (reader_.joinable()) reader_.join();
+    }
+
     std::uint16_t port_ = 0;
     std::optional<platform::Child> child_;
+    mutable std::mutex log_mutex_;
+    std::string log_;
+    std::thread reader_;
 };
 
 // Listens on 127.0.0.1 at a port the kernel picks and runs serve(listener)

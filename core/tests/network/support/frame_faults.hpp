@@ -38,6 +38,7 @@ public:
         return bytes.size();
     }
     void extend_stream_deadline(network::Instant instant) override { inner_->extend_stream_deadline(instant); }
+    void set_stream_deadline(network::Instant instant) override { inner_->set_stream_deadline(instant); }
 
 private:
     std::unique_ptr<network::SessionStream> inner_;
@@ -64,6 +65,9 @@ public:
     }
     void extend_stream_deadline(network::Instant instant) override {
         if (inner_) inner_->extend_stream_deadline(instant);
+    }
+    void set_stream_deadline(network::Instant instant) override {
+        if (inner_) inner_->set_stream_deadline(instant);
     }
 
 private:

@@ -46,6 +46,7 @@ public:
         return bytes.size();
     }
     void extend_stream_deadline(network::Instant instant) override { extended = std::max(extended, instant); }
+    void set_stream_deadline(network::Instant instant) override { extended = instant; }
     void close() {
         std::lock_guard lock(out_->mutex);
         out_->closed = true;

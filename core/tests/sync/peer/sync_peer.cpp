@@ -45,6 +45,7 @@ public:
     std::size_t write(ByteView bytes) override { return count(inner_->write(bytes)); }
     void flush() override { inner_->flush(); }
     void extend_stream_deadline(network::Instant instant) override { inner_->extend_stream_deadline(instant); }
+    void set_stream_deadline(network::Instant instant) override { inner_->set_stream_deadline(instant); }
 
 private:
     std::size_t count(std::size_t n) {

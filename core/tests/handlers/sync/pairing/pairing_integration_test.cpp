@@ -2,17 +2,21 @@
 // window on a clock the test moves, and joining devices in processes of
 // their own (korvale_pairing_peer) over loopback: by code with the
 // operator's yes, no and a late answer, wrong codes and the sixth attempt,
-// and by invitation with used, expired and mistyped tickets. A joined
-// device then syncs to the host's state hash, and no text either side
-// writes carries the code or key material.
+// and by invitation with used, expired and mistyped tickets; and a host
+// gone silent after its answer. A joined device then syncs to the host's
+// state hash, and no text either side writes carries the code or key
+// material.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "base/messages.hpp"
@@ -21,9 +25,12 @@
 #include "crypto/keys.hpp"
 #include "handlers/sync/pairing/pairing.hpp"
 #include "logbooks/apply.hpp"
+#include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "network/tcp.hpp"
+#include "pairing/code.hpp"
 #include "pairing/ticket.hpp"
 #include "session_network/answering_slots.hpp"
 #include "session_network/lan.hpp"
@@ -38,12 +45,81 @@
 #include "support/error_of.hpp"
 #include "support/paths.hpp"
 #include "support/peer_process.hpp"
+#include "sync/session_messages.hpp"
 
 namespace korvale::handlers {
 namespace {
 
 using testing_support::error_of;
 using testing_support::PeerProcess;
+
+// The host's keys and grants with none of its manners: it admits one joiner
+// by code or by ticket, sends `paired`, and then holds the connection open
+// without a word more until released, as a host gone silent would.
+class SilentHost {
+public:
+    SilentHost(session::Session& host, std::string code)
+        : listener_(network::listen_tcp("127.0.0.1:0")),
+          address_("127.0.0.1:" + std::to_string(network::local_port(listener_))),
+          thread_([this, &host, code = std::move(code)] {
+              try {
+                  serve(host, code);
+              } catch (const Error& e) {
+                  set_failure(e.full_text());
+              }
+          }) {}
+    ~SilentHost() {
+        release();
+        thread_.join();
+    }
+    const std::string& address() const { return address_; }
+    std::string failure() {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void serve(session::Session& host, const std::string& code) {
+        auto accepted = network::accept_tcp(listener_, std::chrono::seconds(60));
+        if (!accepted) throw Error("no joiner came");
+        store::Store s = session::open_joined_store(host);
+        const store::DeviceSecrets own = store::check_secure_storage(s);
+        network::NoiseSession session =
+            network::respond_noise_session(std::make_unique<network::TcpSession>(network::open_tcp_session(
+                                               std::move(*accepted), std::chrono::minutes(5))),
+                                           own.secrets.transport_secret.text());
+        const sync::Message first = sync::read_message(session);
+        std::vector<store::SignedGrant> grants;
+        if (const auto* request = std::get_if<sync::PairCodeRequest>(&first)) {
+            pairing::host_code_steps(session, request->exchange, SecretBytes::from_text(code));
+            grants = logbooks::enroll_peer(s, request->device, std::nullopt);
+        } else if (const auto* pair = std::get_if<sync::Pair>(&first)) {
+            grants = logbooks::enroll_peer(s, pair->device, pair->token);
+        } else {
+            throw Error("not a pairing request");
+        }
+        sync::write_message(session, sync::Message(sync::Paired{store::require_context(s), grants, std::nullopt}));
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return released_; });
+    }
+    void set_failure(std::string text) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(text);
+    }
+
+    network::Socket listener_;
+    std::string address_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::string failure_;
+    std::thread thread_;  // last: starts once the rest is built
+};
 
 
 class Pairing : public ::testing::Test {
@@ -273,6 +349,55 @@ TEST_F(Pairing, ExpiredAndMistypedTicketsAreRefused) {
     EXPECT_EQ(ticket_pairing("stale", stale, fp).rfind("error: unexpected pairing response", 0), 0u);
     EXPECT_EQ(diagnostic(), "invitation expired");
     EXPECT_EQ(grants(), 1u);
+}
+
+// The log's name is waited for briefly after `paired`, whatever time the
+// connection itself has left: a host that holds the connection open and
+// sends nothing more leaves the joiner a member without the name, long
+// before the connection's two minutes would have run out.
+TEST_F(Pairing, AJoinerFinishesWithoutTheNameOfAHostGoneSilentAfterItsAnswer) {
+    const std::string fp = fingerprint();
+    for (const bool by_code : {true, false}) {
+        SCOPED_TRACE(by_code ? "code" : "ticket");
+        const auto folder = dir_.path() / (by_code ? "quiet-code" : "quiet-ticket");
+        logbooks::init_store(folder, "rig", false, identities_.store);
+        auto rig = std::make_shared<composition::HandledSession>(folder, identities_.store);
+        std::mutex mutex;
+        std::condition_variable changed;
+        rig->install_change_callback([&] {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        });
+        SilentHost host(*host_, "31415926");
+        pairing::Ticket ticket = issue();
+        ticket.address = host.address();
+        // The joining side's outcome: its failure text, none when it joined.
+        auto join = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+            if (!by_code) {
+                join_with_ticket(*rig, pairing::write_ticket(ticket), fp);
+                return std::nullopt;
+            }
+            request_code_pairing(*rig, host.address(), "31415926");
+            std::unique_lock lock(mutex);
+            const auto asking = [&] {
+                return rig->connection_state().with([](session::ConnectionState& c) { return c.asking.has_value(); });
+            };
+            while (asking()) changed.wait_for(lock, std::chrono::milliseconds(50));
+            return rig->connection_state().with([](session::ConnectionState& c) { return c.pairing_failure; });
+        });
+        const bool finished = join.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        host.release();  // a joiner still waiting sees the connection close
+        EXPECT_TRUE(finished) << "the joiner waited on the silent host";
+        EXPECT_EQ(join.get(), std::nullopt);
+        EXPECT_EQ(host.failure(), "");
+        {
+            store::Store joined = session::open_joined_store(*rig);
+            store::Store admitting = session::open_joined_store(*host_);
+            EXPECT_EQ(store::require_context(joined), store::require_context(admitting));
+            EXPECT_EQ(store::read_setting(joined.connection, store::kLogbookNameKey), std::nullopt);
+        }
+        rig->close_logbook_session();
+    }
 }
 
 }  // namespace
