@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "base/messages.hpp"
 #include "network/frames.hpp"
 #include "network/noise_session.hpp"
 #include "support/error_of.hpp"
@@ -205,6 +206,9 @@ TEST(Tcp, APeerThatStopsOrClosesMidMessageEndsTheSession) {
 }
 
 TEST(Tcp, ConnectFailures) {
+    // The system's reasons are read in English here; a shard that runs this
+    // test first must not find them in Polish.
+    set_message_language(1);
     std::string refused;
     {
         Loopback gone;
