@@ -34,10 +34,10 @@ protected:
 TEST_F(AttemptTest, ADeadRecordTakesExactlyWhatItNames) {
     struct Case {
         const char* what;
-        std::string text;          // of the record; the stem is added
-        bool adif_alone;           // its ADIF file placed, its backup file not
-        bool removes_adif;         // the ADIF file goes
-        bool removes_partial;      // ".korvale-a1B2c3.partial" goes
+        std::string text;      // of the record; the stem is added
+        bool adif_alone;       // its ADIF file placed, its backup file not
+        bool removes_adif;     // the ADIF file goes
+        bool removes_partial;  // ".korvale-a1B2c3.partial" goes
         bool record_goes;
     };
     const std::string header = "korvale-backup-attempt/1\n";
