@@ -79,8 +79,7 @@ int lock_data_folder(const fs::path& data_folder, Steady::time_point deadline) {
 
 }  // namespace
 
-BackupLock::BackupLock(std::unique_lock<std::timed_mutex> mutex, int fd) noexcept
-    : mutex_(std::move(mutex)), fd_(fd) {}
+BackupLock::BackupLock(std::unique_lock<std::timed_mutex> mutex, int fd) noexcept : mutex_(std::move(mutex)), fd_(fd) {}
 
 BackupLock::BackupLock(BackupLock&& other) noexcept
     : mutex_(std::move(other.mutex_)), fd_(std::exchange(other.fd_, -1)) {}

@@ -36,10 +36,10 @@ private:
     int fd_ = -1;  // released before the mutex
 };
 
-// Waits for both parts in short slices; when `wait` has passed first it
-// fails with "Another korvale on the same data folder ...". On a file system
-// without flock the mutex alone is held, as the only lock there can be.
-BackupLock lock_backups(const std::filesystem::path& data_folder,
-                        std::chrono::milliseconds wait = kBackupLockWait);
+// Waits for both parts, the flock in short slices; when `wait` has passed
+// first it fails with "Another backup has been under way for a long time;
+// try again later.". On a file system without flock the mutex alone is
+// held, as the only lock there can be.
+BackupLock lock_backups(const std::filesystem::path& data_folder, std::chrono::milliseconds wait = kBackupLockWait);
 
 }  // namespace korvale::backup

@@ -65,8 +65,7 @@ TEST_F(BackupLockTest, ATakeGivesUpOnAHolderAndSucceedsOnceItIsGone) {
         const BackupLock held = lock_backups(data());
         const OtherOpen other(lock_file());
         EXPECT_FALSE(other.try_lock());
-        EXPECT_EQ(error_of([&] { std::async(std::launch::async, [&] { lock_backups(data(), 50ms); }).get(); }),
-                  busy());
+        EXPECT_EQ(error_of([&] { std::async(std::launch::async, [&] { lock_backups(data(), 50ms); }).get(); }), busy());
     }
     const OtherOpen other(lock_file());
     ASSERT_TRUE(other.try_lock());

@@ -42,7 +42,8 @@ protected:
     // for the other's, done, or failed.
     static std::string next_state(PeerProcess& p) {
         for (std::string line; !(line = p.line()).empty();)
-            if (line == "in pass" || line.starts_with(kWaiting) || line.starts_with("done") || line.starts_with("error"))
+            if (line == "in pass" || line.starts_with(kWaiting) || line.starts_with("done") ||
+                line.starts_with("error"))
                 return line;
         return "";
     }
