@@ -88,11 +88,6 @@ void check_store_verifies(store::Connection& c, const store::Context& context, c
 
 }  // namespace
 
-std::unique_lock<std::mutex> lock_backups() {
-    static std::mutex backup_lock;
-    return std::unique_lock(backup_lock);
-}
-
 bool is_backup_stem(std::string_view stem) noexcept {
     constexpr std::string_view shape = "0000-00-00 00-00-00.000000000--";
     constexpr std::size_t kUuidLength = 36;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +19,6 @@
 namespace korvale::backup {
 
 inline constexpr std::size_t kBackupsKept = 3;
-
-// One process-wide lock around every backup pass and every change of the
-// backup folder.
-std::unique_lock<std::mutex> lock_backups();
 
 // "2024-05-01 10-00-00.000000000--<uuid>": the time, then a fresh id.
 std::string backup_stem(UtcTime t, const Uuid& id);

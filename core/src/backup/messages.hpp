@@ -8,6 +8,10 @@ namespace korvale::backup::text {
 inline constexpr Message kChooseFolder{"Najpierw wybierz folder kopii.", "Choose the backup folder first."};
 inline constexpr Message kFolderUnavailable{"Folder kopii {} jest niedostępny — czy dysk jest podłączony?",
                                             "The backup folder {} is not available — is the disk connected?"};
+// Another pass of this program, or of another korvale on the same data
+// folder, has held the backup lock for far longer than a pass takes.
+inline constexpr Message kBackupsBusy{"Inna kopia zapasowa trwa już od dłuższego czasu; spróbuj ponownie później.",
+                                      "Another backup has been under way for a long time; try again later."};
 inline constexpr Message kAdifNotInPlace{"Kopii nie zapisano: jej plik ADIF {} zniknął lub został zmieniony.",
                                          "The backup was not made: its ADIF file {} is missing or changed."};
 inline constexpr Message kCannotRead{"Nie można odczytać kopii {}.", "Cannot read the backup {}."};

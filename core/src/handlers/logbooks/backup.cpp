@@ -4,6 +4,7 @@
 
 #include "adif/writer.hpp"
 #include "backup/kit.hpp"
+#include "backup/lock.hpp"
 #include "backup/make.hpp"
 #include "backup/messages.hpp"
 #include "base/error.hpp"
@@ -115,7 +116,7 @@ std::optional<backup::Record> back_up_logbook(session::Session& session, const s
 
 void back_up_logbooks(const fs::path& data_folder, const std::vector<std::shared_ptr<session::Session>>& sessions,
                       BackupMode mode, const Clock& clock) {
-    const auto lock = backup::lock_backups();
+    const auto lock = backup::lock_backups(data_folder);
     backup::Settings settings = backup::read_backup_settings(data_folder);
     if (!settings.folder) {
         if (mode == BackupMode::forced) throw Error(tr(backup::text::kChooseFolder));
@@ -151,7 +152,7 @@ void clear_backup_leftovers_of(const fs::path& data_folder,
         }
     }
     if (logbooks.empty()) return;
-    const auto lock = backup::lock_backups();
+    const auto lock = backup::lock_backups(data_folder);
     const backup::Settings settings = backup::read_backup_settings(data_folder);
     if (!settings.folder) return;
     for (const auto& [device, collection] : logbooks)
@@ -255,10 +256,11 @@ BackupStatus set_backup_folder(session::Session& session, const std::optional<st
     std::error_code ec;
     if (chosen && !fs::is_directory(*chosen, ec)) throw Error(format(backup::text::kNoSuchFolder, *chosen));
     {
-        const auto lock = backup::lock_backups();
-        backup::Settings settings = backup::read_backup_settings(session.data_folder());
+        const fs::path data_folder = session.data_folder();
+        const auto lock = backup::lock_backups(data_folder);
+        backup::Settings settings = backup::read_backup_settings(data_folder);
         settings.folder = chosen;
-        backup::write_backup_settings(session.data_folder(), settings);
+        backup::write_backup_settings(data_folder, settings);
     }
     if (chosen) back_up_logbooks(session.data_folder(), open_logbook_sessions(session), BackupMode::forced);
     return backup_status(session);
