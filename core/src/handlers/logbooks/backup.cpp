@@ -135,11 +135,11 @@ void back_up_logbooks(const fs::path& data_folder, const std::vector<std::shared
 
 void clear_backup_leftovers_of(const fs::path& data_folder,
                                const std::vector<std::shared_ptr<session::Session>>& sessions) {
+    // Without a backup folder there is nothing to sweep, and no store to open.
+    if (!backup::read_backup_settings(data_folder).folder) return;
     // The stores are opened before the backup lock is taken: an opening
     // that waits (a first open's steps on another thread) never holds up
     // back_up_now behind it.
-    // Without a backup folder there is nothing to sweep, and no store to open.
-    if (!backup::read_backup_settings(data_folder).folder) return;
     std::vector<std::pair<Uuid, Uuid>> logbooks;  // device, collection
     for (const auto& session : sessions) {
         const auto collection = session->cached_collection();
