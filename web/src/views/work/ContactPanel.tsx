@@ -279,7 +279,7 @@ export function ContactPanel(props: {
   return (
     <section className="contact-context panel" aria-label={translate('Kontekst QSO')}>
       <header className="context-head">
-        <span className="context-call mono">{call}</span>
+        {shownName?.text || name ? <span className="context-call mono">{call}</span> : <h2 className="context-call mono">{call}</h2>}
         {props.mark && (
           <span className={`pill call-mark ${props.mark.today ? 'b4 today' : props.mark.b4 ? 'b4' : 'known'}`} title={props.mark.title}>
             {props.mark.text}
@@ -287,7 +287,7 @@ export function ContactPanel(props: {
           </span>
         )}
       </header>
-      {/* The call stands in the header already: without a name there is no second line of it. */}
+      {/* The call stands in the header already, as the panel's heading when no name follows it. */}
       {(shownName?.text || name) && (
         <h2 className="context-name" title={shownName ? shownName.source : sourceOf('NAME', name)}>
           {shownName?.text || name}
