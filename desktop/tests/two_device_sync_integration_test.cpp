@@ -5,12 +5,15 @@
 // then each works on its own and they sync over loopback through each
 // other's LAN listener, by the sync request in both directions, until
 // their state hashes are equal; the logbook views, confirmations and
-// settings the hosts answer are then the same on both.
+// settings the hosts answer are then the same on both. Once without a
+// backup folder and once with one, whose start-up sweep opens the stores
+// beside the hosts' first requests.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "backup/records.hpp"
 #include "desktop_host.hpp"
 #include "json/value.hpp"
 #include "logbooks/apply.hpp"
@@ -30,8 +33,23 @@ using testing::DesktopHost;
 
 std::string text_of(const json::Value* v) { return v && v->is_string() ? v->as_string() : ""; }
 
-class TwoDevices : public testing::HostTest {
+// Whether the operators of both devices have chosen a backup folder.
+enum class BackupFolder { none, set };
+
+void PrintTo(BackupFolder folder, std::ostream* out) { *out << (folder == BackupFolder::none ? "none" : "set"); }
+
+class TwoDevices : public testing::HostTest, public ::testing::WithParamInterface<BackupFolder> {
 protected:
+    void SetUp() override {
+        testing::HostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() == BackupFolder::none) return;
+        for (const fs::path& data : {data_a(), data_b()}) {
+            const fs::path backups = data.parent_path() / (data.filename().string() + "-backups");
+            fs::create_directories(backups);
+            fs::create_directories(data);
+            backup::write_backup_settings(data, backup::Settings{backups.string(), {}});
+        }
+    }
     fs::path data_a() const { return dir_ / "a"; }
     fs::path data_b() const { return dir_ / "b"; }
     store::Store open(const fs::path& data, const std::string& logbook) {
@@ -62,7 +80,7 @@ std::string save_request(const std::string& call, const std::string& start) {
            call + R"(","start_utc":")" + start + R"(","band":"20m","mode":"CW"}})";
 }
 
-TEST_F(TwoDevices, SyncThroughTheListenersInBothDirectionsToEqualState) {
+TEST_P(TwoDevices, SyncThroughTheListenersInBothDirectionsToEqualState) {
     std::string book_a, book_b;
     {
         DesktopHost a(data_a()), b(data_b());
@@ -143,6 +161,11 @@ TEST_F(TwoDevices, SyncThroughTheListenersInBothDirectionsToEqualState) {
     for (const char* key : {"logbook", "listener", "counts", "presets"})
         EXPECT_EQ(json::write_compact(*snapshot_a.find(key)), json::write_compact(*snapshot_b.find(key))) << key;
 }
+
+INSTANTIATE_TEST_SUITE_P(BackupFolders, TwoDevices, ::testing::Values(BackupFolder::none, BackupFolder::set),
+                         [](const ::testing::TestParamInfo<BackupFolder>& info) {
+                             return info.param == BackupFolder::none ? "NoBackupFolder" : "BackupFolderSet";
+                         });
 
 }  // namespace
 }  // namespace korvale::shell

@@ -63,21 +63,33 @@ void check_database_file(const fs::path& path) {
     if (ec || status.type() == fs::file_type::not_found) throw Error("device not initialized; run init");
     if (status.type() == fs::file_type::directory) throw Error(messages::store_is_a_folder(path.string()));
     if (status.type() != fs::file_type::regular) throw Error(messages::store_is_no_file(path.string()));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(messages::store_cannot_be_read(path.string(), reason_of(errno)));
+    if (::access(path.c_str(), R_OK) != 0) throw Error(messages::store_cannot_be_read(path.string(), reason_of(errno)));
+}
+
+// The probe's file starts as every SQLite database does. It is read through
+// the probe itself, never through a handle of our own: the session's other
+// connections to the file stay open meanwhile, and closing any other
+// handle of the file would end their locks on it.
+void check_database_start(Connection& probe, const fs::path& path) {
     static constexpr std::string_view kHeader{"SQLite format 3\0", 16};
-    char head[kHeader.size()];
-    ssize_t got = 0;
-    while (true) {
-        got = ::read(fd, head, sizeof head);
-        if (got >= 0 || errno != EINTR) break;
+    std::string head;
+    try {
+        head = probe.read_file_start(kHeader.size());
+    } catch (const Error& e) {
+        throw Error(messages::store_cannot_be_read(path.string(), e.message()));
     }
-    const int code = errno;
-    ::close(fd);
-    if (got < 0) throw Error(messages::store_cannot_be_read(path.string(), reason_of(code)));
-    if (got == 0) throw Error(messages::store_is_empty(path.string()));
-    if (std::string_view(head, static_cast<std::size_t>(got)) != kHeader)
-        throw Error(messages::store_is_no_database(path.string()));
+    if (head.empty()) throw Error(messages::store_is_empty(path.string()));
+    if (head != kHeader) throw Error(messages::store_is_no_database(path.string()));
+}
+
+// A read-only connection for the checks before the store opens; SQLite
+// opens the file at once and reads nothing of it until a statement does.
+Connection open_probe(const fs::path& path) {
+    try {
+        return open_connection(path, Connection::Mode::read_only);
+    } catch (const Error& e) {
+        throw Error(messages::store_cannot_be_read(path.string(), e.message()));
+    }
 }
 
 // Every korvale store, of any schema version, keeps its records in table
@@ -135,7 +147,8 @@ Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore
 
     int version;
     {
-        Connection probe = open_connection(path, Connection::Mode::read_only);
+        Connection probe = open_probe(path);
+        check_database_start(probe, path);
         version = read_user_version(probe);
         if (!has_meta_table(probe)) throw Error(messages::store_is_another_programs(path.string()));
         if (version > kSchemaVersion) throw Error("database created by a newer version");

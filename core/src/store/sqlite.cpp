@@ -1,5 +1,6 @@
 #include "store/sqlite.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <sqlite3.h>
@@ -164,6 +165,21 @@ bool Connection::in_transaction() const noexcept { return db_ && sqlite3_get_aut
 std::filesystem::path Connection::file() const {
     const char* name = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
     return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
+std::string Connection::read_file_start(std::size_t max_bytes) {
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw Error("the database file is not open");
+    sqlite3_int64 size = 0;
+    if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK) throw Error(sqlite3_errstr(rc));
+    std::string start(
+        static_cast<std::size_t>(std::clamp<sqlite3_int64>(size, 0, static_cast<sqlite3_int64>(max_bytes))), '\0');
+    if (start.empty()) return start;
+    if (const int rc = file->pMethods->xRead(file, start.data(), static_cast<int>(start.size()), 0); rc != SQLITE_OK)
+        throw Error(sqlite3_errstr(rc));
+    return start;
 }
 
 std::int64_t Connection::changes() const noexcept { return sqlite3_changes64(db_); }

@@ -51,6 +51,14 @@ public:
     bool in_transaction() const noexcept;
     // The file of the main database; empty for a temporary or in-memory one.
     std::filesystem::path file() const;
+    // Up to `max_bytes` from the start of the main database file (fewer when
+    // it is shorter), read through this connection's own file handle, before
+    // any statement reads the file. A handle of the file opened and closed
+    // outside SQLite would end every lock this process holds on it (record
+    // locks belong to the process, and any close of the file drops them),
+    // so another process's closing connection would take the write-ahead
+    // log from under the connections still open here.
+    std::string read_file_start(std::size_t max_bytes);
     std::int64_t changes() const noexcept;
     // Closes, or gives the connection back to the pool that adopted it
     // when no transaction or statement is open on it.
