@@ -299,7 +299,7 @@ type Latest = RefObject<{ props: WorkScreenProps; time: TypedTime | null; applyS
 // What follows the entry by itself: reports that follow the mode, the dirty
 // flag, the draft and the armed clear's end. True when the entry is changed.
 function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, dialogOpen: boolean) {
-  const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, setDraftError, fillMemory } = s;
+  const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, draftError, setDraftError, fillMemory } = s;
   const { queueRef, held, unsettled } = s;
   // Reports still at the old mode's default follow a new mode, before the
   // page takes its next key: the mode comes with the first snapshot, in the
@@ -314,10 +314,11 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   }, [mode, unsettled, setEntryState]);
 
   const changed = entryChanged(entry, mode);
-  useEffect(
-    () => props.onDirty(changed || pending !== null || held.length > 0 || s.submitting || dialogOpen),
-    [changed, pending, held.length, s.submitting, dialogOpen, props],
-  );
+  // Said to the shell when it changes, not on every render: the shell's
+  // state is an update of its own even when it stays the same.
+  const dirty = changed || pending !== null || held.length > 0 || s.submitting || dialogOpen;
+  const { onDirty } = props;
+  useEffect(() => onDirty(dirty), [dirty, onDirty]);
 
   // Draft keeping: the line's own entry, what was set aside and what waits
   // in the queue, so that a crash loses none of them; while the line shows
@@ -329,9 +330,27 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
     if (!keep || !first) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
     const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
-    if (storeDraft(props.collection, props.device, record)) setDraftError('');
-    else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
-  }, [entry, time, details, held, unsettled, changed, s.queueVersion, queueRef, props.collection, props.device, setDraftError, fillMemory]);
+    // The line is written on every key: only a change of the message is an
+    // update (an empty one on each key would keep work pending behind the keys).
+    const text = storeDraft(props.collection, props.device, record)
+      ? ''
+      : translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.');
+    if (text !== draftError) setDraftError(text);
+  }, [
+    entry,
+    time,
+    details,
+    held,
+    unsettled,
+    changed,
+    s.queueVersion,
+    queueRef,
+    props.collection,
+    props.device,
+    draftError,
+    setDraftError,
+    fillMemory,
+  ]);
 
   useEffect(() => {
     if (!clearArmed) return;
