@@ -7,7 +7,7 @@ import { useEffect, useRef, type Dispatch, type MutableRefObject, type SetStateA
 import { CONTEXT_FIELDS, entryValue, fillValue, withEntryValue, type ContextField, type useContactContext } from './context';
 import { entityName } from '../shared/countries';
 import type { Entry } from './workLogic';
-import type { FillMemory } from './useWorkEntry';
+import type { FillMemory } from './entryStart';
 
 // The entry with its empty context fields (and those still as filled) taken
 // from the context; each value put in is noted in `noted`.
