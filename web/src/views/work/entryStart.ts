@@ -15,7 +15,6 @@ export interface Start {
   held: Entry[];
 }
 
-
 // The entry's values that the contact context filled in, and the fields the
 // operator set by hand; kept with the draft.
 export interface FillMemory {

@@ -153,7 +153,9 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       setError('');
       return void drain();
     }
-    if (!ready) return;
+    // The line stays as it is, its call chosen: the next call typed takes
+    // its place instead of running on at its end.
+    if (!ready) return callRef.current?.select();
     const contact = entryRef.current;
     // A call the back end cannot take stays for correction, said by its field.
     if (!callWellFormed(contact.call)) {
@@ -169,6 +171,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       s.setAhead(contact.start_utc ?? null);
       return;
     }
+    // A start far ahead is asked about for each contact that carries it.
+    aheadConfirmedRef.current = null;
     s.setAhead(null);
     s.setFault(null);
     setError('');
@@ -177,7 +181,6 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     showInLine(lineAfter(contact));
     setClearArmed(false);
     setSaved('');
-    callRef.current?.focus();
     focusCall();
     void drain();
   }, [
@@ -201,7 +204,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     callRef,
   ]);
 
-  // The operator's word for a start far ahead: this start is taken from now on.
+  // The operator's word for a start far ahead, for this contact.
   const confirmAhead = useCallback(() => {
     aheadConfirmedRef.current = s.ahead;
     submit();
