@@ -24,6 +24,9 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" KORVALE_DATA="$scra
 
 shots="${KORVALE_SMOKE_SHOTS:-$scratch/shots}"
 mkdir -p "$shots" "$scratch/screen"
+# The window and its web processes run on two cores only, which the typing
+# in window_shell.mjs shares with busy loops of its own.
+cores="$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-2:])))')"
 KORVALE_SCREEN="$scratch/screen/Xvfb_screen0" XDG_CONFIG_HOME="$scratch/config-window" \
   timeout 420 xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $scratch/screen" \
-  node --experimental-websocket --no-warnings "$here/window_shell.mjs" "$binary" "$scratch/window-data" "$shots"
+  taskset -c "$cores" node --experimental-websocket --no-warnings "$here/window_shell.mjs" "$binary" "$scratch/window-data" "$shots"

@@ -7,7 +7,7 @@
 // gtk_smoke.sh inside xvfb-run, whose server writes its screen to
 // KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_shell.mjs BINARY DATA_FOLDER SHOTS_FOLDER
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -95,25 +95,37 @@ try {
   const rows = await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'KEY', sort: 'time', descending: true, offset: 0, limit: 50 } }));
   if (rows.total !== 20) throw new Error(`${rows.total} contacts saved from the keyboard, not 20`);
   console.log('window: twenty contacts saved from the keyboard, the focus back in the Call field after each');
-  // Twenty more typed straight on at 20 ms a key, without waiting for the
-  // saves: calls, Tabs to the reports and Enter; each is saved exactly as typed.
-  const burst = [];
-  const expected = [];
-  for (let n = 0; n < 20; n++) {
-    const call = `SQ${n}FST${n % 3 === 0 ? '/P' : ''}`;
-    const sent = n % 2 === 1 ? '57' : '59';
-    burst.push(call.toLowerCase() + (n % 2 === 1 ? '\t57' : ''));
-    expected.push(`${call} ${sent}`);
+  // Twenty more typed straight on at 20 ms and then at 5 ms a key, without
+  // waiting for the saves: calls, Tabs to the reports and Enter; each is
+  // saved exactly as typed. The window shares its cores (gtk_smoke.sh pins
+  // it) with two busy loops meanwhile.
+  const loops = [0, 1].map(() => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  try {
+    for (const [delay, tag] of [
+      [20, 'FST'],
+      [5, 'FSV'],
+    ]) {
+      const burst = [];
+      const expected = [];
+      for (let n = 0; n < 20; n++) {
+        const call = `SQ${n}${tag}${n % 3 === 0 ? '/P' : ''}`;
+        const sent = n % 2 === 1 ? `5${n % 10}` : '59';
+        burst.push(call.toLowerCase() + (n % 2 === 1 ? `\t${sent}` : ''));
+        expected.push(`${call} ${sent}`);
+      }
+      const typedBurst = spawnSync('python3', [typer, '--main', '--delay', String(delay), burst.join('\n')], { encoding: 'utf8' });
+      if (typedBurst.status !== 0) throw new Error(`xtest_type.py: ${typedBurst.stderr}`);
+      const burstRows = async () =>
+        (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: tag, sort: 'call', descending: false, offset: 0, limit: 50 } })))
+          .rows.map((r) => `${r.variants[0].change.qso.call} ${r.variants[0].change.qso.rst_sent}`);
+      await until(`twenty contacts typed straight on at ${delay} ms saved`, async () => (await burstRows()).length >= 20, 120);
+      const savedBurst = (await burstRows()).sort();
+      if (JSON.stringify(savedBurst) !== JSON.stringify(expected.sort())) throw new Error(`typed straight on at ${delay} ms, saved ${JSON.stringify(savedBurst)}, not ${JSON.stringify(expected)}`);
+      console.log(`window: twenty contacts typed straight on at ${delay} ms a key beside two busy loops, each saved as typed`);
+    }
+  } finally {
+    for (const loop of loops) loop.kill('SIGKILL');
   }
-  const typedBurst = spawnSync('python3', [typer, '--main', burst.join('\n')], { encoding: 'utf8' });
-  if (typedBurst.status !== 0) throw new Error(`xtest_type.py: ${typedBurst.stderr}`);
-  const burstRows = async () =>
-    (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'FST', sort: 'call', descending: false, offset: 0, limit: 50 } })))
-      .rows.map((r) => `${r.variants[0].change.qso.call} ${r.variants[0].change.qso.rst_sent}`);
-  await until('twenty contacts typed straight on saved', async () => (await burstRows()).length >= 20, 120);
-  const savedBurst = (await burstRows()).sort();
-  if (JSON.stringify(savedBurst) !== JSON.stringify(expected.sort())) throw new Error(`typed straight on, saved ${JSON.stringify(savedBurst)}, not ${JSON.stringify(expected)}`);
-  console.log('window: twenty contacts typed straight on at 20 ms a key, each saved as typed');
   // The devices screen: this computer's card and the pairing panel.
   await evaluate("document.querySelector('.side-item[data-screen=\"devices\"]').click(); true");
   await until('the devices screen', () => evaluate("!!document.querySelector('.device-card') && !!document.querySelector('.pairing-panel')"));

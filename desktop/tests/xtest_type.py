@@ -8,7 +8,10 @@ the only one on screen. A newline in TEXT is Return and a tab is Tab, so
 one run can type several contacts straight on. The pointer is then moved
 to the screen's corner, out of the screenshots' way.
 
-  xtest_type.py [--main] TEXT
+  xtest_type.py [--main] [--delay MS] TEXT
+
+--delay gives the time from one key to the next (20 ms unless given): half
+of it the key is held, half it is up.
 """
 import ctypes
 import select
@@ -96,6 +99,10 @@ def main(argv):
     main_window = argv[1:2] == ['--main']
     if main_window:
         argv = argv[:1] + argv[2:]
+    step = 0.02
+    if argv[1:2] == ['--delay'] and len(argv) > 2:
+        step = float(argv[2]) / 1000
+        argv = argv[:1] + argv[3:]
     if len(argv) != 2:
         raise SystemExit(__doc__)
     display = x11.XOpenDisplay(None)
@@ -127,7 +134,7 @@ def main(argv):
     def key(code, down):
         xtst.XTestFakeKeyEvent(display, code, down, 0)
         x11.XFlush(display)
-        pause(0.01)
+        pause(step / 2)
 
     for c in argv[1] + '\n':
         code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(NAMES.get(c, c).encode()))

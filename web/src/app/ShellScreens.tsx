@@ -22,6 +22,7 @@ import { SettingsScreen } from '../views/settings/SettingsScreen';
 import { stationSections } from '../views/station/StationControlSettings';
 import { LOOKUP_PROVIDERS } from '../views/services/lookupProviders';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
+import { writeBlockedOf } from '../views/work/props';
 import { WorkScreen } from '../views/work/WorkScreen';
 import { logPageOf, type Screen } from './screens';
 import type { Navigation } from './useNavigation';
@@ -96,6 +97,7 @@ export function ShellScreens(props: ShellScreensProps) {
             lookups={snapshot.lookups ?? []}
             busy={busy || revoked}
             revoked={revoked}
+            writeBlocked={writeBlockedOf(snapshot)}
             version={dataVersion}
             onDirty={setDirty}
             onOpenLog={() => navigate('dziennik')}

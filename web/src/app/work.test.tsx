@@ -79,7 +79,7 @@ afterEach(() => {
 });
 
 const call = () => screen.getByRole('textbox', { name: 'Call' }) as HTMLInputElement;
-const form = () => screen.getByRole('form', { name: 'Contact entry' });
+const form = () => document.querySelector<HTMLFormElement>('form.entry-line')!;
 
 async function start() {
   const view = render(<AppShell />);
@@ -385,6 +385,23 @@ describe('typing on across Enter', () => {
     expect(JSON.parse(localStorage.getItem(DRAFT)!).entry.call).toBe('DL3X');
   });
 
+  it('a save that answers late neither moves the focus nor writes into the contact typed since', async () => {
+    const answers = heldAnswers();
+    await start();
+    await type(call(), 'SP2LATE');
+    fireEvent.submit(form());
+    await type(call(), 'DL1NEXT');
+    const report = screen.getByRole('textbox', { name: 'Report sent' }) as HTMLInputElement;
+    report.focus();
+    await type(report, '57', 50);
+    await answers.answerAll();
+    await settle(100);
+    expect(screen.getByText('✓ Saved SP2LATE')).toBeTruthy();
+    expect(document.activeElement).toBe(report);
+    expect([call().value, report.value]).toEqual(['DL1NEXT', '57']);
+    expect(sent('log_entry').map((r) => (r.entry as { call: string }).call)).toEqual(['SP2LATE']);
+  });
+
   it('a refused contact comes back to the line and what was typed since waits beside it', async () => {
     let answer: ((v: unknown) => void) | null = null;
     let refuse: ((e: unknown) => void) | null = null;
@@ -529,7 +546,7 @@ describe('what the entry line says before it sends', () => {
     expect(sent('log_entry')).toHaveLength(1);
   });
 
-  it('a start more than a day ahead is marked and saved only once confirmed, then for the next contacts too', async () => {
+  it('a start more than a day ahead is marked and saved only once confirmed, and asked about again for each next contact that keeps it', async () => {
     vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
     await start();
     const date = screen.getByRole('textbox', { name: 'Date' });
@@ -546,11 +563,53 @@ describe('what the entry line says before it sends', () => {
     expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31 — more than a day after today. Save it with this date?');
     fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
     await settle(50);
+    // the typed time stays for the next contact, and so does the question
+    expect(screen.getByRole('textbox', { name: 'Date' })).toHaveProperty('value', '2027-12-31');
     await type(call(), 'DL2CD');
     fireEvent.submit(form());
     await settle(50);
+    expect(sent('log_entry')).toHaveLength(1);
+    expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31');
+    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
+    await settle(50);
     expect(sent('log_entry').map((r) => (r.entry as { start_utc: string }).start_utc)).toEqual(['2027-12-31T10:00:00Z', '2027-12-31T10:00:00Z']);
   });
+
+  it('a copy that cannot write says why on its save button, offers no save and gathers no calls', async () => {
+    const base = requests.snapshot as () => Snapshot;
+    const reason = "This computer's keys are not in the keyring: contacts cannot be saved here.";
+    requests.snapshot = () => ({ ...base(), write_blocked: reason });
+    await start();
+    const save = document.querySelector<HTMLButtonElement>('form.entry-line button.save')!;
+    expect([save.textContent!.trim(), save.disabled]).toEqual(['Saving is off', true]);
+    expect(screen.getByRole('alert').textContent).toBe(reason);
+    expect(save.getAttribute('aria-describedby')).toBe('entry-readiness');
+    // the line takes no keys, so calls typed on do not run into one another
+    expect(call().disabled).toBe(true);
+  });
+
+  it.each([
+    ['en', 'Correct the frequency', 'Enter the frequency in MHz, e.g. 14.250.'],
+    ['pl', 'Popraw częstotliwość', 'Wpisz częstotliwość w MHz, np. 14.250.'],
+  ])(
+    'in %s: a frequency that cannot be read is said on the save button; Enter saves nothing and the next call takes the place of the last',
+    async (language, label, hint) => {
+      localStorage.setItem('korvale.language', language);
+      reloadLanguageForTest();
+      await start();
+      await type(document.querySelector<HTMLInputElement>('.belt-frequency input')!, '14.2x');
+      const callInput = document.querySelector<HTMLInputElement>('.call-input')!;
+      await type(callInput, 'DL1AB');
+      const save = document.querySelector<HTMLButtonElement>('form.entry-line button.save')!;
+      expect([save.textContent!.trim(), save.disabled]).toEqual([label, true]);
+      expect(document.getElementById('entry-readiness')?.textContent).toBe(hint);
+      callInput.focus();
+      fireEvent.submit(form());
+      await settle(50);
+      expect(sent('log_entry')).toEqual([]);
+      expect([callInput.selectionStart, callInput.selectionEnd]).toEqual([0, 5]);
+    },
+  );
 
   it('a disconnected computer says so and its save button does not claim to save', async () => {
     const base = requests.snapshot;

@@ -5,7 +5,7 @@
 // takes "emit <event> <json>" lines on standard input.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createSocket } from 'node:dgram';
 import { createServer as createTcpServer } from 'node:net';
@@ -64,20 +64,42 @@ if (!testsOver) {
   });
 }
 
-function launchBrowser(webgl) {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium-headless-shell',
+// The processor cores this process may run on, from the kernel's list.
+export function allowedCores() {
+  const list = /Cpus_allowed_list:\s*(\S+)/.exec(readFileSync('/proc/self/status', 'utf8'))?.[1] ?? '0';
+  return list.split(',').flatMap((part) => {
+    const [low, high = low] = part.split('-').map(Number);
+    return Array.from({ length: high - low + 1 }, (_, i) => low + i);
+  });
+}
+
+// Chromium started on the given cores only: a wrapper that taskset runs it
+// through, since the launcher takes an executable and no command line.
+function pinnedChromium(cores) {
+  const folder = mkdtempSync(join(tmpdir(), 'korvale-pinned-'));
+  const wrapper = join(folder, 'chromium');
+  writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${cores} /usr/bin/chromium-headless-shell "$@"\n`);
+  chmodSync(wrapper, 0o755);
+  return { wrapper, folder };
+}
+
+function launchBrowser(webgl, cores) {
+  const pinned = cores ? pinnedChromium(cores) : null;
+  const launched = chromium.launch({
+    executablePath: pinned?.wrapper ?? '/usr/bin/chromium-headless-shell',
     headless: true,
     args: webgl ? [...FLAGS.filter((f) => f !== '--disable-gpu'), ...WEBGL_FLAGS] : webgl === false ? [...FLAGS, '--disable-webgl'] : FLAGS,
     ...(movedClock ? { env: { ...process.env, LD_PRELOAD: '', FAKETIME: '' } } : {}),
   });
+  if (pinned) void launched.finally(() => rmSync(pinned.folder, { recursive: true, force: true })).catch(() => {});
+  return launched;
 }
 
-function takeBrowser(webgl) {
-  const key = String(webgl);
+function takeBrowser(webgl, cores) {
+  const key = `${webgl}/${cores ?? ''}`;
   let entry = browsers.get(key);
   if (!entry) {
-    entry = { launched: launchBrowser(webgl), hosts: 0 };
+    entry = { launched: launchBrowser(webgl, cores), hosts: 0 };
     browsers.set(key, entry);
     // A browser that crashed or never started is started again for the next host.
     const forget = () => browsers.get(key) === entry && browsers.delete(key);
@@ -111,8 +133,10 @@ async function giveBackBrowser({ key, entry }) {
 // `env` adds to the host's environment, for example the fake services of
 // fake-https.mjs: { KORVALE_CA_FILE: fake.caFile, KORVALE_SERVICE_POTA: fake.origin }.
 // `webgl` true gives the browser WebGL through its software renderer, for
-// the maps; false takes WebGL away altogether.
-export async function startHost({ prepare, folder, discovery = {}, env = {}, webgl } = {}) {
+// the maps; false takes WebGL away altogether. `cores` ("2,3") runs the host
+// and its browser on those processor cores alone, for a test that shares
+// them with a load of its own.
+export async function startHost({ prepare, folder, discovery = {}, env = {}, webgl, cores } = {}) {
   const binary = process.env.KORVALE_DESKTOP_BIN;
   if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
   const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
@@ -124,8 +148,9 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     throw e;
   }
   // Chromium starts while the host does.
-  const lease = takeBrowser(webgl);
-  const child = spawn(binary, ['--browser-host', '--test-events'], {
+  const lease = takeBrowser(webgl, cores);
+  const command = cores ? ['taskset', '-c', cores, binary] : [binary];
+  const child = spawn(command[0], [...command.slice(1), '--browser-host', '--test-events'], {
     stdio: ['pipe', 'pipe', 'pipe'],
     env: {
       ...process.env,

@@ -47,6 +47,8 @@ export const workTexts: Readonly<Record<string, string>> = {
   Znak: 'Call',
   'Zapisywanie…': 'Saving…',
   'Zapisz QSO': 'Save QSO',
+  'Zapis wyłączony': 'Saving is off',
+  'Popraw częstotliwość': 'Correct the frequency',
   'nr {0}': 'no. {0}',
   'Wpis łączności': 'Contact entry',
   'Odebrana wymiana': 'Received exchange',

@@ -59,6 +59,8 @@ export interface EntryLineProps {
     ready: boolean;
     busy: boolean;
     hint: string;
+    // Why the entry cannot be saved, said on the save button in place of the offer.
+    why: string;
     details: boolean;
     onDetails: (open: boolean) => void;
     onSubmit: () => void;
@@ -343,8 +345,9 @@ interface SaveControlsProps {
 // The time, the save and clear buttons, and what stands in the way of a save.
 function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps) {
   // Said only while a contact of this screen is under way.
-  const saveLabel =
-    controls.sending && !controls.unsettled
+  const saveLabel = controls.why
+    ? controls.why
+    : controls.sending && !controls.unsettled
       ? translate('Zapisywanie…')
       : band && mode
         ? `${translate('Zapisz')} ${band} ${mode}`
@@ -377,12 +380,21 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
           {controls.clearArmed ? translate('Wyczyścić? Kliknij jeszcze raz') : translate('Wyczyść')}
         </button>
         {!controls.unsettled && (
-          <button type="submit" className="primary save" disabled={!controls.ready || locked}>
-            {saveLabel} <kbd aria-hidden="true">↵</kbd>
+          <button
+            type="submit"
+            className="primary save"
+            disabled={!controls.ready || locked}
+            aria-describedby={controls.hint && !controls.unsettled ? 'entry-readiness' : undefined}
+          >
+            {saveLabel} {!controls.why && <kbd aria-hidden="true">↵</kbd>}
           </button>
         )}
       </div>
-      {controls.hint && !controls.unsettled && <p className="hint readiness">{controls.hint}</p>}
+      {controls.hint && !controls.unsettled && (
+        <p className="hint readiness" id="entry-readiness" role={controls.why ? 'alert' : undefined}>
+          {controls.hint}
+        </p>
+      )}
       {controls.ahead && (
         <div className="ahead-question" role="alert">
           <p>{translate('Łączność z datą {0} — ponad dobę po dzisiejszej. Zapisać ją z tą datą?', { 0: controls.ahead.slice(0, 10) })}</p>

@@ -30,7 +30,7 @@ export function WorkArea() {
 function WorkEntryLine() {
   const props = useWorkScreen();
   const { s, work, marks, line, station } = useWorkEntryState();
-  const { band, mode, programs, stationCall, mark, bearing, ready, hint } = station;
+  const { band, mode, programs, stationCall, mark, bearing, ready, hint, why } = station;
   const { entry, time, submitting, clearArmed, setClearArmed } = s;
   const { changed, submit, clearEntry } = work;
   const othersBusy = props.busy && !submitting;
@@ -64,6 +64,7 @@ function WorkEntryLine() {
         sending: submitting,
         revoked: !!props.revoked,
         hint,
+        why,
         details: s.details,
         onDetails: s.setDetails,
         onSubmit: () => void submit(),

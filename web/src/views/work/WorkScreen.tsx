@@ -55,12 +55,16 @@ export function WorkScreen(props: WorkScreenProps) {
   const mode = belt.belt.mode;
   const band = belt.belt.band;
 
-  const { callWanted, callAsked, focusCall } = useCallFocus();
-  const ready = !!stationCall && !!band.trim() && !!mode.trim();
-  const hint = readinessHint(operating, belt.belt, vocabulary.bands);
+  const { callWanted, callAsked, focusCall } = useCallFocus(callRef);
+  // A copy that cannot write (its keys are not in the keyring) saves nothing:
+  // the line is locked, so that keys typed on are not gathered into one call.
+  const writeBlocked = props.writeBlocked ?? '';
+  const why = saveRefusal(writeBlocked, belt.belt.frequency);
+  const ready = !!stationCall && !!band.trim() && !!mode.trim() && !why;
+  const hint = writeBlocked || readinessHint(operating, belt.belt, vocabulary.bands);
   // While the stored contact shown in the line is checked again, the line
   // stays locked on it.
-  const locked = othersBusy || s.unsettled || (s.submitting && s.showsPending.current) || !stationCall || !!props.revoked;
+  const locked = othersBusy || s.unsettled || (s.submitting && s.showsPending.current) || !stationCall || !!props.revoked || !!writeBlocked;
 
   const work = useWorkEntry(props, s, {
     mode,
@@ -80,7 +84,7 @@ export function WorkScreen(props: WorkScreenProps) {
   const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '', callTyped);
   const fill = useContextFill(context, entry, s.setEntryState, s.unsettled ? pending : null, s.fillMemory);
 
-  const onEntryChange = useEntryChange(s, fill, callTyped);
+  const onEntryChange = useEntryChange(s, fill, callTyped, callWanted);
 
   const { chooseProfile } = useWorkProfiles(props, profiles, {
     entryRef: s.entryRef,
@@ -143,7 +147,7 @@ export function WorkScreen(props: WorkScreenProps) {
     marks,
     recent,
     line: { onChange: onEntryChange, locked, callRef, referencesRef, onInputFocus: (i: number) => (lastInput.current = i) },
-    station: { band, mode, programs, stationCall, ownReferences: ownReferences.length > 0, mark, bearing, ready, hint },
+    station: { band, mode, programs, stationCall, ownReferences: ownReferences.length > 0, mark, bearing, ready, hint, why },
     spots: { on: spotSourcesOn, view: spotView, take: takeSpot, radioHz, radioMode },
     focusCall,
   };
@@ -183,8 +187,11 @@ export function WorkScreen(props: WorkScreenProps) {
 
 // An input of the entry line: what it says of the call, the fill, the
 // confirmation, the fault and the armed clear.
-function useEntryChange(s: EntryState, fill: ReturnType<typeof useContextFill>, callTyped: RefObject<number>) {
+function useEntryChange(s: EntryState, fill: ReturnType<typeof useContextFill>, callTyped: RefObject<number>, callWanted: RefObject<boolean>) {
   return (next: Entry, field?: string) => {
+    // The operator has begun the next contact where they are: a focus asked
+    // for before is not taken from under their hand.
+    callWanted.current = false;
     if (field === 'call') callTyped.current = performance.now();
     fill.typedByHand(field);
     if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') s.setSaved('');
@@ -245,16 +252,33 @@ function escapeKey(
 }
 
 // The Call field is asked for by a save, a clear, a taken spot or a closed
-// dialog; the request waits until the entry is unlocked, since a disabled
-// input cannot take the focus and the unlock comes a render or more later.
-function useCallFocus() {
+// dialog. It takes the focus at once when it can; else the request waits
+// until the entry is unlocked, since a disabled input cannot take the focus
+// and the unlock comes a render or more later. A request that waits is
+// dropped once the operator types in the line: a frame that comes late
+// under load would pull the focus from the report being typed to the call.
+function useCallFocus(callRef: RefObject<HTMLInputElement | null>) {
   const callWanted = useRef(false);
   const [callAsked, setCallAsked] = useState(0);
   const focusCall = useCallback(() => {
+    const input = callRef.current;
+    if (input && !input.disabled && input.isConnected && !document.querySelector('dialog[open]')) {
+      callWanted.current = false;
+      input.focus();
+      return;
+    }
     callWanted.current = true;
     setCallAsked((n) => n + 1);
-  }, []);
+  }, [callRef]);
   return { callWanted, callAsked, focusCall };
+}
+
+// Why the line cannot be saved though the station is set, for the save
+// button itself: this copy cannot write, or the belt's frequency cannot be read.
+function saveRefusal(writeBlocked: string, frequency: string): string {
+  if (writeBlocked) return translate('Zapis wyłączony');
+  if (frequency.trim() && parseMhz(frequency) === null) return translate('Popraw częstotliwość');
+  return '';
 }
 
 // Focus goes to the entry line when the screen is shown, and again when

@@ -1,5 +1,5 @@
 // What the shell gives the work screen.
-import type { PresetView } from '../../bridge/snapshot';
+import type { PresetView, Snapshot } from '../../bridge/snapshot';
 import type { RotorView } from '../../generated/records';
 import type { LookupAccount } from './context';
 import type { RigView } from './equipment';
@@ -27,6 +27,8 @@ export interface WorkScreenProps {
   busy: boolean;
   // This computer was disconnected from the shared log: nothing is saved here.
   revoked?: boolean;
+  // Why this copy cannot write (its keys are missing), in the operator's language.
+  writeBlocked?: string;
   version: number;
   onDirty: (dirty: boolean) => void;
   onLogged?: (call: string) => void;
@@ -37,4 +39,11 @@ export interface WorkScreenProps {
   onShow?: (ids: string[], label: string, call: string) => void;
   // Opens the programs screen at the program of this key.
   onProgram?: (key: string) => void;
+}
+
+// The snapshot's word that this copy cannot write, read whether or not the
+// snapshot's type names it yet; empty when it can write.
+export function writeBlockedOf(snapshot: Snapshot): string {
+  const reason = (snapshot as Snapshot & { write_blocked?: unknown }).write_blocked;
+  return typeof reason === 'string' ? reason.trim() : '';
 }

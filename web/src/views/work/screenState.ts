@@ -54,6 +54,8 @@ export interface WorkEntryState {
     bearing: ComponentProps<typeof EntryLine>['call']['bearing'];
     ready: boolean;
     hint: string;
+    // Why the save button does not offer to save, when it says so itself.
+    why: string;
   };
   spots: {
     on: boolean;

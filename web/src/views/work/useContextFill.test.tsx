@@ -1,6 +1,6 @@
 import { renderHook } from '@testing-library/react';
 import { useLayoutEffect, useRef, useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import type { Candidates, useContactContext } from './context';
 import { newEntry, type Entry } from './workLogic';
@@ -48,5 +48,23 @@ describe('the context fill', () => {
     again({ context: contextOf('SP5ABC', { QTH: [{ value: 'Warsaw', sources: ['QRZ'] }], NAME: [{ value: 'Jan', sources: ['QRZ'] }] }) });
     expect(other.current.entry.qth).toBe('');
     expect(other.current.entry.name).toBe('Jan');
+  });
+
+  it('asks for no update on a key of the call that leaves nothing to fill or empty', () => {
+    // Each update asked for, even one that changes nothing, is work left
+    // behind the key; keys typed faster than it is done pile it up.
+    const setEntry = vi.fn();
+    const memory = { current: { filled: {}, hand: new Set<string>() } };
+    const { rerender } = renderHook(
+      ({ call, name = '' }: { call: string; name?: string }) =>
+        useContextFill(contextOf(call, {}), { ...newEntry('SSB'), call, name }, setEntry, null, memory),
+      { initialProps: { call: 'S' } as { call: string; name?: string } },
+    );
+    for (const call of ['SP', 'SP5', 'SP5A', 'SP5AB', 'SP5ABC']) rerender({ call });
+    expect(setEntry).not.toHaveBeenCalled();
+    // what was filled for one call is still emptied for the next
+    memory.current = { filled: { NAME: 'Jan' }, hand: new Set() };
+    rerender({ call: 'SP5ABD', name: 'Jan' });
+    expect(setEntry).toHaveBeenCalledTimes(1);
   });
 });

@@ -7,7 +7,25 @@ import { useEffect, useRef, type Dispatch, type MutableRefObject, type SetStateA
 import { CONTEXT_FIELDS, entryValue, fillValue, withEntryValue, type ContextField, type useContactContext } from './context';
 import { entityName } from '../shared/countries';
 import type { Entry } from './workLogic';
-import type { FillMemory } from './useWorkEntry';
+import type { FillMemory } from './entryStart';
+
+// The entry with its empty context fields (and those still as filled) taken
+// from the context; each value put in is noted in `noted`.
+function filledFrom(e: Entry, context: ReturnType<typeof useContactContext>, memory: FillMemory, noted: Record<string, string>): Entry {
+  let next = e;
+  for (const field of CONTEXT_FIELDS) {
+    const { filled, hand } = memory;
+    if (!context.values[field]?.length || hand.has(field)) continue;
+    const current = entryValue(next, field);
+    if (current.trim() && current !== filled[field]) continue;
+    const value = fillValue(context.values, field, context.call);
+    if (value && value !== current) {
+      next = withEntryValue(next, field, value);
+      noted[field] = value;
+    }
+  }
+  return next;
+}
 
 export function useContextFill(
   context: ReturnType<typeof useContactContext>,
@@ -16,6 +34,11 @@ export function useContextFill(
   pending: unknown,
   memoryRef: MutableRefObject<FillMemory>,
 ) {
+  // Both effects below run on every key of the call. Each asks for an update
+  // only when it has something to change: an update asked for and found
+  // empty still leaves work pending behind the key's own render, and keys
+  // typed faster than that work is done stack up until React refuses every
+  // update ("Maximum update depth exceeded") and drops the keys themselves.
   const contextCall = useRef(context.call);
   useEffect(() => {
     if (contextCall.current === context.call) return;
@@ -23,34 +46,22 @@ export function useContextFill(
     const { filled, hand } = memoryRef.current;
     memoryRef.current = { filled: {}, hand: new Set() };
     if (pending) return;
-    setEntryState((e) => {
+    const emptied = (e: Entry) => {
       let next = e;
       for (const [field, value] of Object.entries(filled) as [ContextField, string][]) {
         if (!hand.has(field) && entryValue(next, field) === value) next = withEntryValue(next, field, '');
       }
       return next;
-    });
+    };
+    if (emptied(entry) !== entry) setEntryState(emptied);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- runs when the call changes; the entry only says whether there is anything to empty
   }, [context.call, pending, setEntryState, memoryRef]);
   useEffect(() => {
     if (pending || entry.call.trim().toUpperCase() !== context.call) return;
+    if (filledFrom(entry, context, memoryRef.current, {}) === entry) return;
     // From the entry as it stands when the update runs: a keystroke queued
     // just before the context answered is kept.
-    setEntryState((e) => {
-      if (e.call.trim().toUpperCase() !== context.call) return e;
-      let next = e;
-      for (const field of CONTEXT_FIELDS) {
-        const { filled, hand } = memoryRef.current;
-        if (!context.values[field]?.length || hand.has(field)) continue;
-        const current = entryValue(next, field);
-        if (current.trim() && current !== filled[field]) continue;
-        const value = fillValue(context.values, field, context.call);
-        if (value && value !== current) {
-          next = withEntryValue(next, field, value);
-          filled[field] = value;
-        }
-      }
-      return next;
-    });
+    setEntryState((e) => (e.call.trim().toUpperCase() !== context.call ? e : filledFrom(e, context, memoryRef.current, memoryRef.current.filled)));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- fills when the context changes, not on each keystroke
   }, [context.values, context.call, pending, setEntryState, memoryRef]);
 

@@ -12,14 +12,12 @@ import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
-import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import {
   callWellFormed,
   datedAhead,
   entryChanged,
   freshEntry,
   locatorWellFormed,
-  newEntry,
   parseTypedTime,
   randomId,
   reportsForMode,
@@ -29,68 +27,13 @@ import {
   type TypedTime,
 } from './workLogic';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
+import { startState, type FillMemory } from './entryStart';
 import type { WorkScreenProps } from './props';
 
 const CLEAR_ARMED_MS = 4000;
 
-interface Start {
-  entry: Entry;
-  time: TypedTime | null;
-  details: boolean;
-  pending: Submission | null;
-  fill: FillMemory;
-  held: Entry[];
-}
-
 // What stops a contact in the entry line before it is sent, said by its field.
 export type EntryFault = 'call' | 'locator' | null;
-
-// The entry's values that the contact context filled in, and the fields the
-// operator set by hand; kept with the draft.
-export interface FillMemory {
-  filled: Record<string, string>;
-  hand: Set<string>;
-}
-
-const noFill = (): FillMemory => ({ filled: {}, hand: new Set() });
-
-function storedFill(draft: { filled?: unknown; hand?: unknown }): FillMemory {
-  const filled: Record<string, string> = {};
-  if (draft.filled && typeof draft.filled === 'object') {
-    for (const [k, v] of Object.entries(draft.filled as Record<string, unknown>)) if (typeof v === 'string') filled[k] = v;
-  }
-  const hand = Array.isArray(draft.hand) ? draft.hand.filter((f): f is string => typeof f === 'string') : [];
-  return { filled, hand: new Set(hand) };
-}
-
-// Entries set aside in the draft, each read over a new entry like the draft's own.
-function storedHeld(value: unknown, mode: string): Entry[] {
-  if (!Array.isArray(value)) return [];
-  return value
-    .filter((e): e is Partial<Entry> => !!e && typeof e === 'object' && typeof (e as { call?: unknown }).call === 'string')
-    .map((e) => ({ ...newEntry(mode), ...e }));
-}
-
-function startState(props: WorkScreenProps): Start {
-  const mode = props.operating?.mode ?? '';
-  const pending = readPendingEntry(props.collection, props.device) as Submission | null;
-  const draft = readDraft(props.collection, props.device);
-  const draftEntry = draft ? { ...newEntry(mode), ...(draft.entry as Partial<Entry>) } : null;
-  // Contacts handed over but never sent come back first, each for its own Enter.
-  const queued = storedHeld(draft?.queued, mode);
-  const held = [...queued, ...storedHeld(draft?.held, mode)];
-  // What was typed while the stored contact was under way waits for it to settle.
-  if (pending) {
-    const typed = draftEntry && entryChanged(draftEntry, mode) ? [draftEntry] : [];
-    const waiting = [...queued, ...typed, ...storedHeld(draft?.held, mode)];
-    return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting };
-  }
-  if (draft && draftEntry) {
-    const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
-    return { entry: draftEntry, time, details: draft.details === true, pending: null, fill: storedFill(draft), held };
-  }
-  return { entry: newEntry(mode), time: null, details: false, pending: null, fill: noFill(), held: [] };
-}
 
 // The state alone, so that the belt and the entry can share its error line.
 export function useEntryState(props: WorkScreenProps) {
@@ -210,7 +153,9 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       setError('');
       return void drain();
     }
-    if (!ready) return;
+    // The line stays as it is, its call chosen: the next call typed takes
+    // its place instead of running on at its end.
+    if (!ready) return callRef.current?.select();
     const contact = entryRef.current;
     // A call the back end cannot take stays for correction, said by its field.
     if (!callWellFormed(contact.call)) {
@@ -226,6 +171,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       s.setAhead(contact.start_utc ?? null);
       return;
     }
+    // A start far ahead is asked about for each contact that carries it.
+    aheadConfirmedRef.current = null;
     s.setAhead(null);
     s.setFault(null);
     setError('');
@@ -234,7 +181,6 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     showInLine(lineAfter(contact));
     setClearArmed(false);
     setSaved('');
-    callRef.current?.focus();
     focusCall();
     void drain();
   }, [
@@ -258,7 +204,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     callRef,
   ]);
 
-  // The operator's word for a start far ahead: this start is taken from now on.
+  // The operator's word for a start far ahead, for this contact.
   const confirmAhead = useCallback(() => {
     aheadConfirmedRef.current = s.ahead;
     submit();
@@ -299,7 +245,7 @@ type Latest = RefObject<{ props: WorkScreenProps; time: TypedTime | null; applyS
 // What follows the entry by itself: reports that follow the mode, the dirty
 // flag, the draft and the armed clear's end. True when the entry is changed.
 function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, dialogOpen: boolean) {
-  const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, setDraftError, fillMemory } = s;
+  const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, draftError, setDraftError, fillMemory } = s;
   const { queueRef, held, unsettled } = s;
   // Reports still at the old mode's default follow a new mode, before the
   // page takes its next key: the mode comes with the first snapshot, in the
@@ -314,10 +260,11 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   }, [mode, unsettled, setEntryState]);
 
   const changed = entryChanged(entry, mode);
-  useEffect(
-    () => props.onDirty(changed || pending !== null || held.length > 0 || s.submitting || dialogOpen),
-    [changed, pending, held.length, s.submitting, dialogOpen, props],
-  );
+  // Said to the shell when it changes, not on every render: the shell's
+  // state is an update of its own even when it stays the same.
+  const dirty = changed || pending !== null || held.length > 0 || s.submitting || dialogOpen;
+  const { onDirty } = props;
+  useEffect(() => onDirty(dirty), [dirty, onDirty]);
 
   // Draft keeping: the line's own entry, what was set aside and what waits
   // in the queue, so that a crash loses none of them; while the line shows
@@ -329,9 +276,27 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
     if (!keep || !first) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
     const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
-    if (storeDraft(props.collection, props.device, record)) setDraftError('');
-    else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
-  }, [entry, time, details, held, unsettled, changed, s.queueVersion, queueRef, props.collection, props.device, setDraftError, fillMemory]);
+    // The line is written on every key: only a change of the message is an
+    // update (an empty one on each key would keep work pending behind the keys).
+    const text = storeDraft(props.collection, props.device, record)
+      ? ''
+      : translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.');
+    if (text !== draftError) setDraftError(text);
+  }, [
+    entry,
+    time,
+    details,
+    held,
+    unsettled,
+    changed,
+    s.queueVersion,
+    queueRef,
+    props.collection,
+    props.device,
+    draftError,
+    setDraftError,
+    fillMemory,
+  ]);
 
   useEffect(() => {
     if (!clearArmed) return;

@@ -101,6 +101,7 @@ export function beltFromOperating(operating: Operating | undefined): Belt {
 export function readinessHint(operating: Operating | undefined, belt: Belt, bands: readonly VocabularyBand[]): string {
   if (!operating?.station_callsign) return translate('Dodaj profil pracy, żeby zacząć logować.');
   const hz = belt.frequency.trim() ? parseMhz(belt.frequency) : null;
+  if (belt.frequency.trim() && hz === null) return translate(FREQUENCY_TEXT);
   if (bands.length > 0 && hz !== null && bandOfFrequency(hz, bands) === '')
     return translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: belt.frequency.trim() });
   if (!belt.band && !belt.mode) return translate('Uzupełnij podświetlone pola: pasmo i emisja.');

@@ -1,0 +1,132 @@
+// The work screen typed at an operator's speed on a loaded machine: the page
+// and the back end share two processor cores with two busy loops, and twenty
+// contacts are typed straight on, calls, Tabs to the reports and Enter,
+// without waiting for the saves. Every contact read back from the back end
+// must be the one typed, and the page must say no error meanwhile.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+
+import { allowedCores, createFirstLog, eventually, freeTcpPort, logbookRequest, openPage, startHost } from './host.mjs';
+
+// The last two cores this process may use (both of them on a machine of two).
+const CORES = allowedCores().slice(-2).join(',');
+
+let host;
+let page;
+let logbook;
+const problems = [];
+const loops = [];
+const daemons = [];
+
+before(async () => {
+  host = await startHost({ cores: CORES });
+  logbook = await createFirstLog(host, problems);
+  page = await openPage(host, problems);
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`console: ${m.text()}`);
+  });
+  const snapshot = await request({ command: 'snapshot' });
+  await request({
+    command: 'set_operating',
+    operating: { ...snapshot.operating, station_callsign: 'SP5TYP', band: '20m', mode: 'SSB', frequency_hz: 14_200_000 },
+  });
+  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+  await page.reload();
+  // The load starts once the page is up: it is the typing that must hold under it.
+  // The page's own thread slowed as a slower machine's would be, so that its
+  // renders take longer than the gap between two keys.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+  for (let i = 0; i < 2; i++) loops.push(spawn('taskset', ['-c', CORES, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
+});
+
+after(async () => {
+  for (const loop of loops) loop.kill('SIGKILL');
+  for (const d of daemons) d.kill();
+  await host?.stop();
+});
+
+async function request(r) {
+  const answer = await logbookRequest(page, logbook, r);
+  assert.equal(answer.error, undefined, JSON.stringify(answer.error));
+  return answer.value;
+}
+
+async function contacts(query) {
+  const rows = await request({ command: 'rows', page: 'active', query, sort: 'time', descending: false, offset: 0, limit: 100 });
+  return rows.rows.map((r) => r.variants[0].change.qso);
+}
+
+// The keys of twenty contacts whose calls begin with `prefix`: the call, for
+// some a Tab to the sent report and a new one (a Tab into a field selects
+// its text), for some a second Tab and the received one, then Enter.
+function burst(prefix) {
+  const keys = [];
+  const expected = [];
+  for (let n = 0; n < 20; n++) {
+    const call = `${prefix}${n % 10}${String.fromCharCode(65 + n)}${n % 3 === 0 ? '/P' : 'KQ'}`;
+    keys.push(...call.toLowerCase());
+    const contact = { call, rst_sent: '59', rst_rcvd: '59' };
+    if (n % 2 === 1) {
+      keys.push('Tab', '5', String(n % 10));
+      contact.rst_sent = `5${n % 10}`;
+      if (n % 4 === 3) {
+        keys.push('Tab', '5', '5');
+        contact.rst_rcvd = '55';
+      }
+    }
+    keys.push('Enter');
+    expected.push(contact);
+  }
+  return { keys, expected };
+}
+
+describe('the work screen typed on two loaded cores', () => {
+  for (const [delay, prefix] of [
+    [20, 'SP'],
+    [5, 'SQ'],
+  ]) {
+    test(`twenty contacts at ${delay} ms a key are saved exactly as typed, with no error on the page`, async () => {
+      await page.locator('form.entry-line button.save:not([disabled])').waitFor({ timeout: 60_000 });
+      await page.locator('form.entry-line .call-input').focus();
+      const { keys, expected } = burst(prefix);
+      // An operator's pace, not a wait for the page: the keys go on whatever it does.
+      for (const key of keys) {
+        await page.keyboard.press(key);
+        await new Promise((resolve) => setTimeout(resolve, delay));
+      }
+      await eventually(async () => assert.equal((await contacts(prefix)).length, 20), { timeout: 90_000 });
+      const byCall = (a, b) => a.call.localeCompare(b.call);
+      const saved = (await contacts(prefix)).map((q) => ({ call: q.call, rst_sent: q.rst_sent, rst_rcvd: q.rst_rcvd }));
+      assert.deepEqual(saved.sort(byCall), expected.sort(byCall));
+      await eventually(async () => assert.equal(await page.locator('form.entry-line .call-input').inputValue(), ''));
+      assert.deepEqual(problems, []);
+    });
+  }
+
+  test('Clear clears on its second click just after the radio connects, and stays clear', async () => {
+    const port = await freeTcpPort();
+    daemons.push(spawn('taskset', ['-c', CORES, 'rigctld', '-m', '1', '-T', '127.0.0.1', '-t', String(port)], { stdio: 'ignore' }));
+    const snapshot = await request({ command: 'snapshot' });
+    await request({ command: 'rig', preferences: { ...snapshot.rig.preferences, enabled: true, host: '127.0.0.1', port } });
+    const call = page.locator('form.entry-line .call-input');
+    try {
+      for (let round = 0; round < 3; round++) {
+        await page.locator('.rig-link.ok').waitFor({ timeout: 60_000 });
+        await call.fill(`DL${round}CLR`);
+        await page.getByRole('button', { name: 'Clear', exact: true }).click();
+        await page.getByRole('button', { name: 'Clear? Click again' }).click();
+        await eventually(async () => assert.equal(await call.inputValue(), ''));
+        assert.equal(await page.getByRole('button', { name: 'Clear? Click again' }).count(), 0);
+        // The radio is connected anew for the next round.
+        await request({ command: 'rig', preferences: { ...snapshot.rig.preferences, enabled: false } });
+        await page.locator('.rig-link.ok').waitFor({ state: 'detached', timeout: 60_000 });
+        await request({ command: 'rig', preferences: { ...snapshot.rig.preferences, enabled: true, host: '127.0.0.1', port } });
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await request({ command: 'rig', preferences: { ...snapshot.rig.preferences, enabled: false } });
+    }
+  });
+});
