@@ -371,6 +371,7 @@ describe('devices list', () => {
           snapshotWith({
             can_invite: false,
             write_blocked: text,
+            network_error: `${text}: ${detail}`,
             devices: [row(SELF), row(LAPTOP, { sync: { ok: false, checked_at: at - 60, error, confirmed_at: at - day, pending: 0 } })],
           }),
         );
@@ -379,6 +380,9 @@ describe('devices list', () => {
         const shown = screen.getByRole('listitem', { name: 'Laptop' }).querySelector('.device-error')!.textContent;
         expect(shown).toBe(`${text}\n${detail}`);
         expect(shown).not.toMatch(/keychain\.|magazyn sekretów/);
+        // The network, which cannot start without the keys, says the same
+        // with the storage's words under it, not run on after the reason.
+        expect(document.querySelector('.devices-network-error')!.textContent).toBe(`${text}\n${detail}`);
         cleanup();
       }
     }

@@ -99,7 +99,7 @@ export function DevicesScreen({ data, busy, syncing, sync, onSettings }: Devices
                 )
               )}
               {!revoked && peers.length > 0 && <SyncOffer receiving={receiving} />}
-              {data.network_error && <p className="warning">{data.network_error}</p>}
+              {data.network_error && <p className="warning devices-network-error">{errorText(data.network_error)}</p>}
               <ul className="device-cards">
                 {rows
                   .filter((r) => !r.hidden)

@@ -3,7 +3,7 @@
 // the routes are doing now.
 import { useState, type ReactNode } from 'react';
 
-import { defaultSyncPreferences, type Run } from '../../bridge';
+import { defaultSyncPreferences, errorText, type Run } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { SwitchRow } from '../../components/SwitchRow';
 import { useRun } from '../../hooks/shell';
@@ -54,7 +54,7 @@ export function NetworkSettings(props: { data: Snapshot; busy: boolean; relay: R
         onChange={(enabled) => send({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } })}
       />
       {off && <p className="callout">{translate('Sieć wyłączona. Ten komputer nie łączy się z innymi; dziennik działa normalnie.')}</p>}
-      {data.network_error && <p className="warning">{data.network_error}</p>}
+      {data.network_error && <p className="warning">{errorText(data.network_error)}</p>}
       <details className="settings-advanced">
         <summary>{translate('Zaawansowane')}</summary>
         <label className="field">
