@@ -182,6 +182,11 @@ std::optional<NewestBackup> newest_backup(const fs::path& folder, const Uuid& co
     return std::move(own.front());
 }
 
+std::optional<NewestBackup> current_backup(const fs::path& recorded, const Uuid& collection, const Uuid& device) {
+    if (auto manifest = own_manifest(recorded, collection, device)) return NewestBackup{recorded, std::move(*manifest)};
+    return newest_backup(recorded.parent_path(), collection, device);
+}
+
 CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std::string_view display_name,
                          std::string_view adif_text, std::uint64_t contacts, const Clock& clock,
                          const BackupSteps& steps) {
@@ -247,6 +252,10 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     // those bytes, signed.
     CheckReport report = verify_backup(file, context).report;
     if (report.adif != true) {
+        // A backup file without its ADIF is no backup: left in place it would
+        // be named by the status and counted among those kept.
+        std::error_code ignored;
+        fs::remove(file, ignored);
         fs::path adif = file;
         throw Error(format(text::kAdifNotInPlace, adif.replace_extension(".adi").string()));
     }

@@ -72,6 +72,14 @@ struct NewestBackup {
 std::optional<NewestBackup> newest_backup(const std::filesystem::path& folder, const Uuid& collection,
                                           const Uuid& device);
 
+// The backup that a record naming `recorded` stands for now: that file
+// while it is still one of this collection's and device's backups (a clock
+// set back leaves it kept with a name that sorts oldest), else the newest of
+// them beside it, since pruning at a later start, a later backup that a kill
+// kept from being recorded, or another process's pass may have removed it.
+std::optional<NewestBackup> current_backup(const std::filesystem::path& recorded, const Uuid& collection,
+                                           const Uuid& device);
+
 // How far one backup has come: its ADIF file written under its temporary
 // name, then in place, then the same for the backup file. Tests that stop
 // a backup part way watch these.

@@ -159,20 +159,6 @@ void clear_backup_leftovers_of(const fs::path& data_folder,
         backup::remove_device_backup_leftovers(*settings.folder, device, {collection});
 }
 
-namespace {
-
-// The backup a logbook's record stands for now. Its recorded file may be
-// gone: pruned at a later start or by a later backup that a kill kept from
-// being recorded, or by another process's pass. The newest backup of this
-// logbook and device beside it stands in, so what the status names and
-// "Check backup" checks is always a backup that exists.
-std::optional<backup::NewestBackup> current_backup(const backup::Record& record, const Uuid& collection,
-                                                   const Uuid& device) {
-    if (!record.file) return std::nullopt;
-    return backup::newest_backup(fs::path(*record.file).parent_path(), collection, device);
-}
-
-}  // namespace
 
 BackupStatus backup_status(session::Session& session) {
     const backup::Settings settings = backup::read_backup_settings(session.data_folder());
@@ -188,7 +174,10 @@ BackupStatus backup_status(session::Session& session) {
             entry.at = it->second.at;
             entry.contacts = it->second.contacts;
             entry.error = it->second.error;
-            if (const auto current = current_backup(it->second, *collection, identity.device.id)) {
+            const auto current = it->second.file
+                                     ? backup::current_backup(*it->second.file, *collection, identity.device.id)
+                                     : std::nullopt;
+            if (current) {
                 entry.file = current->file.string();
                 entry.at = current->manifest.created_at;
                 entry.contacts = current->manifest.contacts;
@@ -278,7 +267,8 @@ backup::CheckReport check_backup(session::Session& session, const Uuid& collecti
     const auto logbook = check_backup_logbook(open_logbook_sessions(session), collection);
     if (!logbook) throw Error("unknown logbook");
     store::Store store = open_joined_store(*logbook);
-    const auto current = current_backup(it->second, collection, store::load_identity(store.connection).device.id);
+    const auto current =
+        backup::current_backup(*it->second.file, collection, store::load_identity(store.connection).device.id);
     return backup::check_backup_file(current ? current->file : fs::path(*it->second.file),
                                      store::require_context(store));
 }

@@ -264,6 +264,13 @@ TEST_F(BackupTest, AnAttemptUnderWayIsLeftAlone) {
         });
     });
     EXPECT_TRUE(error.starts_with("The backup was not made: its ADIF file ")) << error;
+    // Nor does its backup file stay, to be named or kept in a whole one's place.
+    EXPECT_EQ(backups_in(), static_cast<int>(backup::kBackupsKept));
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().extension() == ".korvale") {
+            EXPECT_TRUE(fs::exists(fs::path(e.path()).replace_extension(".adi"))) << e.path();
+        }
+    }
 }
 
 // The record names the last backup a pass made; later backups that no
@@ -294,6 +301,14 @@ TEST_F(BackupTest, StatusAndCheckNameTheNewestExistingBackup) {
     const auto checked = handlers::check_backup(session(), context().collection);
     EXPECT_EQ(checked.created_at, 1'700'000'300);
     EXPECT_EQ(checked.file, *status.logbooks[0].file);
+
+    // A backup made with the clock set back is kept by pruning although its
+    // name sorts oldest: the record names it, and so do the status and check.
+    pass(1'600'000'000);
+    const fs::path back = *record().file;
+    ASSERT_TRUE(fs::exists(back));
+    EXPECT_EQ(handlers::backup_status(session()).logbooks[0].file, back.string());
+    EXPECT_EQ(handlers::check_backup(session(), context().collection).file, back.string());
 
     // Nothing left at all: the status names no file.
     for (const auto& e : fs::directory_iterator(recorded.parent_path())) fs::remove(e.path());
