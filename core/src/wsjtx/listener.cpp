@@ -34,7 +34,6 @@
 namespace korvale::wsjtx {
 namespace {
 
-constexpr int kReadTimeoutMs = 500;
 // The thread waits in slices this long, so a stop is seen soon and the
 // contacts and programs it waits for are judged on time.
 constexpr int kWaitSliceMs = 100;
@@ -384,7 +383,9 @@ struct Thread {
     void store_expired_adif(std::int64_t now) {
         std::vector<std::string> due;
         std::erase_if(adif_first, [&](AdifFirst& a) {
-            if (now - a.since < kAdifWaitSeconds) return false;
+            // A text already stored stays as long as its fields may still
+            // match it, so that fields coming at the last moment find it.
+            if (a.adif ? now - a.since < kAdifWaitSeconds : now - a.since <= kAdifWaitSeconds) return false;
             if (a.adif) due.push_back(std::move(*a.adif));
             return true;
         });
@@ -540,7 +541,15 @@ struct Opened {
     std::optional<in_addr> group;
 };
 
-// The socket, or what the status shows of why there is none.
+// The socket, or what the status shows of why there is none. Bound with
+// address reuse: to 127.0.0.1 when the group text (trimmed) is empty, else
+// to every address with the group joined on every interface that can carry
+// it at that moment (loopback included), so that a program sending to
+// 127.0.0.1 is heard beside the group. None such is no failure: the
+// listener's thread joins the group on each interface as it comes. The
+// listener takes only what came to the group or to a loopback address: a
+// unicast sender elsewhere on the network cannot log contacts, and is
+// counted in the status with its address. Port 0 lets the system choose.
 std::expected<Opened, ListenerText> open_socket(const Preferences& preferences) {
     const auto group = read_group(preferences.multicast);
     if (!group) return std::unexpected(group.error());
@@ -566,19 +575,10 @@ std::expected<Opened, ListenerText> open_socket(const Preferences& preferences) 
     // Where no interface can carry the group yet, the socket hears loopback
     // and the thread joins the group as interfaces come.
     if (*group) Memberships(socket.fd(), **group).refresh();
-    timeval timeout{};
-    timeout.tv_usec = kReadTimeoutMs * 1000;
-    if (!set(SOL_SOCKET, SO_RCVTIMEO, timeout)) return std::unexpected(ListenerText::system(errno));
     return Opened{std::move(socket), *group};
 }
 
 }  // namespace
-
-UdpSocket open_wsjtx_socket(const Preferences& preferences) {
-    auto opened = open_socket(preferences);
-    if (!opened) throw opened.error().error();
-    return std::move(opened->socket);
-}
 
 void ListenerHandle::stop_and_join() noexcept {
     if (stop) stop->store(true);

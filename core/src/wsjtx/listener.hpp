@@ -39,17 +39,6 @@ private:
     int fd_ = -1;
 };
 
-// Bound with address reuse and a 500 ms read time-out: to 127.0.0.1 when
-// the group text (trimmed) is empty, else to every address with the group
-// joined on every interface that can carry it at that moment (loopback
-// included), so that a program sending to 127.0.0.1 is heard beside the
-// group. None such is no failure: the listener's thread joins the group on
-// each interface as it comes. The listener takes only what came to the
-// group or to a loopback address: a unicast sender elsewhere on the network
-// cannot log contacts, and is counted in the status with its address.
-// Port 0 lets the system choose. A failure throws its ListenerText's error.
-UdpSocket open_wsjtx_socket(const Preferences& preferences);
-
 // What the thread needs of its logbook.
 struct ListenerContext {
     // A new store handle on the logbook, opened for one logged contact and

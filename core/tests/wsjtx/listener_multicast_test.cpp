@@ -78,7 +78,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     EXPECT_EQ(first.now().client, "JTDX");
     EXPECT_EQ(first.now().refused, 1u);
     EXPECT_EQ(first.now().refused_from, "10.77.0.1");
-    EXPECT_EQ(first.notices, 2);
+    EXPECT_TRUE(eventually([&] { return first.notices == 2; }));
     // The same sender again is counted without a notice.
     ASSERT_TRUE(sender_->send(Datagram::heartbeat("network", "1").bytes, port, "10.77.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().refused == 2; }));
@@ -92,7 +92,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     ASSERT_TRUE(sender_->send(Datagram::heartbeat("WSJT-X", "2.7.0").bytes, port, "239.255.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().client == "WSJT-X" && second.now().client; }));
     EXPECT_EQ(second.now().version, "2.7.0");
-    EXPECT_EQ(first.notices, 3);
+    EXPECT_TRUE(eventually([&] { return first.notices == 3; }));
     EXPECT_EQ(second.notices, 1);
 
     // Another group on the same port is not heard.
@@ -100,7 +100,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     ASSERT_TRUE(sender_->send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, port, "239.255.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().logged == 1 && second.now().logged == 1; }));
     EXPECT_EQ(first.now().last, "SP9XYZ \u00B7 20m \u00B7 FT8");
-    EXPECT_EQ(first.notices, 4);
+    EXPECT_TRUE(eventually([&] { return first.notices == 4; }));
     EXPECT_EQ(stored(), 1u);
 }
 

@@ -372,7 +372,7 @@ TEST_F(WsjtxListener, AProgramThatClosesOrFallsSilentIsNoLongerConnected) {
     };
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
-    EXPECT_EQ(notices_, 1);
+    EXPECT_TRUE(eventually([&] { return notices_ == 1; }));
 
     // Three heartbeats of 15 s without a datagram: silent.
     clock_.advance_seconds(44);
@@ -382,12 +382,12 @@ TEST_F(WsjtxListener, AProgramThatClosesOrFallsSilentIsNoLongerConnected) {
     ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::silent; }));
     EXPECT_EQ(status().heard_at, kNow);
     EXPECT_EQ(status().client, "WSJT-X");
-    EXPECT_EQ(notices_, 2);
+    EXPECT_TRUE(eventually([&] { return notices_ == 2; }));
 
     // Heard again, and then it closes; another program closing leaves it.
     ASSERT_TRUE(sender_.send(Datagram::head(1).u32(14074000).bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
-    EXPECT_EQ(notices_, 3);
+    EXPECT_TRUE(eventually([&] { return notices_ == 3; }));
     clock_.advance_seconds(10);
     ASSERT_TRUE(sender_.send(Datagram::head(6, "JTDX").bytes, listener.port));
     looked();
@@ -396,7 +396,7 @@ TEST_F(WsjtxListener, AProgramThatClosesOrFallsSilentIsNoLongerConnected) {
     ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::closed; }));
     EXPECT_EQ(status().heard_at, kNow + 55);
     EXPECT_EQ(status().client, "WSJT-X");
-    EXPECT_EQ(notices_, 4);
+    EXPECT_TRUE(eventually([&] { return notices_ == 4; }));
     clock_.advance_seconds(100);
     looked();
     EXPECT_EQ(connection(), ProgramPresence::closed);
@@ -405,7 +405,7 @@ TEST_F(WsjtxListener, AProgramThatClosesOrFallsSilentIsNoLongerConnected) {
     // Started again, it is connected again.
     ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return connection() == ProgramPresence::connected; }));
-    EXPECT_EQ(notices_, 5);
+    EXPECT_TRUE(eventually([&] { return notices_ == 5; }));
 }
 
 TEST_F(WsjtxListener, StartsThatFail) {
