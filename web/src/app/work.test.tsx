@@ -573,6 +573,19 @@ describe('what the entry line says before it sends', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
     await settle(50);
     expect(sent('log_entry').map((r) => (r.entry as { start_utc: string }).start_utc)).toEqual(['2027-12-31T10:00:00Z', '2027-12-31T10:00:00Z']);
+    // A word given for an Enter that stops short of the save (a locator to
+    // correct) is not kept for the next Enter.
+    await type(call(), 'DL3EF');
+    fireEvent.submit(form());
+    await settle(50);
+    await type(screen.getByRole('textbox', { name: 'Locator' }), 'XX');
+    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
+    await settle(50);
+    await type(screen.getByRole('textbox', { name: 'Locator' }), 'JO91');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry')).toHaveLength(2);
+    expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31');
   });
 
   it('a copy that cannot write says why on its save button, offers no save and gathers no calls', async () => {

@@ -171,8 +171,6 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       s.setAhead(contact.start_utc ?? null);
       return;
     }
-    // A start far ahead is asked about for each contact that carries it.
-    aheadConfirmedRef.current = null;
     s.setAhead(null);
     s.setFault(null);
     setError('');
@@ -204,10 +202,13 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     callRef,
   ]);
 
-  // The operator's word for a start far ahead, for this contact.
+  // The operator's word for a start far ahead, for this Enter alone: a start
+  // far ahead is asked about for each contact that carries it, also when
+  // this Enter stopped short of the save.
   const confirmAhead = useCallback(() => {
     aheadConfirmedRef.current = s.ahead;
     submit();
+    aheadConfirmedRef.current = null;
   }, [aheadConfirmedRef, s, submit]);
 
   const clearEntry = useCallback(() => {
