@@ -99,7 +99,7 @@ try {
   // waiting for the saves: calls, Tabs to the reports and Enter; each is
   // saved exactly as typed. The window shares its cores (gtk_smoke.sh pins
   // it) with two busy loops meanwhile.
-  const loops = [0, 1].map(() => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  const loops = [0, 1].map(() => spawn('timeout', ['600', 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
   try {
     for (const [delay, tag] of [
       [20, 'FST'],
@@ -124,7 +124,9 @@ try {
       console.log(`window: twenty contacts typed straight on at ${delay} ms a key beside two busy loops, each saved as typed`);
     }
   } finally {
-    for (const loop of loops) loop.kill('SIGKILL');
+    // timeout passes the signal on to its loop; a runner killed before this
+    // leaves loops that end on their own within ten minutes.
+    for (const loop of loops) loop.kill('SIGTERM');
   }
   // The devices screen: this computer's card and the pairing panel.
   await evaluate("document.querySelector('.side-item[data-screen=\"devices\"]').click(); true");

@@ -508,7 +508,8 @@ inline LogFigures log_figures(const std::vector<model::Qso>& log) {
     };
     for (const model::Qso& q : log) {
         ++calls[q.call];
-        ++own[q.station_callsign];
+        // Many files leave the station out of each record: those name no station.
+        if (!q.station_callsign.empty()) ++own[q.station_callsign];
         if (q.gridsquare.size() >= 4) squares.insert(text::ascii_upper(q.gridsquare.substr(0, 4)));
         f.events += logbooks::creation_event_count(q);
         if (!q.comment.empty()) ++f.commented;

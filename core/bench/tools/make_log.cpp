@@ -100,8 +100,9 @@ int run(const std::filesystem::path& folder, std::size_t count) {
     }
     const bench::LogFigures figures = bench::log_figures(kept);
     requests::SetOperating operating;
-    // An empty log (a count of 0, for an import through the window) has
-    // none: the generator's owner then.
+    // A log that names no station (a count of 0, for an import through the
+    // window, or a file whose records leave it out) has none: the
+    // generator's owner then.
     operating.operating.station_callsign =
         figures.own.first.empty() ? std::string(bench::RealLogGenerator::kOwner) : figures.own.first;
     operating.operating.operator_ = operating.operating.station_callsign;

@@ -38,11 +38,13 @@ before(async () => {
   // renders take longer than the gap between two keys.
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
-  for (let i = 0; i < 2; i++) loops.push(spawn('taskset', ['-c', CORES, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  for (let i = 0; i < 2; i++) loops.push(spawn('taskset', ['-c', CORES, 'timeout', '600', 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
 });
 
 after(async () => {
-  for (const loop of loops) loop.kill('SIGKILL');
+  // timeout passes the signal on to its loop; a runner killed before this
+  // leaves loops that end on their own within ten minutes.
+  for (const loop of loops) loop.kill('SIGTERM');
   for (const d of daemons) d.kill();
   await host?.stop();
 });

@@ -41,9 +41,7 @@ export interface WorkScreenProps {
   onProgram?: (key: string) => void;
 }
 
-// The snapshot's word that this copy cannot write, read whether or not the
-// snapshot's type names it yet; empty when it can write.
+// The snapshot's word that this copy cannot write; empty when it can write.
 export function writeBlockedOf(snapshot: Snapshot): string {
-  const reason = (snapshot as Snapshot & { write_blocked?: unknown }).write_blocked;
-  return typeof reason === 'string' ? reason.trim() : '';
+  return snapshot.write_blocked?.trim() ?? '';
 }
