@@ -96,7 +96,7 @@ describe('start-up', () => {
   test('a language change reloads the page on the settings screen', async () => {
     await page.keyboard.press('Control+Comma');
     await page.getByRole('button', { name: 'Polski' }).click();
-    await page.waitForFunction(() => document.documentElement.lang === 'pl');
+    await page.waitForFunction(() => document.documentElement?.lang === 'pl');
     await page.locator('.app-shell[data-screen="settings"]').waitFor();
     await page.getByRole('navigation', { name: 'Spis ustawień' }).waitFor();
     assert.equal(await page.evaluate(() => sessionStorage.getItem('korvale.language.reopen')), null);
