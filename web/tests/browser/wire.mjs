@@ -4,13 +4,15 @@
 // window.__wire.hold(kind, ms) holds the reply of the next request of that
 // kind for ms after it has arrived (holding(kind) is true until that request
 // is sent), and window.__wire.released counts the held replies handed on
-// since.
+// since. With ms 'release', the reply waits for window.__wire.release(kind).
 export function installWire() {
   const calls = [];
   const holds = new Map();
+  const gates = new Map();
   const wire = { calls, released: 0 };
   wire.hold = (kind, ms) => holds.set(kind, ms);
   wire.holding = (kind) => holds.has(kind);
+  wire.release = (kind) => gates.get(kind)?.();
   window.__wire = wire;
 
   const wrap = (real) => ({
@@ -22,11 +24,15 @@ export function installWire() {
       holds.delete(kind);
       const reply = real.invoke(command, args);
       if (held === undefined) return reply;
-      const later = (settle) =>
-        setTimeout(() => {
+      const gate = held === 'release' ? new Promise((open) => gates.set(kind, open)) : null;
+      const later = (settle) => {
+        const go = () => {
           wire.released += 1;
           settle();
-        }, held);
+        };
+        if (gate) void gate.then(go);
+        else setTimeout(go, held);
+      };
       return new Promise((resolve, reject) =>
         reply.then(
           (value) => later(() => resolve(value)),

@@ -3,7 +3,8 @@
 // in the recent rows, a lost answer sent again as the same contact, a
 // reload with the submission unsettled, all of it from the keyboard, and a
 // contest profile whose serial counts up while the details panel's
-// propagation and zones reach the logged contacts.
+// propagation and zones reach the logged contacts, and a context fill that
+// lands in the field the operator has just entered.
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -12,6 +13,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
 import { eventually, startHost } from './host.mjs';
+import { installWire } from './wire.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -49,6 +51,7 @@ const messages = [];
 before(async () => {
   host = await startHost();
   await host.context.addInitScript(installAnswerDrop);
+  await host.context.addInitScript(installWire);
 });
 
 after(async () => {
@@ -425,6 +428,39 @@ describe('the work screen', () => {
       PROP_MODE: 'TR',
     });
     await axe('work screen with the details panel');
+    assert.deepEqual(problems, []);
+  });
+
+  test('a fill that lands in the field the operator has just entered gives way to the keys typed there', async () => {
+    await prepare();
+    const { operating } = await request({ command: 'snapshot' });
+    await request({
+      command: 'set_operating',
+      operating: { ...operating, station_callsign: 'SP5FIL', band: '20m', mode: 'SSB', frequency_hz: 14_200_000 },
+    });
+    await open();
+    await unlocked();
+    const details = page.locator('#contact-details');
+    if (!(await details.count())) await page.getByRole('button', { name: 'More fields' }).click();
+    // The country's zones come with the call's history, held until the
+    // operator stands in the empty ITU zone field.
+    await page.evaluate(() => window.__wire.hold('contact_history', 'release'));
+    await callField().fill('ok1fil');
+    await page.waitForFunction(() => !window.__wire.holding('contact_history'));
+    const itu = details.getByRole('textbox', { name: 'ITU zone' });
+    await itu.click();
+    assert.equal(await itu.inputValue(), '');
+    await page.evaluate(() => window.__wire.release('contact_history'));
+    await page.waitForFunction(() => document.querySelector('#contact-details [data-fill="ITUZ"]')?.value === '28');
+    await page.keyboard.type('27');
+    assert.equal(await itu.inputValue(), '27');
+    assert.equal(await details.getByRole('textbox', { name: 'CQ zone' }).inputValue(), '15');
+
+    await callField().press('Enter');
+    await page.getByText('✓ Saved OK1FIL').waitFor();
+    const rows = await request({ command: 'rows', page: 'active', query: 'OK1FIL', sort: 'time', descending: true, offset: 0, limit: 1 });
+    const { fields } = rows.rows[0].variants[0].change.qso;
+    assert.deepEqual([fields.CQZ, fields.ITUZ], ['15', '27']);
     assert.deepEqual(problems, []);
   });
 

@@ -244,13 +244,20 @@ function ContactFields({ line, call, station, logging, fault }: ContactFieldsPro
       )}
       {field(
         translate('Imię'),
-        <input maxLength={128} value={entry.name} disabled={locked} onChange={(e) => set({ name: e.currentTarget.value }, 'NAME')} />,
+        <input
+          maxLength={128}
+          data-fill="NAME"
+          value={entry.name}
+          disabled={locked}
+          onChange={(e) => set({ name: e.currentTarget.value }, 'NAME')}
+        />,
       )}
       {field(
         'QTH',
         <input
           maxLength={128}
           placeholder={translate('Miejscowość')}
+          data-fill="QTH"
           value={entry.qth}
           disabled={locked}
           onChange={(e) => set({ qth: e.currentTarget.value }, 'QTH')}
@@ -262,6 +269,7 @@ function ContactFields({ line, call, station, logging, fault }: ContactFieldsPro
           className="mono"
           maxLength={8}
           placeholder="JO31"
+          data-fill="GRIDSQUARE"
           value={entry.gridsquare}
           aria-invalid={locatorFault || undefined}
           aria-describedby={locatorFault ? 'entry-locator-fault' : undefined}

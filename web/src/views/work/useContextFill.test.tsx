@@ -1,4 +1,4 @@
-import { renderHook } from '@testing-library/react';
+import { render, renderHook } from '@testing-library/react';
 import { useLayoutEffect, useRef, useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 
@@ -66,5 +66,26 @@ describe('the context fill', () => {
     memory.current = { filled: { NAME: 'Jan' }, hand: new Set() };
     rerender({ call: 'SP5ABD', name: 'Jan' });
     expect(setEntry).toHaveBeenCalledTimes(1);
+  });
+
+  it('selects a value filled into the field the operator is in, so the next key replaces it', () => {
+    // Two inputs as the entry line has them; the operator has entered QTH,
+    // the context answers with both fields before their first key.
+    function Line({ context }: { context: Context }) {
+      const { entry } = useEntry({ context });
+      return (
+        <>
+          <input data-fill="NAME" value={entry.name} readOnly />
+          <input data-fill="QTH" value={entry.qth} readOnly />
+        </>
+      );
+    }
+    const { container, rerender } = render(<Line context={contextOf('SP5ABC', {})} />);
+    const [name, qth] = [...container.querySelectorAll('input')];
+    qth.focus();
+    rerender(<Line context={contextOf('SP5ABC', { NAME: [{ value: 'Jan', sources: ['QRZ'] }], QTH: [{ value: 'Warsaw', sources: ['QRZ'] }] })} />);
+    expect([qth.value, qth.selectionStart, qth.selectionEnd]).toEqual(['Warsaw', 0, 6]);
+    expect(name.value).toBe('Jan');
+    expect(document.activeElement).toBe(qth);
   });
 });

@@ -2,7 +2,7 @@
 // typed: what was filled is remembered (with the draft, so a reload keeps
 // it), so that it is emptied again for another call, and a field the
 // operator set by hand is left alone.
-import { useEffect, useRef, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
+import { useEffect, useLayoutEffect, useRef, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 
 import { CONTEXT_FIELDS, entryValue, fillValue, withEntryValue, type ContextField, type useContactContext } from './context';
 import { entityName } from '../shared/countries';
@@ -40,11 +40,16 @@ export function useContextFill(
   // typed faster than that work is done stack up until React refuses every
   // update ("Maximum update depth exceeded") and drops the keys themselves.
   const contextCall = useRef(context.call);
+  // Values put in and not yet shown: one that lands in the field the operator
+  // has just entered is selected, so that the keys they go on typing replace
+  // it, where they would run on after it or be refused by a full field.
+  const unseen = useRef<Partial<Record<ContextField, string>>>({});
   useEffect(() => {
     if (contextCall.current === context.call) return;
     contextCall.current = context.call;
     const { filled, hand } = memoryRef.current;
     memoryRef.current = { filled: {}, hand: new Set() };
+    unseen.current = {};
     if (pending) return;
     const emptied = (e: Entry) => {
       let next = e;
@@ -61,9 +66,27 @@ export function useContextFill(
     if (filledFrom(entry, context, memoryRef.current, {}) === entry) return;
     // From the entry as it stands when the update runs: a keystroke queued
     // just before the context answered is kept.
-    setEntryState((e) => (e.call.trim().toUpperCase() !== context.call ? e : filledFrom(e, context, memoryRef.current, memoryRef.current.filled)));
+    setEntryState((e) => {
+      if (e.call.trim().toUpperCase() !== context.call) return e;
+      const noted: Record<string, string> = {};
+      const next = filledFrom(e, context, memoryRef.current, noted);
+      Object.assign(memoryRef.current.filled, noted);
+      Object.assign(unseen.current, noted);
+      return next;
+    });
     // eslint-disable-next-line react-hooks/exhaustive-deps -- fills when the context changes, not on each keystroke
   }, [context.values, context.call, pending, setEntryState, memoryRef]);
+  useLayoutEffect(() => {
+    const waiting = unseen.current;
+    for (const field of Object.keys(waiting) as ContextField[]) {
+      const value = waiting[field];
+      // An update may be computed before the render that shows it.
+      if (entryValue(entry, field) !== value) continue;
+      delete waiting[field];
+      const input = document.activeElement;
+      if (input instanceof HTMLInputElement && input.dataset.fill === field && input.value === value) input.select();
+    }
+  });
 
   const takeCandidate = (field: ContextField, value: string) => {
     if (field === 'DXCC') memoryRef.current.hand.add('COUNTRY');
@@ -76,7 +99,9 @@ export function useContextFill(
 
   // A context field typed by the operator is theirs from now on.
   const typedByHand = (field?: string) => {
-    if (field && (CONTEXT_FIELDS as readonly string[]).includes(field)) memoryRef.current.hand.add(field);
+    if (!field || !(CONTEXT_FIELDS as readonly string[]).includes(field)) return;
+    memoryRef.current.hand.add(field);
+    delete unseen.current[field as ContextField];
   };
 
   return { takeCandidate, typedByHand };

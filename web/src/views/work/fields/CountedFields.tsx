@@ -28,6 +28,7 @@ export function CountedFields(props: CountedFieldsProps) {
                 maxLength={32}
                 autoComplete="off"
                 spellCheck={false}
+                data-fill={field.adif}
                 placeholder={field.example || undefined}
                 value={raw}
                 disabled={props.disabled}

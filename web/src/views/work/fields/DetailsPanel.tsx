@@ -28,6 +28,7 @@ export function ExtraCountryFields(props: Omit<DetailsPanelProps, 'elsewhere' | 
         <input
           maxLength={128}
           placeholder={translate('Szukaj, np. Poland / Polska')}
+          data-fill="COUNTRY"
           value={fields.COUNTRY ?? ''}
           disabled={disabled}
           onChange={(e) => set('COUNTRY', e.currentTarget.value)}
@@ -41,6 +42,7 @@ export function ExtraCountryFields(props: Omit<DetailsPanelProps, 'elsewhere' | 
           maxLength={3}
           pattern="[0-9]{1,3}"
           placeholder={translate('np. 269')}
+          data-fill="DXCC"
           value={fields.DXCC ?? ''}
           disabled={disabled}
           onChange={(e) => {
@@ -59,6 +61,7 @@ export function ExtraCountryFields(props: Omit<DetailsPanelProps, 'elsewhere' | 
             className="mono"
             maxLength={6}
             autoComplete="off"
+            data-fill="IOTA"
             value={fields.IOTA ?? ''}
             disabled={disabled}
             onChange={(e) => set('IOTA', upperCaseInput(e))}
@@ -83,6 +86,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
       {zones.map(([name, label]) => (
         <ZoneField
           key={name}
+          field={name}
           label={label}
           value={fields[name] ?? ''}
           disabled={disabled}

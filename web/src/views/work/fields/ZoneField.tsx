@@ -1,7 +1,7 @@
 // A CQ or ITU zone: two characters on a numeric keyboard.
 import { upperCaseInput } from '../../shared/upperCase';
 
-export function ZoneField(props: { label: string; value: string; onChange: (value: string) => void; disabled?: boolean }) {
+export function ZoneField(props: { field: string; label: string; value: string; onChange: (value: string) => void; disabled?: boolean }) {
   return (
     <label className="entry-field zone-field">
       <span className="caption">{props.label}</span>
@@ -9,6 +9,7 @@ export function ZoneField(props: { label: string; value: string; onChange: (valu
         className="mono zone"
         inputMode="numeric"
         maxLength={2}
+        data-fill={props.field}
         autoComplete="off"
         value={props.value}
         disabled={props.disabled}
