@@ -11,6 +11,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
+import { burst, savedAsTyped, typeAtPace } from './burst.mjs';
 import { createFirstLog, eventually, freeTcpPort, logbookRequest, openPage, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -93,43 +94,12 @@ async function contacts(query) {
   return rows.rows.map((r) => r.variants[0].change.qso);
 }
 
-// The keys of twenty contacts, typed straight on: the call, for some a Tab
-// to the sent report and a new one (a Tab into a field selects its text),
-// for some a second Tab and the received one, then Enter.
-function burst() {
-  const keys = [];
-  const expected = [];
-  for (let n = 0; n < 20; n++) {
-    const call = `SP${n % 10}${String.fromCharCode(65 + n)}${n % 3 === 0 ? '/P' : 'KQ'}`;
-    keys.push(...call.toLowerCase());
-    const contact = { call, rst_sent: '59', rst_rcvd: '59' };
-    if (n % 2 === 1) {
-      keys.push('Tab', '5', '7');
-      contact.rst_sent = '57';
-      if (n % 4 === 3) {
-        keys.push('Tab', '5', '5');
-        contact.rst_rcvd = '55';
-      }
-    }
-    keys.push('Enter');
-    expected.push(contact);
-  }
-  return { keys, expected };
-}
-
 describe('the work screen at speed', () => {
   test('twenty contacts typed at 20 ms a key across Enter and Tab are saved exactly as typed', async () => {
-    const { keys, expected } = burst();
-    // An operator's pace, not a wait for the page: the keys go on whatever it does.
-    for (const key of keys) {
-      await page.keyboard.press(key);
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    const { keys, expected } = burst('SP');
+    await typeAtPace(page, keys, 20);
     await eventually(async () => assert.equal((await contacts('SP')).length, 20), { timeout: 60_000 });
-    // Contacts of one second have no order of their own in the log.
-    const byCall = (a, b) => a.call.localeCompare(b.call);
-    const saved = (await contacts('SP')).map((q) => ({ call: q.call, rst_sent: q.rst_sent, rst_rcvd: q.rst_rcvd }));
-    assert.deepEqual(saved.sort(byCall), expected.sort(byCall));
+    assert.deepEqual(...savedAsTyped(await contacts('SP'), expected));
     // nothing went elsewhere: the page is still on the work screen, the entry empty
     assert.equal(await page.locator('.app-shell').getAttribute('data-screen'), 'praca');
     assert.equal(await callField().inputValue(), '');

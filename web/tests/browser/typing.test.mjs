@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 
+import { burst, savedAsTyped, typeAtPace } from './burst.mjs';
 import { allowedCores, createFirstLog, eventually, freeTcpPort, logbookRequest, openPage, startHost } from './host.mjs';
 
 // The last two cores this process may use (both of them on a machine of two).
@@ -60,30 +61,6 @@ async function contacts(query) {
   return rows.rows.map((r) => r.variants[0].change.qso);
 }
 
-// The keys of twenty contacts whose calls begin with `prefix`: the call, for
-// some a Tab to the sent report and a new one (a Tab into a field selects
-// its text), for some a second Tab and the received one, then Enter.
-function burst(prefix) {
-  const keys = [];
-  const expected = [];
-  for (let n = 0; n < 20; n++) {
-    const call = `${prefix}${n % 10}${String.fromCharCode(65 + n)}${n % 3 === 0 ? '/P' : 'KQ'}`;
-    keys.push(...call.toLowerCase());
-    const contact = { call, rst_sent: '59', rst_rcvd: '59' };
-    if (n % 2 === 1) {
-      keys.push('Tab', '5', String(n % 10));
-      contact.rst_sent = `5${n % 10}`;
-      if (n % 4 === 3) {
-        keys.push('Tab', '5', '5');
-        contact.rst_rcvd = '55';
-      }
-    }
-    keys.push('Enter');
-    expected.push(contact);
-  }
-  return { keys, expected };
-}
-
 describe('the work screen typed on two loaded cores', () => {
   for (const [delay, prefix] of [
     [20, 'SP'],
@@ -93,15 +70,9 @@ describe('the work screen typed on two loaded cores', () => {
       await page.locator('form.entry-line button.save:not([disabled])').waitFor({ timeout: 60_000 });
       await page.locator('form.entry-line .call-input').focus();
       const { keys, expected } = burst(prefix);
-      // An operator's pace, not a wait for the page: the keys go on whatever it does.
-      for (const key of keys) {
-        await page.keyboard.press(key);
-        await new Promise((resolve) => setTimeout(resolve, delay));
-      }
+      await typeAtPace(page, keys, delay);
       await eventually(async () => assert.equal((await contacts(prefix)).length, 20), { timeout: 90_000 });
-      const byCall = (a, b) => a.call.localeCompare(b.call);
-      const saved = (await contacts(prefix)).map((q) => ({ call: q.call, rst_sent: q.rst_sent, rst_rcvd: q.rst_rcvd }));
-      assert.deepEqual(saved.sort(byCall), expected.sort(byCall));
+      assert.deepEqual(...savedAsTyped(await contacts(prefix), expected));
       await eventually(async () => assert.equal(await page.locator('form.entry-line .call-input').inputValue(), ''));
       assert.deepEqual(problems, []);
     });
