@@ -1,5 +1,7 @@
 #include "eqsl/send.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "base/error.hpp"
@@ -51,18 +53,26 @@ struct Sender {
         const UploadReply reply = upload(batch);
         if (accounts_for(reply, batch.size())) return take(reply, batch);
         // Which contacts eQSL refused or left out is known only from their
-        // own answers. The batch's counts stand: what it added comes back
-        // from the single uploads as a duplicate, and was still sent by this
-        // send.
-        result.added += reply.added;
-        result.duplicates += reply.duplicates;
+        // own answers. What the batch took counts, and so does what eQSL
+        // takes of it alone: an answer may take all of a batch but its
+        // refused records, or none of it. A contact the batch took comes
+        // back alone as a duplicate, so the single answers' duplicates
+        // count only beyond what the batch took.
+        std::uint64_t added_alone = 0;
+        std::uint64_t duplicates_alone = 0;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const UploadReply single = upload(batch.subspan(i, 1));
-            if (accounts_for(single, 1))
+            if (accounts_for(single, 1)) {
+                added_alone += single.added;
+                duplicates_alone += single.duplicates;
                 to_mark.push_back(batch[i]);
-            else
+            } else {
                 result.rejected.push_back({batch[i].id, batch[i].contact.call, why_not_taken(single)});
+            }
         }
+        result.added += reply.added + added_alone;
+        const std::uint64_t held_before = duplicates_alone > reply.added ? duplicates_alone - reply.added : 0;
+        result.duplicates += std::max(reply.duplicates, held_before);
     }
 };
 

@@ -17,6 +17,8 @@
 
 namespace korvale::logbooks {
 
+const ErrorMark kInvitationUsed{"invitation used"};
+
 namespace {
 
 using store::Table;
@@ -89,7 +91,8 @@ std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& 
             throw Error("invalid invitation");
         }
         if (invite.expires < clock.now().seconds) throw Error("invitation expired");
-        if (invite.used_by && *invite.used_by != device_id) throw Error("invitation already used by another device");
+        if (invite.used_by && *invite.used_by != device_id)
+            throw Error("invitation already used by another device", kInvitationUsed);
     }
     if (load_revocation(store.connection, device.id)) throw Error("device revoked");
     const auto grant = crypto::sign_envelope(crypto::Grant{context.collection, device},

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/time.hpp"
 #include "crypto/records.hpp"
 #include "store/bundle.hpp"
@@ -23,7 +24,9 @@ using store::SignedRevocation;
 
 // Grants device (checking the invitation when a token is given: unused or
 // used by this same device, and not past its expiry second) and returns
-// every grant of the logbook in id order.
+// every grant of the logbook in id order. A token another device used
+// fails carrying kInvitationUsed.
+extern const ErrorMark kInvitationUsed;
 std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& device,
                                      std::optional<std::string_view> token, const Clock& clock = system_clock());
 

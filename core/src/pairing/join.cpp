@@ -8,7 +8,9 @@
 #include "logbooks/membership.hpp"
 #include "network/relay_url.hpp"
 #include "pairing/log_name.hpp"
+#include "pairing/messages.hpp"
 #include "store/authorize.hpp"
+#include "sync/answer.hpp"
 #include "sync/message.hpp"
 #include "sync/peers.hpp"
 #include "sync/session_messages.hpp"
@@ -44,6 +46,9 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
     try {
         reply = sync::read_message(session);
     } catch (const Error& e) {
+        // Of the server's refusals only a spent invitation says why.
+        if (e.message() == "peer: " + std::string(sync::kRejectedInvitationUsed))
+            throw Error(tr(messages::kInvitationUsed), e);
         throw Error("unexpected pairing response", e);
     }
     const auto* paired = std::get_if<sync::Paired>(&reply);

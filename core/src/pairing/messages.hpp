@@ -20,5 +20,8 @@ inline constexpr Message kRejectedOrLate{"drugie urządzenie odrzuciło parowani
                                          "the other device rejected pairing or the time ran out"};
 inline constexpr Message kNoPermission{"brak uprawnień dla tego urządzenia", "no permission for this device"};
 inline constexpr Message kNoHostPermission{"brak uprawnień gospodarza", "no host permission"};
+inline constexpr Message kInvitationUsed{
+    "zaproszenie zostało już użyte przez inne urządzenie; utwórz nowe na drugim urządzeniu",
+    "the invitation was already used by another device; create a new one on the other device"};
 
 }  // namespace korvale::pairing::messages

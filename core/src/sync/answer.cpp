@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "json/text_reader.hpp"
+#include "logbooks/membership.hpp"
 #include "store/authorize.hpp"
 #include "store/messages.hpp"
 #include "store/replicated.hpp"
@@ -155,7 +156,9 @@ void respond_session(store::Store& store, std::unique_ptr<network::SessionStream
     try {
         answer_session(store, session, pairing, progress);
     } catch (const Error& e) {
-        const std::string_view refusal = e.carries(store::kFullDisk) ? kRejectedOutOfSpace : kRequestRejected;
+        const std::string_view refusal = e.carries(store::kFullDisk)            ? kRejectedOutOfSpace
+                                         : e.carries(logbooks::kInvitationUsed) ? kRejectedInvitationUsed
+                                                                                : kRequestRejected;
         try {
             write_message(session, Message(ErrorReply{std::string(refusal)}));
         } catch (const Error&) {

@@ -18,10 +18,13 @@ namespace korvale::sync {
 // on this device.
 inline constexpr std::string_view kRequestRejected =
     "request rejected; check peer authorization, protocol and event history";
-// The one reason a caller is told: this device's disk is full, which only
-// its operator can mend. A caller that does not know the text shows it
-// after "peer: " as any refusal.
+// The reasons a caller is told, each one that only the caller's operator
+// can act on: this device's disk is full, or the invitation a joiner holds
+// was used by another device, so only a new one helps. A caller that does
+// not know the text shows it after "peer: " as any refusal.
 inline constexpr std::string_view kRejectedOutOfSpace = "request rejected; the answering device is out of disk space";
+inline constexpr std::string_view kRejectedInvitationUsed =
+    "request rejected; the invitation was already used by another device";
 
 // The pairing branches of an answering session (pair_code_request, pair,
 // pair_request as the first message). Without them every pairing call is
@@ -57,8 +60,9 @@ void answer_session(store::Store& store, network::NoiseSession& session, const P
 // The whole answering conversation on `stream`, which it consumes. A
 // failure of this device's own checks closes the stream before the
 // handshake; a later one is answered with kRequestRejected, or with
-// kRejectedOutOfSpace when this device's disk is full. The real reason is
-// what it throws.
+// kRejectedOutOfSpace when this device's disk is full, or with
+// kRejectedInvitationUsed for a joiner whose invitation another device
+// used. The real reason is what it throws.
 void respond_session(store::Store& store, std::unique_ptr<network::SessionStream> stream, const PairingBranch& pairing,
                      const CallerProgress& progress = {}, const network::HandshakeOptions& options = {});
 

@@ -257,5 +257,39 @@ TEST_F(EqslSendOverHttps, ContactsEqslLeavesUncountedStayWaiting) {
     EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{0, 0}));
 }
 
+// A batch with a refused record goes again one by one. Whether eQSL took
+// the batch's other records there or takes them only alone, the reply
+// counts each record eQSL took once, and a record eQSL held before once as
+// a duplicate; the refused one stays waiting with eQSL's words.
+TEST_F(EqslSendOverHttps, EveryRecordEqslTakesIsCountedInTheBatchOrAlone) {
+    account("SP5ABC", kPassword);
+    int minute = 0;
+    for (const bool takes_none : {false, true}) {
+        SCOPED_TRACE(takes_none ? "a refusal takes none of the batch" : "a refusal takes the rest of the batch");
+        FakeEqsl fake(ca);
+        fake.add_account("SP5ABC", kPassword);
+        const auto at = [](int m, int sec = 0) { return fmt::format("2024-05-01T10:{:02}:{:02}Z", m, sec); };
+        const Uuid a = contact(at(minute), "DL1AAA");
+        const Uuid bad = contact(at(minute + 1), "DL1BBB");
+        const Uuid c = contact(at(minute + 2), "DL1CCC");
+        const Uuid d = contact(at(minute + 3), "DL1DDD");
+        // The same contact for eQSL, logged twice: the second is held already.
+        const Uuid again = contact(at(minute + 3, 30), "DL1DDD");
+        minute += 4;
+        fake.set_switches({.refused_calls = {"DL1BBB"}, .refusal_takes_none = takes_none});
+        const EqslService service = eqsl_service(http::curl_client_trusting(ca.ca_file()), fake.origin());
+
+        const auto result = eqsl_send(s(), service, std::vector<Uuid>{a, bad, c, d, again}, "2024-06-30", {});
+        EXPECT_EQ(fake.uploads().size(), 1u + 5u);
+        EXPECT_EQ(fake.taken("SP5ABC").size(), 3u);
+        EXPECT_EQ(result.added, 3u);
+        EXPECT_EQ(result.duplicates, 1u);
+        EXPECT_EQ(result.rejected, (std::vector<confirmations::RejectedRow>{
+                                       {bad, "DL1BBB", "Warning: Y=2024 DL1BBB 20m CW Bad record: Invalid CALL"}}));
+        for (const Uuid& id : {a, c, d, again}) EXPECT_EQ(field(id, "EQSL_QSL_SENT"), "Y");
+        EXPECT_EQ(field(bad, "EQSL_QSL_SENT"), "-");
+    }
+}
+
 }  // namespace
 }  // namespace korvale::eqsl

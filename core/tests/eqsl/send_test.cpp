@@ -3,6 +3,7 @@
 // what eQSL took, only at the end.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 
 #include "eqsl/send.hpp"
@@ -81,13 +82,22 @@ TEST_F(EqslSend, EachAccountItsOwnSeriesAndARefusalIsFoundOneByOne) {
     const Uuid bad = contact(start(3), "DL1BAD");
     const Uuid dup = contact(start(4), "DL1DUP");
     ScriptedEqsl eqsl;
-    eqsl.upload = [](const Call& c) -> std::string {
-        const bool bad = c.text.find("DL1BAD") != std::string::npos;
-        const bool dup = c.text.find("DL1DUP") != std::string::npos;
-        std::string reply = fmt::format("Result: {} out of {}<BR>", records_in(c.text) - bad - dup, records_in(c.text));
-        if (bad) reply += "Bad record: DL1BAD no such band<BR>Bad record: two";
-        if (dup) reply += "Warning: DL1DUP Bad record: Duplicate<BR>";
-        return reply;
+    // eQSL holds DL1DUP already, and what it took once comes back alone as
+    // a duplicate.
+    std::set<std::string> taken = {"DL1DUP"};
+    eqsl.upload = [&taken](const Call& c) -> std::string {
+        std::size_t added = 0;
+        std::string lines;
+        for (const char* call : {"DL1NIN", "DL1GOO", "DL1BAD", "DL1DUP"}) {
+            if (c.text.find(call) == std::string::npos) continue;
+            if (call == std::string_view("DL1BAD"))
+                lines += "Bad record: DL1BAD no such band<BR>Bad record: two<BR>";
+            else if (!taken.insert(call).second)
+                lines += fmt::format("Warning: {} Bad record: Duplicate<BR>", call);
+            else
+                ++added;
+        }
+        return fmt::format("Result: {} out of {}<BR>", added, records_in(c.text)) + lines;
     };
 
     const auto result = send(eqsl);
@@ -165,6 +175,7 @@ TEST_F(EqslSend, AnAnswerThatCountsShortMarksOnlyWhatItAccountsFor) {
         std::uint64_t added;
         std::size_t uploads = 4;  // the batch, then one by one
     };
+    std::set<std::string> left_out_took;
     const std::vector<Case> cases = {
         {"none taken",
          [](const Call& c) { return fmt::format("Result: 0 out of {} records added", records_in(c.text)); },
@@ -184,7 +195,17 @@ TEST_F(EqslSend, AnAnswerThatCountsShortMarksOnlyWhatItAccountsFor) {
          0},
         {"one left out",
          [&](const Call& c) {
-             return fmt::format("Result: {} out of {} records added", without(c, "DL1BBB"), records_in(c.text));
+             // What the batch took comes back alone as a duplicate.
+             std::size_t added = 0;
+             std::string lines;
+             for (const char* call : {"DL1AAA", "DL1CCC"}) {
+                 if (c.text.find(call) == std::string::npos) continue;
+                 if (left_out_took.insert(call).second)
+                     ++added;
+                 else
+                     lines += fmt::format("<BR>Warning: {} Bad record: Duplicate", call);
+             }
+             return fmt::format("Result: {} out of {} records added", added, records_in(c.text)) + lines;
          },
          {"", "Result: 0 out of 1 records added", ""},
          2},

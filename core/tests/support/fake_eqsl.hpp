@@ -5,8 +5,8 @@
 // inbox (GET /qslcard/DownloadInBox.cfm?UserName=..&Password=..) answers
 // with the page that links the account's card file, which it then serves.
 // Switches make it refuse every login, hold an empty inbox, cut the file
-// short, answer an HTML error page, refuse or leave out chosen calls, or
-// answer slowly.
+// short, answer an HTML error page, refuse or leave out chosen calls (and
+// with a refusal take nothing of the file), or answer slowly.
 //
 //   TestAuthority ca;
 //   FakeEqsl eqsl(ca);
@@ -46,6 +46,9 @@ struct FakeEqslSwitches {
     std::optional<int> html_error{};
     // Uploaded records of these calls are refused as bad records.
     std::set<std::string> refused_calls{};
+    // A file that holds a refused record takes none of its records: its
+    // result line counts none, and only the refusals are named.
+    bool refusal_takes_none = false;
     // Uploaded records of these calls are neither taken nor refused: the
     // result line leaves them out, and a warning line with this text, when
     // given, names them.

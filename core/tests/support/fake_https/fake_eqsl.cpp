@@ -115,6 +115,10 @@ struct FakeEqsl::State {
         if (!account) return finish(page("Error: No match on eQSL_User/eQSL_Pswd for date range<BR>"));
         std::string lines;
         std::size_t added = 0;
+        bool refused = false;
+        for (const FakeAdifRecord& record : read.records)
+            refused = refused || switches.refused_calls.contains(fake_field(record, "CALL"));
+        const bool take_none = refused && switches.refusal_takes_none;
         for (const FakeAdifRecord& record : read.records) {
             const std::string call = fake_field(record, "CALL");
             const std::string said = "Y=" + fake_field(record, "QSO_DATE").substr(0, 4) + " " + call + " " +
@@ -123,6 +127,7 @@ struct FakeEqsl::State {
                 lines += "Warning: " + said + " Bad record: Invalid CALL<BR>\r\n";
                 continue;
             }
+            if (take_none) continue;
             if (switches.uncounted_calls.contains(call)) {
                 if (switches.uncounted_warning)
                     lines += "Warning: " + said + " " + *switches.uncounted_warning + "<BR>\r\n";

@@ -321,11 +321,42 @@ TEST_F(Pairing, TicketJoinsOnceAndSyncsToTheSameState) {
     const std::string first = ticket_pairing("first", ticket, "  " + fp + "\n", true);
     EXPECT_EQ(first, "joined hash=" + host_hash());
     EXPECT_EQ(grants(), 2u);
-    // Another device with the same ticket.
+    // Another device with the same ticket is told why; after "peer: " stand
+    // the host's words, all that a joiner of an earlier version shows.
     EXPECT_EQ(ticket_pairing("second", ticket, fp),
-              "error: unexpected pairing response: peer: request rejected; check peer authorization, protocol and "
-              "event history");
+              "error: the invitation was already used by another device; create a new one on the other device: "
+              "peer: request rejected; the invitation was already used by another device");
     EXPECT_EQ(diagnostic(), "invitation already used by another device");
+    EXPECT_EQ(grants(), 2u);
+}
+
+// The joiner's operator reads why a spent ticket is refused in their own
+// language; the host keeps its own words.
+TEST_F(Pairing, ASpentTicketIsToldInTheJoinersLanguage) {
+    const pairing::Ticket ticket = issue();
+    const std::string fp = fingerprint();
+    ASSERT_EQ(ticket_pairing("first", ticket, fp).rfind("joined hash=", 0), 0u);
+    struct Case {
+        std::uint8_t language;
+        std::string told;
+    };
+    for (const Case& c : {Case{0,
+                               "zaproszenie zostało już użyte przez inne urządzenie; utwórz nowe na drugim "
+                               "urządzeniu"},
+                          Case{1,
+                               "the invitation was already used by another device; create a new one on the "
+                               "other device"}}) {
+        const auto folder = dir_.path() / ("spent" + std::to_string(c.language));
+        logbooks::init_store(folder, "rig", false, identities_.store);
+        auto rig = std::make_shared<composition::HandledSession>(folder, identities_.store);
+        set_message_language(c.language);
+        const std::string told = error_of([&] { join_with_ticket(*rig, pairing::write_ticket(ticket), fp); });
+        set_message_language(1);
+        EXPECT_EQ(told, c.told);
+        rig->close_logbook_session();
+        wait_for([&] { return host_->slot<session_network::AnsweringSlots>().taken() == 0; });
+        EXPECT_EQ(diagnostic(), "invitation already used by another device");
+    }
     EXPECT_EQ(grants(), 2u);
 }
 
