@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/messages.hpp"
 #include "base/text.hpp"
 
 namespace korvale::files {
@@ -194,8 +197,98 @@ void sync_file(const fs::path& path) {
     sync_and_close(fd, path);
 }
 
+namespace {
+
+constexpr Message kHeldFile{"{} jest w użyciu przez samego korvalea i nie zostanie odczytany.",
+                            "{} is in use by korvale itself and is not read."};
+
+// Whether the descriptor holds a record lock of this process: its entry in
+// /proc lists each lock taken through it on a "lock:" line.
+bool holds_record_lock(const char* fd) {
+    const std::string info = fmt::format("/proc/self/fdinfo/{}", fd);
+    std::FILE* in = std::fopen(info.c_str(), "re");
+    if (in == nullptr) return false;
+    char line[512];
+    bool locked = false;
+    while (!locked && std::fgets(line, sizeof line, in) != nullptr)
+        locked = std::string_view(line).starts_with("lock:") &&
+                 std::string_view(line).find("POSIX") != std::string_view::npos;
+    std::fclose(in);
+    return locked;
+}
+
+// Whether a descriptor of this process other than `except` holds a record
+// lock on the file `st` describes. Without /proc nothing can be told, and
+// the file counts as held.
+bool held_here(const struct stat& st, int except) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return true;
+    const int dir = ::dirfd(fds);
+    bool held = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd == except || fd == dir) continue;
+        struct stat other {};
+        if (::fstatat(dir, entry->d_name, &other, 0) != 0) continue;
+        if (other.st_dev != st.st_dev || other.st_ino != st.st_ino) continue;
+        if ((held = holds_record_lock(entry->d_name))) break;
+    }
+    ::closedir(fds);
+    return held;
+}
+
+}  // namespace
+
+int open_unlocked_for_reading(const fs::path& path, int flags) {
+    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW));
+    if (located < 0) return -1;
+    const Fd looked_at(located);
+    struct stat st {};
+    if (::fstat(located, &st) != 0) return -1;
+    if (held_here(st, located)) {
+        errno = EBUSY;
+        return -1;
+    }
+    const std::string again = fmt::format("/proc/self/fd/{}", located);
+    return ::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_NOFOLLOW | O_ACCMODE | O_CREAT | O_TRUNC)));
+}
+
+HeldFile::HeldFile(const fs::path& path) : Error(format(kHeldFile, path.string())) {}
+
+std::optional<std::string> read_regular(const fs::path& path, std::size_t limit, int& err) {
+    Fd fd(open_unlocked_for_reading(path, O_NONBLOCK));
+    if (fd.get() < 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
 std::string read_capped(const fs::path& path, std::size_t max_bytes) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(open_unlocked_for_reading(path));
+    if (fd.get() < 0 && errno == EBUSY) throw HeldFile(path);
     if (fd.get() < 0) fail("open", path, errno);
     auto too_large = [&] {
         return Error(fmt::format("cannot read {}: larger than the limit of {} bytes", path.string(), max_bytes));
