@@ -44,12 +44,16 @@ TEST_F(HeldStore, ReadersOfAPickedStoreLeaveTheSessionItsLocks) {
         std::function<std::string()> read;
         std::string expected;
     };
-    const auto import = [](const fs::path& p) { return [p] { return error_of([&] { adif::read_import_text(p.string(), "UTF-8"); }); }; };
+    const auto import = [](const fs::path& p) {
+        return [p] { return error_of([&] { adif::read_import_text(p.string(), "UTF-8"); }); };
+    };
     const std::vector<Case> cases = {
         {"import of the store", import(store_file), store_file.string() + held_text},
-        {"import of its -shm", import(folder() / "korvale.sqlite3-shm"), (folder() / "korvale.sqlite3-shm").string() + held_text},
+        {"import of its -shm", import(folder() / "korvale.sqlite3-shm"),
+         (folder() / "korvale.sqlite3-shm").string() + held_text},
         {"import through a symbolic link", import(elsewhere / "log.adi"), (elsewhere / "log.adi").string() + held_text},
-        {"recovery kit through a hard link", [&] { return error_of([&] { inspect_recovery((elsewhere / "hard.korvale").string()); }); },
+        {"recovery kit through a hard link",
+         [&] { return error_of([&] { inspect_recovery((elsewhere / "hard.korvale").string()); }); },
          (elsewhere / "hard.korvale").string() + held_text},
         {"backup check through a hard link",
          [&] { return error_of([&] { backup::check_backup_file(elsewhere / "hard.korvale", context); }); },
