@@ -28,8 +28,9 @@ protected:
         fs::create_directories(data() / other / "extra");
         fs::create_directories(data() / "webview");
         fs::create_directories(operators());
-        for (const std::string& name : std::vector<std::string>{"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm", "backup.json", "backup.json.lock",
-              "update-check.json", "logbooks/active", other + "/korvale.sqlite3", "webview/local"})
+        for (const std::string& name : std::vector<std::string>{
+                 "korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm", "backup.json", "backup.json.lock",
+                 "update-check.json", "logbooks/active", other + "/korvale.sqlite3", "webview/local"})
             std::ofstream(data() / name) << "korvale's";
         std::ofstream(operators() / "log.adi") << "operator's";
     }
