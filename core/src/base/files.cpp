@@ -202,41 +202,62 @@ namespace {
 constexpr Message kHeldFile{"{} jest w użyciu przez samego korvalea i nie zostanie odczytany.",
                             "{} is in use by korvale itself and is not read."};
 
-// Whether the descriptor holds a record lock of this process: its entry in
-// /proc lists each lock taken through it on a "lock:" line.
-bool holds_record_lock(const char* fd) {
-    const std::string info = fmt::format("/proc/self/fdinfo/{}", fd);
-    std::FILE* in = std::fopen(info.c_str(), "re");
-    if (in == nullptr) return false;
+// Whether this process holds a POSIX record lock on a file of st's inode
+// number. The kernel lists every lock in /proc/locks, one a line:
+// "1: POSIX  ADVISORY  READ 4242 fe:00:10953121 128 128", with the owner's
+// process id and the file's device and inode; a waiter's line carries "->"
+// after its number. Locks of open file descriptions (OFDLCK) and flock
+// locks end only with their own description, and are left out. The device
+// is not compared: on some file systems (btrfs subvolumes) it is not the one
+// stat gives. Without the list nothing can be told, and a lock is assumed.
+bool locked_here(const struct stat& st) {
+    std::FILE* in = std::fopen("/proc/locks", "re");
+    if (in == nullptr) return true;
+    const std::string pid = std::to_string(::getpid());
+    const std::string inode = ":" + std::to_string(st.st_ino);
     char line[512];
     bool locked = false;
-    while (!locked && std::fgets(line, sizeof line, in) != nullptr)
-        locked = std::string_view(line).starts_with("lock:") &&
-                 std::string_view(line).find("POSIX") != std::string_view::npos;
+    while (!locked && std::fgets(line, sizeof line, in) != nullptr) {
+        std::vector<std::string_view> words;
+        for (std::string_view rest(line); !rest.empty();) {
+            const auto start = rest.find_first_not_of(" \t\n");
+            if (start == std::string_view::npos) break;
+            rest.remove_prefix(start);
+            const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+            if (rest.substr(0, end) != "->") words.push_back(rest.substr(0, end));
+            rest.remove_prefix(end);
+        }
+        locked = words.size() >= 6 && words[1] == "POSIX" && words[4] == pid && words[5].ends_with(inode);
+    }
     std::fclose(in);
     return locked;
 }
 
-// Whether a descriptor of this process other than `except` holds a record
-// lock on the file `st` describes. Without /proc nothing can be told, and
-// the file counts as held.
-bool held_here(const struct stat& st, int except) {
+// Whether a descriptor of this process other than `except` is open on the
+// file st describes, compared as stat gives both.
+bool open_here(const struct stat& st, int except) {
     DIR* fds = ::opendir("/proc/self/fd");
     if (fds == nullptr) return true;
     const int dir = ::dirfd(fds);
-    bool held = false;
+    bool open = false;
     while (const dirent* entry = ::readdir(fds)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
         const int fd = std::atoi(entry->d_name);
         if (fd == except || fd == dir) continue;
         struct stat other {};
-        if (::fstatat(dir, entry->d_name, &other, 0) != 0) continue;
-        if (other.st_dev != st.st_dev || other.st_ino != st.st_ino) continue;
-        if ((held = holds_record_lock(entry->d_name))) break;
+        if (::fstatat(dir, entry->d_name, &other, 0) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+            open = true;
+            break;
+        }
     }
     ::closedir(fds);
-    return held;
+    return open;
 }
+
+// The lock list is one short read; the walk over this process's
+// descriptors, which tells the file itself, runs only when a lock of the
+// same inode number is there.
+bool held_here(const struct stat& st, int except) { return locked_here(st) && open_here(st, except); }
 
 }  // namespace
 
