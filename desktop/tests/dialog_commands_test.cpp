@@ -8,10 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "dispatch/guarded.hpp"
+#include "session/session.hpp"
 #include "shell/backend.hpp"
 #include "shell/chooser.hpp"
 #include "shell/dialogs.hpp"
+#include "store/rows.hpp"
 #include "support.hpp"
+#include "support/another_program.hpp"
 
 namespace korvale::shell {
 namespace {
@@ -421,6 +425,119 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     std::vector<fs::path> present;
     for (const auto& e : fs::directory_iterator(shell.files)) present.push_back(e.path());
     EXPECT_EQ(present, std::vector<fs::path>{source});
+}
+
+// No save and no pick reaches korvale's own data: the store, backup.json,
+// the rest of the data folder, or a link to any of them. Each is refused
+// before anything is written or read, naming the file; afterwards the
+// store holds its write-ahead log against another program's close while
+// the session holds it, and after a restart the logbook opens whole with
+// its backup folder kept.
+TEST(DialogCommands, NoSaveOrPickReachesKorvalesOwnData) {
+    DialogShell shell;
+    shell.contest_imported();
+    const fs::path backups = shell.files / "backups";
+    fs::create_directories(backups);
+    const std::string chosen_folder =
+        shell.token("pick_backup_folder", R"({"logbook":"main","restore":false})", backups.string());
+    const std::string set = shell.request(R"({"command":"set_backup_folder","folder":")" + chosen_folder + R"("})");
+    ASSERT_FALSE(set.starts_with("error")) << set;
+    const fs::path store = shell.data / "korvale.sqlite3";
+    const fs::path settings = shell.data / "backup.json";
+    ASSERT_TRUE(fs::exists(settings));
+    const std::string settings_text = read_file(settings);
+    fs::create_symlink(store, shell.files / "link.adi");
+    fs::create_hard_link(settings, shell.files / "hard.json");
+    const std::size_t grants = shell.grants();
+
+    constexpr auto save =
+        " belongs to korvale's own data, in the program's data folder; nothing is saved there. "
+        "Choose another place.";
+    constexpr auto pick =
+        " belongs to korvale's own data, in the program's data folder; korvale does not open it. "
+        "Choose another file or folder.";
+    const char* save_adif = R"({"logbook":"main","ids":[],"filter":{}})";
+    const char* save_cabrillo = R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})";
+    const char* save_qsl = R"({"logbook":"main","ids":[]})";
+    const char* save_package = R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})";
+    const char* save_recovery = R"({"logbook":"main","passphrase":"correct horse battery"})";
+    const char* logbook = R"({"logbook":"main"})";
+    struct Case {
+        const char* command;
+        const char* args;
+        fs::path chosen;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"save_adif", save_adif, store, save},
+        {"save_adif", save_adif, settings, save},
+        {"save_adif", save_adif, shell.data / "korvale.sqlite3-wal", save},
+        {"save_adif", save_adif, shell.data / "new.adi", save},
+        {"save_adif", save_adif, shell.files / "link.adi", save},
+        {"save_adif", save_adif, shell.files / "hard.json", save},
+        {"save_cabrillo", save_cabrillo, store, save},
+        {"save_cabrillo", save_cabrillo, settings, save},
+        {"save_qsl", save_qsl, store, save},
+        {"save_qsl", save_qsl, settings, save},
+        {"save_qsl_folder", save_qsl, shell.data, save},
+        {"save_package", save_package, shell.data / "package", save},
+        {"save_package", save_package, settings, save},
+        {"save_recovery", save_recovery, store, save},
+        {"save_recovery", save_recovery, settings, save},
+        {"save_recovery", save_recovery, shell.data / "kit.json", save},
+        {"pick_adif", logbook, store, pick},
+        {"pick_adif", logbook, settings, pick},
+        {"pick_adif", logbook, shell.data / "korvale.sqlite3-shm", pick},
+        {"pick_adif", logbook, shell.files / "link.adi", pick},
+        {"pick_adif", logbook, shell.files / "hard.json", pick},
+        {"pick_tqsl", R"({"logbook":"main","hamlib":false})", store, pick},
+        {"pick_tqsl", R"({"logbook":"main","hamlib":true})", settings, pick},
+        {"pick_recovery", logbook, store, pick},
+        {"pick_recovery", logbook, settings, pick},
+        {"pick_backup_folder", R"({"logbook":"main","restore":false})", shell.data, pick},
+        {"pick_backup_folder", R"({"logbook":"main","restore":true})", shell.data, pick},
+    };
+    // The session holds the store meanwhile, as it does while it runs.
+    auto session = dispatch::active_session(*shell.table.services().backend->registry);
+    store::Store held = session::open_joined_store(*session);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.chosen.string());
+        shell.chooser->queue(ChooserAnswer::path(c.chosen.string()));
+        EXPECT_EQ(shell.answer(c.command, c.args), "error: " + c.chosen.string() + c.refusal);
+        EXPECT_EQ(shell.chooser->queued(), 0u);
+    }
+    set_message_language(0);
+    shell.chooser->queue(ChooserAnswer::path(store.string()));
+    EXPECT_EQ(shell.answer("save_adif", save_adif),
+              "error: " + store.string() +
+                  " należy do własnych danych korvalea, w folderze danych programu; nic nie zostaje tam zapisane. "
+                  "Wybierz inne miejsce.");
+    set_message_language(1);
+
+    EXPECT_EQ(shell.grants(), grants);
+    EXPECT_EQ(read_file(settings), settings_text);
+    for (const char* absent : {"new.adi", "package", "kit.json"}) EXPECT_FALSE(fs::exists(shell.data / absent));
+    store::put_meta(held.connection, "written_after_the_refusals", true);
+    EXPECT_EQ(testing_support::count_in_another_program(
+                  store, "SELECT COUNT(*) FROM meta WHERE id='written_after_the_refusals'"),
+              "1");
+    EXPECT_TRUE(fs::exists(shell.data / "korvale.sqlite3-wal"));
+    store::put_meta(held.connection, "written_after_the_other_program", true);
+    EXPECT_EQ(testing_support::count_in_another_program(
+                  store, "SELECT COUNT(*) FROM meta WHERE id='written_after_the_other_program'"),
+              "1");
+    held.connection.close_checked();
+    session.reset();
+
+    shell.restart();
+    const json::Value page =
+        shell.value("desktop_request",
+                    R"({"logbook":"main","request":{"command":"rows","page":"active","sort":"time","limit":10}})");
+    ASSERT_TRUE(page.is_object()) << json::write_compact(page);
+    EXPECT_EQ(page.find("rows")->items().size(), 2u);
+    const json::Value status = shell.value("desktop_request", R"({"logbook":"main","request":{"command":"backup"}})");
+    ASSERT_TRUE(status.is_object()) << json::write_compact(status);
+    EXPECT_EQ(status.find("folder")->as_string(), backups.string());
 }
 
 TEST(DialogCommands, APickKeepsTheExactPathAndShowsItsText) {

@@ -70,13 +70,19 @@ struct Shell {
 // memory.
 struct BackendShell : Shell {
     std::filesystem::path data = std::filesystem::temp_directory_path() / ("korvale-shell-" + new_uuid_v4_text());
+    std::shared_ptr<platform::IdentityStore> identities =
+        platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>());
 
     explicit BackendShell(std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files()) {
-        table.services().backend = desktop_setup(
-            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()),
-            std::move(files));
+        table.services().backend = desktop_setup(data, events, identities, std::move(files));
         add_request_commands(table);
         set_message_language(1);
+    }
+    // The program closed and started again over the same data folder and
+    // keys.
+    void restart() {
+        table.services().backend.reset();
+        table.services().backend = desktop_setup(data, events, identities);
     }
     ~BackendShell() {
         pool.shutdown();

@@ -153,6 +153,8 @@ std::string read_import_text(std::string_view path, std::string_view encoding) {
     std::string bytes;
     try {
         bytes = files::read_capped(file, kMaxImportBytes);
+    } catch (const files::HeldFile&) {
+        throw;
     } catch (const Error& e) {
         throw Error("cannot read " + std::string(path), e);
     }

@@ -5,12 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "backup/messages.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/hash.hpp"
 #include "crypto/envelope.hpp"
 #include "store/authorize.hpp"
@@ -25,42 +22,13 @@ namespace {
 constexpr std::size_t kFirstLineLimit = 65536;
 constexpr int kWalkDepth = 3;
 
-// Up to limit bytes of a regular file. Anything else is refused before it
-// is read: a named pipe where a backup or its ADIF file is looked for would
-// hold the reader (and with it the backup lock) until something writes.
-std::optional<std::string> read_regular(const fs::path& path, std::size_t limit, int& err) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    } else {
-        bytes.emplace();
-        char buffer[65536];
-        while (bytes->size() < limit) {
-            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes->size()));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                err = errno;
-                bytes.reset();
-                break;
-            }
-            if (n == 0) break;
-            bytes->append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
+// A regular file whole. Anything else is refused before it is read: a
+// named pipe where a backup or its ADIF file is looked for would hold the
+// reader (and with it the backup lock) until something writes. A file this
+// process holds a lock on (a hard link to a store named as a backup) is
+// never read: closing it would end the locks.
 std::optional<std::string> read_whole(const fs::path& path, int& err) {
-    return read_regular(path, std::string::npos, err);
+    return files::read_regular(path, std::string::npos, err);
 }
 
 Error changed() { return Error(tr(text::kChanged)); }
@@ -152,7 +120,7 @@ store::Bundle read_verified_bundle(const fs::path& file, const store::Context& c
 
 std::optional<SignedManifest> read_backup_dir_entry(const fs::path& file) {
     int err = 0;
-    auto read = read_regular(file, kFirstLineLimit, err);
+    auto read = files::read_regular(file, kFirstLineLimit, err);
     if (!read) return std::nullopt;
     std::string& line = *read;
     if (const auto newline = line.find('\n'); newline != std::string::npos) line.resize(newline);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include <argon2.h>
 #include <fmt/format.h>
@@ -199,18 +198,15 @@ SecretBytes open_recovery_kit(const Kit& kit, const SecretBytes& passphrase) {
 }
 
 Kit read_recovery_kit(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int err = errno;
+    int err = 0;
+    const std::optional<std::string> bytes = files::read_regular(path, kKitFileLimit + 1, err);
+    if (!bytes) {
+        if (err == EBUSY) throw files::HeldFile(path);
         throw Error(fmt::format("cannot read recovery kit {}", path.string()), Error(std::strerror(err)));
     }
-    std::string bytes(kKitFileLimit + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw Error(std::strerror(errno));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kKitFileLimit) throw Error("recovery kit exceeds 16 KiB");
+    if (bytes->size() > kKitFileLimit) throw Error("recovery kit exceeds 16 KiB");
     try {
-        return read_kit(as_bytes(bytes));
+        return read_kit(as_bytes(*bytes));
     } catch (const Error& e) {
         throw Error("invalid korvale recovery kit", e);
     }

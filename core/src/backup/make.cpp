@@ -43,12 +43,22 @@ Error folder_error(const fs::path& folder, const Error& cause) {
     return Error(format(text::kFolderUnavailable, folder.string()), cause);
 }
 
+// A backup korvale wrote for this collection and device: named as
+// backup_stem names it, for the second its manifest was made in. A copy the
+// operator saved or renamed in the folder carries the same manifest under a
+// name of their own, and is theirs to keep; counted among the backups, it
+// would be pruned, or push korvale's own out of the three kept.
 std::optional<Manifest> own_manifest(const fs::path& file, const Uuid& collection, const Uuid& device) {
     std::error_code ec;
-    if (file.extension() != ".korvale" || fs::symlink_status(file, ec).type() != fs::file_type::regular)
+    const std::string stem = file.stem().string();
+    if (file.extension() != ".korvale" || !is_backup_stem(stem) ||
+        fs::symlink_status(file, ec).type() != fs::file_type::regular)
         return std::nullopt;
     auto entry = read_backup_dir_entry(file);
     if (!entry || entry->body.collection != collection || entry->body.device != device) return std::nullopt;
+    constexpr std::size_t kSecondsPart = std::string_view("0000-00-00 00-00-00").size();
+    if (backup_stem(UtcTime{entry->body.created_at, 0}, Uuid{}).substr(0, kSecondsPart) != stem.substr(0, kSecondsPart))
+        return std::nullopt;
     return std::move(entry->body);
 }
 

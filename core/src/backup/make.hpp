@@ -54,7 +54,9 @@ void remove_device_backup_leftovers(const std::filesystem::path& backup_folder, 
                                     const std::vector<Uuid>& collections);
 
 // Keeps the three newest backups of this collection and device in folder
-// (newest by name) and deletes the rest with their ".adi" files. keep, the
+// (newest by name) and deletes the rest with their ".adi" files. Only files
+// named as korvale names its backups count: a copy the operator saved or
+// renamed there stays, outside the three, whatever its name. keep, the
 // backup just written, always stays and counts as one of the three, so a
 // clock set back never costs the backup that is recorded as the last one.
 // With keep empty the three newest stay. Files of other devices or
@@ -64,7 +66,8 @@ void prune_backups(const std::filesystem::path& folder, const Uuid& collection, 
                    const std::filesystem::path& keep);
 
 // The newest backup of this collection and device in folder, by name as
-// pruning orders them, with its manifest (signature unchecked).
+// pruning orders them (the operator's copies left out), with its manifest
+// (signature unchecked).
 struct NewestBackup {
     std::filesystem::path file;
     Manifest manifest;

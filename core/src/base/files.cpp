@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/messages.hpp"
 #include "base/text.hpp"
 
 namespace korvale::files {
@@ -194,8 +197,119 @@ void sync_file(const fs::path& path) {
     sync_and_close(fd, path);
 }
 
+namespace {
+
+constexpr Message kHeldFile{"{} jest w użyciu przez samego korvalea i nie zostanie odczytany.",
+                            "{} is in use by korvale itself and is not read."};
+
+// Whether this process holds a POSIX record lock on a file of st's inode
+// number. The kernel lists every lock in /proc/locks, one a line:
+// "1: POSIX  ADVISORY  READ 4242 fe:00:10953121 128 128", with the owner's
+// process id and the file's device and inode; a waiter's line carries "->"
+// after its number. Locks of open file descriptions (OFDLCK) and flock
+// locks end only with their own description, and are left out. The device
+// is not compared: on some file systems (btrfs subvolumes) it is not the one
+// stat gives. Without the list nothing can be told, and a lock is assumed.
+bool locked_here(const struct stat& st) {
+    std::FILE* in = std::fopen("/proc/locks", "re");
+    if (in == nullptr) return true;
+    const std::string pid = std::to_string(::getpid());
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    char line[512];
+    bool locked = false;
+    while (!locked && std::fgets(line, sizeof line, in) != nullptr) {
+        std::vector<std::string_view> words;
+        for (std::string_view rest(line); !rest.empty();) {
+            const auto start = rest.find_first_not_of(" \t\n");
+            if (start == std::string_view::npos) break;
+            rest.remove_prefix(start);
+            const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+            if (rest.substr(0, end) != "->") words.push_back(rest.substr(0, end));
+            rest.remove_prefix(end);
+        }
+        locked = words.size() >= 6 && words[1] == "POSIX" && words[4] == pid && words[5].ends_with(inode);
+    }
+    std::fclose(in);
+    return locked;
+}
+
+// Whether a descriptor of this process other than `except` is open on the
+// file st describes, compared as stat gives both.
+bool open_here(const struct stat& st, int except) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return true;
+    const int dir = ::dirfd(fds);
+    bool open = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd == except || fd == dir) continue;
+        struct stat other {};
+        if (::fstatat(dir, entry->d_name, &other, 0) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+            open = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return open;
+}
+
+// The lock list is one short read; the walk over this process's
+// descriptors, which tells the file itself, runs only when a lock of the
+// same inode number is there.
+bool held_here(const struct stat& st, int except) { return locked_here(st) && open_here(st, except); }
+
+}  // namespace
+
+int open_unlocked_for_reading(const fs::path& path, int flags) {
+    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW));
+    if (located < 0) return -1;
+    const Fd looked_at(located);
+    struct stat st {};
+    if (::fstat(located, &st) != 0) return -1;
+    if (held_here(st, located)) {
+        errno = EBUSY;
+        return -1;
+    }
+    const std::string again = fmt::format("/proc/self/fd/{}", located);
+    return ::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_NOFOLLOW | O_ACCMODE | O_CREAT | O_TRUNC)));
+}
+
+HeldFile::HeldFile(const fs::path& path) : Error(format(kHeldFile, path.string())) {}
+
+std::optional<std::string> read_regular(const fs::path& path, std::size_t limit, int& err) {
+    Fd fd(open_unlocked_for_reading(path, O_NONBLOCK));
+    if (fd.get() < 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
 std::string read_capped(const fs::path& path, std::size_t max_bytes) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(open_unlocked_for_reading(path));
+    if (fd.get() < 0 && errno == EBUSY) throw HeldFile(path);
     if (fd.get() < 0) fail("open", path, errno);
     auto too_large = [&] {
         return Error(fmt::format("cannot read {}: larger than the limit of {} bytes", path.string(), max_bytes));

@@ -20,6 +20,16 @@ constexpr Message kEventsDoNotVerify{
     "Odtwórz go z kopii zapasowej.",
     "The logbook's signed events do not verify, so the log cannot be rebuilt from them. Restore it from a backup."};
 
+constexpr Message kOwnDataSave{
+    "{} należy do własnych danych korvalea, w folderze danych programu; nic nie zostaje tam zapisane. Wybierz inne "
+    "miejsce.",
+    "{} belongs to korvale's own data, in the program's data folder; nothing is saved there. Choose another place."};
+constexpr Message kOwnDataPick{
+    "{} należy do własnych danych korvalea, w folderze danych programu; korvale go nie otworzy. Wybierz inny plik "
+    "lub folder.",
+    "{} belongs to korvale's own data, in the program's data folder; korvale does not open it. Choose another file "
+    "or folder."};
+
 constexpr Message kStoreFolder{
     "W miejscu pliku dziennika {} jest folder. korvale go nie zmienia; przenieś go gdzie indziej, aby otworzyć albo "
     "założyć dziennik.",
@@ -71,6 +81,8 @@ std::string store_folder_cannot_be_written(std::string_view path, std::string_vi
     return format(kStoreFolderReadOnly, path, reason);
 }
 std::string store_already_exists(std::string_view path) { return format(kStoreExists, path); }
+std::string own_data_not_saved_over(std::string_view path) { return format(kOwnDataSave, path); }
+std::string own_data_not_picked(std::string_view path) { return format(kOwnDataPick, path); }
 
 std::string switch_to_another_logbook_first() { return tr(kSwitchFirst); }
 std::string type_the_logbook_name_exactly() { return tr(kTypeName); }

@@ -29,5 +29,8 @@ std::string store_cannot_be_read(std::string_view path, std::string_view reason)
 std::string store_cannot_be_written(std::string_view path, std::string_view reason);
 std::string store_folder_cannot_be_written(std::string_view path, std::string_view reason);
 std::string store_already_exists(std::string_view path);
+// A save or a pick that chose korvale's own data, naming the path chosen.
+std::string own_data_not_saved_over(std::string_view path);
+std::string own_data_not_picked(std::string_view path);
 
 }  // namespace korvale::logbooks::messages

@@ -2,11 +2,15 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/messages.hpp"
 #include "base/text.hpp"
 #include "support/error_of.hpp"
 
@@ -116,6 +120,48 @@ TEST_F(Files, ReadCappedRefusesLargerFiles) {
     // Files that report no size are measured while reading.
     EXPECT_NE(error_of([] { read_capped("/proc/self/status", 16); }).find("16 bytes"), std::string::npos);
     EXPECT_NE(error_of([&] { read_capped(dir_ / "none", 9); }).find((dir_ / "none").string()), std::string::npos);
+}
+
+// A record lock this process holds on a file ends with the close of any
+// descriptor of it: such a file is not opened to be read, through whatever
+// name, and its lock stays. A file merely open elsewhere here is read as
+// any other.
+TEST_F(Files, ReadersLeaveTheLocksOfThisProcessAlone) {
+    put(dir_ / "locked", "held");
+    put(dir_ / "open", "open");
+    fs::create_hard_link(dir_ / "locked", dir_ / "hard");
+    fs::create_symlink(dir_ / "locked", dir_ / "soft");
+    const int locked = ::open((dir_ / "locked").c_str(), O_RDWR | O_CLOEXEC);
+    const int open = ::open((dir_ / "open").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_GE(open, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(locked, F_SETLK, &lock), 0);
+    const auto still_locked = [&] {
+        return slurp("/proc/self/fdinfo/" + std::to_string(locked)).find("lock:") != std::string::npos;
+    };
+    ASSERT_TRUE(still_locked());
+    for (const auto& [name, english, text] :
+         {std::tuple{"locked", 0, " jest w użyciu przez samego korvalea i nie zostanie odczytany."},
+          std::tuple{"hard", 1, " is in use by korvale itself and is not read."},
+          std::tuple{"soft", 1, " is in use by korvale itself and is not read."}}) {
+        SCOPED_TRACE(name);
+        set_message_language(static_cast<std::uint8_t>(english));
+        EXPECT_EQ(error_of([&] { read_capped(dir_ / name, 100); }), (dir_ / name).string() + text);
+        int err = 0;
+        EXPECT_EQ(read_regular(dir_ / name, 100, err), std::nullopt);
+        EXPECT_EQ(err, EBUSY);
+        EXPECT_TRUE(still_locked());
+    }
+    EXPECT_EQ(read_capped(dir_ / "open", 100), "open");
+    int err = 0;
+    EXPECT_EQ(read_regular(dir_ / "open", 2, err), "op");
+    set_message_language(0);
+    ::close(open);
+    ::close(locked);
+    EXPECT_EQ(read_capped(dir_ / "hard", 100), "held");
 }
 
 TEST(SafeComponent, RefusesPathTricks) {

@@ -24,7 +24,7 @@
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
-#include "support/peer_process.hpp"
+#include "support/another_program.hpp"
 
 namespace korvale::logbooks {
 namespace {
@@ -453,28 +453,13 @@ TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM views WHERE state=0"), 1);
 }
 
-// Another program on this computer (a second korvale, a copy of the data
-// folder being made) opens the database file, counts the rows of `sql`
-// and closes it again; "error" when it could not.
-std::string count_in_another_program(const fs::path& file, const std::string& sql) {
-    static const std::string kCount =
-        "import sqlite3, sys\n"
-        "try:\n"
-        "    con = sqlite3.connect(sys.argv[1])\n"
-        "    print(con.execute(sys.argv[2]).fetchone()[0])\n"
-        "    con.close()\n"
-        "except Exception:\n"
-        "    print('error')\n";
-    testing_support::PeerProcess python("/usr/bin/python3", {"-c", kCount, file.string(), sql});
-    return python.result();
-}
-
 // The session opens a store for each piece of work beside the connections
 // it keeps open. An opening must not take from those connections the hold
 // they have on the file, or another process closing the store would take
 // the write-ahead log away from under them, and what they write from then
 // on would reach no one else, and be gone once they close.
 TEST_F(CreateStore, AnotherOpeningLeavesTheOpenConnectionsTheirHoldOnTheFile) {
+    using testing_support::count_in_another_program;
     create();
     const fs::path file = folder() / "korvale.sqlite3";
     Store held = open_store(folder(), storage_.store);

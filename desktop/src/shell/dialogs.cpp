@@ -9,6 +9,7 @@
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
 #include "handlers/files/path_grants.hpp"
+#include "logbooks/own_data.hpp"
 #include "requests/request.hpp"
 #include "shell/args.hpp"
 #include "shell/backend.hpp"
@@ -79,13 +80,22 @@ json::Value text_array(const std::vector<std::string>& texts) {
 }
 
 // Shows the dialog; none when the person cancelled, else the chosen path or
-// `invalid` when the answer names no local path.
-std::optional<std::filesystem::path> ask(Chooser& chooser, const ChooserRequest& request, const Message& invalid) {
+// `invalid` when the answer names no local path. Every save and every pick
+// passes here, so that none of them reaches korvale's own data: the
+// refusal comes before anything is written or read.
+std::optional<std::filesystem::path> ask(Backend& b, Chooser& chooser, const ChooserRequest& request,
+                                         const Message& invalid, logbooks::ChosenFor use) {
     const ChooserAnswer answer = chooser.choose(request);
     if (answer.kind == ChooserAnswer::Kind::cancelled) return std::nullopt;
     auto path = chosen_path(answer);
     if (!path) throw Error(tr(invalid));
+    logbooks::refuse_own_data(b.registry->data_folder(), *path, use);
     return path;
+}
+
+std::optional<std::filesystem::path> ask_save(Backend& b, Chooser& chooser, const ChooserRequest& request,
+                                              const Message& invalid) {
+    return ask(b, chooser, request, invalid, logbooks::ChosenFor::save);
 }
 
 // The path as a request's text member. A path that is not UTF-8 would
@@ -119,7 +129,7 @@ json::Value save_adif(const Call& c, Services& s) {
     const json::Value count = args.count ? json::Value(*args.count) : json::Value(nullptr);
     const std::string name =
         name_reply(*ws.session, request_object("adif_file_name", {{"count", count}})).value_or("korvale.adi");
-    auto path = ask(chooser, save_dialog({{"ADIF", {"adi"}}}, name), kInvalidFilePath);
+    auto path = ask_save(b, chooser, save_dialog({{"ADIF", {"adi"}}}, name), kInvalidFilePath);
     if (!path) return nullptr;
     const std::string text = request_path_text(*path, kSavingFileInterrupted);
     return run_value(*ws.session, request_object("export_adif", {{"path", json::Value(text)},
@@ -135,7 +145,7 @@ json::Value save_qsl(const Call& c, Services& s) {
     const json::Value ids = text_array(args.ids);
     const std::string name =
         name_reply(*ws.session, request_object("qsl_file_name", {{"ids", ids}})).value_or("potwierdzenia.qsl");
-    auto path = ask(chooser, save_dialog({{std::string(tr(kQslFilter)), {"qsl"}}}, name), kInvalidFilePath);
+    auto path = ask_save(b, chooser, save_dialog({{std::string(tr(kQslFilter)), {"qsl"}}}, name), kInvalidFilePath);
     if (!path) return nullptr;
     const std::string text = request_path_text(*path, kSavingFileInterrupted);
     return run_value(*ws.session, request_object("export_qsl", {{"ids", ids}, {"path", json::Value(text)}}));
@@ -146,7 +156,7 @@ json::Value save_qsl_folder(const Call& c, Services& s) {
     Chooser& chooser = chooser_of(s, c.command);
     auto args = read_args<SaveQslArgs>(c.args, c.command);
     Workspace ws = open_workspace(b, args.logbook);
-    auto folder = ask(chooser, open_dialog(ChooserAction::open_folder), kInvalidFolderPath);
+    auto folder = ask_save(b, chooser, open_dialog(ChooserAction::open_folder), kInvalidFolderPath);
     if (!folder) return nullptr;
     const std::string text = request_path_text(*folder, kSavingFilesInterrupted);
     return run_value(*ws.session, request_object("export_qsl_folder",
@@ -166,7 +176,7 @@ json::Value save_cabrillo(const Call& c, Services& s) {
     const json::Value built = run_value(*ws.session, request_object("cabrillo", members));
     const json::Value* file_name = built.is_object() ? built.find("file_name") : nullptr;
     const std::string name = file_name && file_name->is_string() ? file_name->as_string() : "korvale.cbr";
-    auto path = ask(chooser, save_dialog({{"Cabrillo", {"cbr", "log", "txt"}}}, name), kInvalidFilePath);
+    auto path = ask_save(b, chooser, save_dialog({{"Cabrillo", {"cbr", "log", "txt"}}}, name), kInvalidFilePath);
     if (!path) return nullptr;
     members.back().value = json::Value(request_path_text(*path, kSavingFileInterrupted));
     return run_value(*ws.session, request_object("cabrillo", std::move(members)));
@@ -182,7 +192,7 @@ json::Value save_package(const Call& c, Services& s) {
     Chooser& chooser = chooser_of(s, c.command);
     auto args = read_args<SavePackageArgs>(c.args, c.command);
     Workspace ws = open_workspace(b, args.logbook);
-    auto path = ask(chooser, save_dialog({}, kit_proposal(*ws.session, "_paczka", "paczka")), kInvalidPath);
+    auto path = ask_save(b, chooser, save_dialog({}, kit_proposal(*ws.session, "_paczka", "paczka")), kInvalidPath);
     if (!path) return nullptr;
     const std::string text = request_path_text(*path, kSavingPackageInterrupted);
     run_value(*ws.session, request_object("publish_export",
@@ -204,7 +214,7 @@ json::Value save_recovery(const Call& c, Services& s) {
         save_dialog({{std::string(tr(kRecoveryKitFilter)), {"json"}}},
                     kit_proposal(*ws.session, "_pakiet-odzyskiwania.json", "pakiet-odzyskiwania.json"));
     if (auto folder = start_default_folder(*ws.session)) dialog.start_folder = folder->native();
-    auto path = ask(chooser, dialog, kInvalidFilePath);
+    auto path = ask_save(b, chooser, dialog, kInvalidFilePath);
     if (!path) return nullptr;
     request.path = request_path_text(*path, kSavingKitInterrupted);
     std::string text = request.path;
@@ -219,7 +229,7 @@ json::Value pick(const Call& c, Services& s, const std::string& logbook, PathGra
     Backend& b = backend_of(s, c.command);
     Chooser& chooser = chooser_of(s, c.command);
     const auto guard = dispatch::read_workspace(*b.grants, *b.registry, logbook);
-    auto path = ask(chooser, dialog, invalid);
+    auto path = ask(b, chooser, dialog, invalid, logbooks::ChosenFor::pick);
     if (!path) return nullptr;
     return json::to_value(handlers::grant_path(*b.grants, logbook, kind, std::move(*path)));
 }

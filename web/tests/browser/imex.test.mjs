@@ -289,6 +289,32 @@ describe('import and export', () => {
     assert.match(chosenName, /^Personal_\d{4}-\d\d-\d\d_1-QSO\.adi$/);
   });
 
+  test("an export over korvale's own store and an import of its backup.json are refused by name, and the log stays whole", async () => {
+    await page.locator('nav.paging .range').getByText('1–4 of 4').waitFor();
+    const contacts = await stored();
+
+    const store = join(host.data, 'korvale.sqlite3');
+    await chooseNext(host, store);
+    await page.getByRole('button', { name: 'Export' }).click();
+    await page.getByRole('menuitem', { name: 'Whole log · ADIF' }).click();
+    await page
+      .getByText(`${store} belongs to korvale's own data, in the program's data folder; nothing is saved there. Choose another place.`)
+      .waitFor();
+
+    const settings = join(host.data, 'backup.json');
+    await chooseNext(host, settings);
+    await page.getByRole('button', { name: 'Import ADIF / Cabrillo…' }).click();
+    await page
+      .getByText(`${settings} belongs to korvale's own data, in the program's data folder; korvale does not open it. Choose another file or folder.`)
+      .waitFor();
+    assert.equal(await importDialog().count(), 0);
+
+    await page.reload();
+    await open();
+    await page.locator('nav.paging .range').getByText('1–4 of 4').waitFor();
+    assert.deepEqual(await stored(), contacts);
+  });
+
   test('a contest session into a Cabrillo file through the dialog', async () => {
     const operating = {
       station_callsign: 'SP5ZZZ',

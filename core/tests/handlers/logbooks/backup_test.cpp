@@ -150,6 +150,56 @@ TEST_F(BackupTest, KeepsThreeBackupsAndNeverTheNewestOneLost) {
     EXPECT_TRUE(backup::find_backups(backups() / "korvale" / "missing").empty());
 }
 
+// Copies of a backup the operator keeps in the backup folder under names of
+// their own (one of them shaped as korvale's names but for another second)
+// are theirs: no later backup removes them, and they never count among the
+// three kept, whichever way their names sort. The status and "Check backup"
+// name korvale's newest backup; the search lists the copies too, since each
+// is a whole backup the operator may restore from.
+TEST_F(BackupTest, TheOperatorsCopiesStayBesideThreeOwnBackups) {
+    choose_folder();
+    pass(1'700'000'000);
+    const fs::path first = *record().file;
+    const fs::path folder = first.parent_path();
+    const std::vector<std::string> copies = {"0-before-contest", "zz-keep", "before-contest",
+                                             "2030-01-01 00-00-00.000000000--" + new_uuid_v4().to_string()};
+    for (const std::string& name : copies) {
+        fs::copy_file(first, folder / (name + ".korvale"));
+        fs::copy_file(fs::path(first).replace_extension(".adi"), folder / (name + ".adi"));
+    }
+    for (const std::int64_t seconds : {1'700'000'100, 1'700'000'200, 1'700'000'300, 1'700'000'400}) pass(seconds);
+
+    std::vector<fs::path> own;
+    for (const fs::path& name : files_in(folder)) {
+        const std::string text = name.string();
+        if (std::find_if(copies.begin(), copies.end(), [&](const std::string& c) { return text.starts_with(c); }) ==
+            copies.end())
+            own.push_back(name);
+    }
+    for (const std::string& name : copies) {
+        EXPECT_TRUE(fs::exists(folder / (name + ".korvale"))) << name;
+        EXPECT_TRUE(fs::exists(folder / (name + ".adi"))) << name;
+    }
+    ASSERT_EQ(own.size(), 6U);
+    EXPECT_TRUE(own[0].string().starts_with("2023-11-14 22-16-40"));
+    EXPECT_TRUE(own[2].string().starts_with("2023-11-14 22-18-20"));
+    EXPECT_TRUE(own[4].string().starts_with("2023-11-14 22-20-00"));
+
+    const auto status = handlers::backup_status(session());
+    EXPECT_EQ(status.logbooks[0].file, record().file);
+    EXPECT_TRUE(fs::path(*status.logbooks[0].file).filename().string().starts_with("2023-11-14 22-20-00"));
+    EXPECT_EQ(handlers::check_backup(session(), context().collection).created_at, 1'700'000'400);
+    // The recorded backup gone, the status falls back to korvale's newest,
+    // never to a copy that sorts after it.
+    fs::remove(*record().file);
+    EXPECT_TRUE(fs::path(*handlers::backup_status(session()).logbooks[0].file)
+                    .filename()
+                    .string()
+                    .starts_with("2023-11-14 22-18-20"));
+    EXPECT_EQ(handlers::check_backup(session(), context().collection).created_at, 1'700'000'300);
+    EXPECT_EQ(backup::find_backups(backups()).size(), 2U + copies.size());
+}
+
 // At start, and before each backup, only what korvale's own attempts that
 // died left goes, each known by its record: the lone ADIF file of an
 // attempt stopped between its two files. What the operator keeps there
