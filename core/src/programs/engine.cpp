@@ -16,6 +16,7 @@
 #include "base/hash.hpp"
 #include "base/threads.hpp"
 #include "base/time.hpp"
+#include "model/bands.hpp"
 #include "model/contact_keys.hpp"
 #include "model/view_json.hpp"
 #include "programs/prepared.hpp"
@@ -85,8 +86,7 @@ struct Window {
         }
         if ((start && t < *start) || (end && t >= *end)) return reasons::outside_window;
         const auto& f = pack.filter;
-        if (!f.bands.empty() && std::find(f.bands.begin(), f.bands.end(), qso.band) == f.bands.end())
-            return reasons::outside_window;
+        if (!f.bands.empty() && !model::lists_band(f.bands, qso.band)) return reasons::outside_window;
         if (!f.modes.empty() && std::find(f.modes.begin(), f.modes.end(), qso.mode) == f.modes.end())
             return reasons::outside_window;
         return std::nullopt;
@@ -320,7 +320,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     std::vector<std::vector<std::string>> dims;
     std::vector<std::string> values;
     std::vector<const std::string*> parts;
-    std::string joined;
+    std::string joined, band_scratch;
     auto& numbers = list.numbers;
     const auto number = [&](Numbering& numbering, const std::string& text) { numbers.push_back(numbering.of(text)); };
     const auto error = [&](PreparedContact& c, Standing standing, Error e) {
@@ -336,7 +336,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         if (c.conflict) return;
         c.qso = model::current_qso(*c.view);
         if (!c.qso) return;
-        if (extras.bands) c.band = bands.of(c.qso->band);
+        if (extras.bands) c.band = bands.of(model::band_key(c.qso->band, band_scratch));
         auto valid = model::validate_qso_start(*c.qso);
         if (!valid) return error(c, Standing::invalid, std::move(valid.error()));
         if (sources) {
