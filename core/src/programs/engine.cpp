@@ -14,6 +14,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "base/threads.hpp"
 #include "base/time.hpp"
 #include "model/bands.hpp"
@@ -52,8 +53,10 @@ bool dxcc_listed(const RulePack& pack, const model::Qso& qso) {
 struct Window {
     std::optional<UtcTime> start, end;
     std::optional<std::string> error;  // of the filter's own times
+    std::vector<std::string> bands;    // the filter's band keys
 
     explicit Window(const rules::Filter& filter) {
+        for (const std::string& band : filter.bands) bands.push_back(model::band_key(band));
         const auto read = [&](const std::optional<std::string>& text, std::optional<UtcTime>& out) {
             if (!text || error) return;
             const auto t = parse_rfc3339(*text);
@@ -64,6 +67,14 @@ struct Window {
         };
         read(filter.start_utc, start);
         read(filter.end_utc, end);
+    }
+
+    // Asked of every contact in every run: the contact's band trimmed and
+    // compared in place with the keys made once.
+    bool band_listed(std::string_view band) const {
+        const std::string_view wanted = text::trim(band);
+        return std::any_of(bands.begin(), bands.end(),
+                           [&](const std::string& key) { return text::ascii_iequals(key, wanted); });
     }
 
     // The reason, none, or the error text through `error_out`.
@@ -86,7 +97,7 @@ struct Window {
         }
         if ((start && t < *start) || (end && t >= *end)) return reasons::outside_window;
         const auto& f = pack.filter;
-        if (!f.bands.empty() && !model::lists_band(f.bands, qso.band)) return reasons::outside_window;
+        if (!bands.empty() && !band_listed(qso.band)) return reasons::outside_window;
         if (!f.modes.empty() && std::find(f.modes.begin(), f.modes.end(), qso.mode) == f.modes.end())
             return reasons::outside_window;
         return std::nullopt;
