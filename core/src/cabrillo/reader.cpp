@@ -1,6 +1,10 @@
 #include "cabrillo/reader.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/text.hpp"
@@ -70,6 +74,12 @@ std::optional<std::string_view> adif_mode_of(std::string_view upper) {
     return std::nullopt;
 }
 
+bool is_report_shaped(std::string_view t) {
+    if (t.size() != 2 && t.size() != 3) return false;
+    if (t[0] < '1' || t[0] > '5') return false;
+    return std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
 // The report is the first of at least two tokens when it has a report's
 // shape: two or three digits, the first 1 to 5 and the others 1 to 9. In the
 // length its mode gives it ("59" on phone, "599" on CW and the digital
@@ -78,23 +88,38 @@ std::optional<std::string_view> adif_mode_of(std::string_view upper) {
 // on phone, "59 007" on RTTY), and otherwise the serial itself: a CW
 // exchange "12 CT" is serial 12 and section CT, "12 U 71 MDC" serial 12,
 // precedence U, check 71 and section MDC, and taking the 12 as a report
-// would lose the serial. A record without a mode takes either length.
-bool is_report(std::span<const std::string_view> tokens, const adif::Record& record) {
-    if (tokens.size() < 2) return false;
-    const std::string_view t = tokens.front();
-    if (t.size() != 2 && t.size() != 3) return false;
-    if (t[0] < '1' || t[0] > '5') return false;
-    if (!std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '1' && c <= '9'; })) return false;
-    const auto mode = record.find("MODE");
-    if (mode == record.end() || t.size() == (model::mode_group_of(mode->second) == "PHONE" ? 2u : 3u)) return true;
+// would lose the serial. A line without a mode takes either length.
+bool is_report(std::span<const std::string_view> tokens, std::optional<std::string_view> mode) {
+    if (tokens.size() < 2 || !is_report_shaped(tokens.front())) return false;
+    if (!mode || tokens.front().size() == (model::mode_group_of(*mode) == "PHONE" ? 2u : 3u)) return true;
     return all_digits(tokens[1]);
+}
+
+std::optional<std::string_view> mode_of(const adif::Record& record) {
+    const auto mode = record.find("MODE");
+    return mode == record.end() ? std::nullopt : std::optional<std::string_view>(mode->second);
+}
+
+std::string_view contest_of(const adif::Record& record) {
+    const auto contest = record.find("CONTEST_ID");
+    return contest == record.end() ? std::string_view{} : std::string_view(contest->second);
 }
 
 // ARRL Sweepstakes exchanges carry no report: serial, precedence, check (the
 // year first licensed) and section, "12 U 71 MDC".
 bool is_sweepstakes(const adif::Record& record) {
-    const auto contest = record.find("CONTEST_ID");
-    return contest != record.end() && (contest->second == "ARRL-SS-CW" || contest->second == "ARRL-SS-SSB");
+    const std::string_view contest = contest_of(record);
+    return contest == "ARRL-SS" || contest.starts_with("ARRL-SS-");
+}
+
+// Contests whose exchange opens with the serial and has no report: the
+// state QSO parties that send a number first, the NA Sprint and the CWops
+// CW Open (the CONTEST_ID is upper case already).
+bool opens_with_serial_by_name(std::string_view contest) {
+    static constexpr std::string_view kNames[] = {"CA-QSO-PARTY", "CQP",          "PA-QSO-PARTY", "VA-QSO-PARTY",
+                                                  "OH-QSO-PARTY", "MI-QSO-PARTY", "CWOPS-CWOPEN", "CW-OPEN"};
+    return contest.starts_with("NA-SPRINT") ||
+           std::find(std::begin(kNames), std::end(kNames), contest) != std::end(kNames);
 }
 
 bool is_precedence(std::string_view t) { return t.size() == 1 && is_letter(t[0]); }
@@ -121,10 +146,107 @@ bool is_exchange_locator(std::string_view t) {
     return t.size() == 4 || (is_letter(t[4]) && is_letter(t[5]));
 }
 
+// One QSO: line's value in its parts; none when it is too short.
+struct Parts {
+    std::vector<std::string_view> tokens;  // the transmitter set aside
+    std::optional<std::string_view> transmitter;
+    std::size_t k = 0;  // tokens of the sent exchange
+
+    std::span<const std::string_view> sent() const { return std::span(tokens).subspan(5, k); }
+    std::span<const std::string_view> received() const { return std::span(tokens).subspan(6 + k); }
+    std::string_view worked() const { return tokens[5 + k]; }
+};
+
+std::optional<Parts> parts_of(std::string_view value) {
+    Parts p{text::split_white_space(value), std::nullopt, 0};
+    if (p.tokens.size() < 7) return std::nullopt;
+    if (p.tokens.size() % 2 == 1 && p.tokens.back().size() <= 2 && all_digits(p.tokens.back())) {
+        p.transmitter = p.tokens.back();
+        p.tokens.pop_back();
+    }
+    p.k = (p.tokens.size() - 6) / 2;
+    return p;
+}
+
+// Whether one side's exchange opens with a report or a serial, judged from
+// that side's first token over the whole log. Only the first tokens that
+// could be either count: all digits, at least one more token after them.
+//
+// Reports are mostly followed by a number (599 14, 59 001 JO91), which
+// serials in these exchanges are not (113 MA, 12 U 71 MDC, 1 BOB OR), and
+// otherwise take one or two values over the log (599, and 59 on phone):
+// when half of the report-shaped first tokens have a number after them, or
+// one or two repeated values fill half of them, the column holds reports and
+// each line reads as its own shape says. Serials run through values no
+// report can have (1 to 10, a 0 anywhere, 600 and more, a CW 12): when at
+// least a tenth of the column is such, it holds serials, and so does the
+// report-shaped rest (a CW 113, a phone 17). So does a column whose values
+// rise from line to line as the log's own serials do, even one begun at 111
+// that never shows a 0. A tiny log may show nothing on one side (a single
+// received 113): a side that shows no reports follows the other side's
+// serials, since a contest's exchanges open alike on both ends, and it
+// follows a contest named in the header that opens with a serial.
+class Column {
+public:
+    void add(std::span<const std::string_view> tokens, std::string_view mode) {
+        if (tokens.size() < 2 || !all_digits(tokens.front())) return;
+        ++count_;
+        const std::string_view t = tokens.front();
+        if (!is_report(tokens, mode)) ++odd_;
+        // Long runs of digits compare by length first.
+        const std::string_view digits = t.substr(std::min(t.find_first_not_of('0'), t.size() - 1));
+        if (count_ > 1 && (digits.size() != last_.size() ? digits.size() > last_.size() : digits > last_)) ++rises_;
+        last_ = digits;
+        if (!is_report_shaped(t)) return;
+        ++shaped_;
+        if (all_digits(tokens[1])) ++paired_;
+        unsigned value = 0;
+        for (const char c : t) value = value * 10 + static_cast<unsigned>(c - '0');
+        ++times_[value];
+    }
+
+    struct Verdict {
+        bool reports = false, serials = false;
+    };
+    Verdict verdict() const {
+        std::size_t first = 0, second = 0;
+        for (const std::uint32_t n : times_) {
+            if (n < 2) continue;
+            if (n > first)
+                second = std::exchange(first, n);
+            else if (n > second)
+                second = n;
+        }
+        Verdict v;
+        v.reports = shaped_ > 0 && (2 * paired_ >= shaped_ || 2 * (first + second) >= shaped_);
+        const std::size_t steps = count_ == 0 ? 0 : count_ - 1;
+        v.serials =
+            !v.reports && count_ > 0 && (10 * odd_ >= count_ || (steps >= kRisingSteps && 10 * rises_ >= 9 * steps));
+        return v;
+    }
+
+private:
+    // Reports rise this often in a row by chance too rarely to count.
+    static constexpr std::size_t kRisingSteps = 4;
+    std::size_t count_ = 0, odd_ = 0, rises_ = 0, shaped_ = 0, paired_ = 0;
+    std::string_view last_;
+    std::array<std::uint32_t, 600> times_{};  // report-shaped values are 11 to 599
+};
+
+struct Columns {
+    Column::Verdict sent, received;
+};
+
+ExchangeOpening opening_of(Column::Verdict side, Column::Verdict other, bool named_serial) {
+    if (side.reports) return ExchangeOpening::as_its_shape_says;
+    return side.serials || other.serials || named_serial ? ExchangeOpening::serial : ExchangeOpening::as_its_shape_says;
+}
+
 struct Line {
     adif::AdifRead& out;
     const adif::Record& header;
     std::string_view station_callsign;
+    const Columns& columns;
     std::size_t number;
 
     void issue(std::string reason, std::optional<std::string> call) {
@@ -132,18 +254,13 @@ struct Line {
     }
 
     void read(std::string_view value) {
-        std::vector<std::string_view> tokens = text::split_white_space(value);
-        if (tokens.size() < 7) {
+        const std::optional<Parts> parts = parts_of(value);
+        if (!parts) {
             issue("QSO: line is too short", std::nullopt);
             return;
         }
-        std::optional<std::string_view> transmitter;
-        if (tokens.size() % 2 == 1 && tokens.back().size() <= 2 && all_digits(tokens.back())) {
-            transmitter = tokens.back();
-            tokens.pop_back();
-        }
-        const std::size_t k = (tokens.size() - 6) / 2;
-        const std::string worked = text::ascii_upper(tokens[5 + k]);
+        const std::vector<std::string_view>& tokens = parts->tokens;
+        const std::string worked = text::ascii_upper(parts->worked());
 
         adif::Record record;
         const std::string_view freq = tokens[0];
@@ -187,10 +304,12 @@ struct Line {
             const std::string_view grid = text::trim(it->second);
             if (model::is_grid_locator(grid)) record["MY_GRIDSQUARE"] = std::string(grid);
         }
-        const std::span<const std::string_view> all(tokens);
-        cabrillo_exchange_fields(all.subspan(5, k), ExchangeSide::sent, record);
-        cabrillo_exchange_fields(all.subspan(6 + k), ExchangeSide::received, record);
-        if (transmitter) record["APP_KORVALE_CABRILLO_TX"] = std::string(*transmitter);
+        const bool named_serial = opens_with_serial_by_name(contest_of(record));
+        cabrillo_exchange_fields(parts->sent(), ExchangeSide::sent, record,
+                                 opening_of(columns.sent, columns.received, named_serial));
+        cabrillo_exchange_fields(parts->received(), ExchangeSide::received, record,
+                                 opening_of(columns.received, columns.sent, named_serial));
+        if (parts->transmitter) record["APP_KORVALE_CABRILLO_TX"] = std::string(*parts->transmitter);
 
         const bool four_digits = record["TIME_ON"].size() == 4;
         auto qso = adif::adif_record_to_qso(std::move(record), station_callsign);
@@ -203,6 +322,31 @@ struct Line {
     }
 };
 
+// A line's tag and value; none for a line without ":".
+std::optional<std::pair<std::string, std::string_view>> tagged(std::string_view raw) {
+    const std::string_view line = text::trim(raw);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    return std::pair{text::ascii_upper(text::trim(line.substr(0, colon))), line.substr(colon + 1)};
+}
+
+bool is_contact_tag(std::string_view tag) { return tag == "QSO" || tag == "X-QSO"; }
+
+Columns columns_of(const std::vector<std::string_view>& lines) {
+    Column sent, received;
+    for (std::string_view raw : lines) {
+        const auto line = tagged(raw);
+        if (!line || !is_contact_tag(line->first)) continue;
+        const std::optional<Parts> parts = parts_of(line->second);
+        if (!parts) continue;
+        const auto mode = adif_mode_of(text::ascii_upper(parts->tokens[1]));
+        if (!mode) continue;
+        sent.add(parts->sent(), *mode);
+        received.add(parts->received(), *mode);
+    }
+    return {sent.verdict(), received.verdict()};
+}
+
 }  // namespace
 
 bool detect_cabrillo(std::string_view text) {
@@ -213,11 +357,12 @@ bool detect_cabrillo(std::string_view text) {
     return false;
 }
 
-void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record) {
+void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record,
+                              ExchangeOpening opening) {
     if (tokens.empty()) return;
     const bool sent = side == ExchangeSide::sent;
     const bool sweepstakes = is_sweepstakes(record);
-    if (!sweepstakes && is_report(tokens, record)) {
+    if (!sweepstakes && opening == ExchangeOpening::as_its_shape_says && is_report(tokens, mode_of(record))) {
         record[sent ? "RST_SENT" : "RST_RCVD"] = std::string(tokens.front());
         tokens = tokens.subspan(1);
     }
@@ -240,14 +385,14 @@ void cabrillo_exchange_fields(std::span<const std::string_view> tokens, Exchange
 adif::AdifRead read_cabrillo(std::string_view text, std::string_view station_callsign) {
     adif::AdifRead out;
     std::size_t qso_lines = 0;
-    for (std::string_view raw : lines_of(skip_byte_order_marks(text))) {
-        const std::string_view line = text::trim(raw);
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string tag = text::ascii_upper(text::trim(line.substr(0, colon)));
-        const std::string_view value = line.substr(colon + 1);
-        if (tag == "QSO" || tag == "X-QSO") {
-            Line{out, out.header, station_callsign, ++qso_lines}.read(value);
+    const std::vector<std::string_view> lines = lines_of(skip_byte_order_marks(text));
+    const Columns columns = columns_of(lines);
+    for (std::string_view raw : lines) {
+        const auto line = tagged(raw);
+        if (!line) continue;
+        const auto& [tag, value] = *line;
+        if (is_contact_tag(tag)) {
+            Line{out, out.header, station_callsign, columns, ++qso_lines}.read(value);
             continue;
         }
         const std::string_view trimmed = text::trim(value);

@@ -21,11 +21,17 @@ bool detect_cabrillo(std::string_view text);
 adif::AdifRead read_cabrillo(std::string_view text, std::string_view station_callsign);
 
 enum class ExchangeSide { sent, received };
+// How the exchanges of one side of a log open: as_its_shape_says takes a
+// first token shaped like a report for the report; serial never takes a
+// report, for logs whose exchange opens with a serial (read_cabrillo tells
+// which from the whole log).
+enum class ExchangeOpening { as_its_shape_says, serial };
 // Adds that side's report, serial, locator and whole-exchange fields. A
 // report in the length of the record's MODE is taken by its shape, one of the
 // other length only when a serial comes next; under an ARRL Sweepstakes
 // CONTEST_ID there is no report, and the precedence, check and section go to
 // their ADIF fields.
-void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record);
+void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record,
+                              ExchangeOpening opening = ExchangeOpening::as_its_shape_says);
 
 }  // namespace korvale::cabrillo

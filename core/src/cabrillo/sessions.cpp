@@ -70,9 +70,8 @@ void newest_first(std::vector<ContestSession>& sessions) {
 // CATEGORY-BAND names these bands; the others of the band table have no
 // category of their own.
 std::optional<std::string> category_band_of(std::string_view band) {
-    const std::string_view wanted = text::trim(band);
     for (const model::Band& row : model::BandTable) {
-        if (!text::ascii_iequals(row.name, wanted)) continue;
+        if (!model::same_band(row.name, band)) continue;
         static constexpr std::string_view kHf[] = {"160m", "80m", "40m", "20m", "15m", "10m", "6m", "4m", "2m"};
         for (std::string_view hf : kHf)
             if (row.name == hf) return text::ascii_upper(hf);

@@ -9,6 +9,7 @@
 #include "claim/claims.hpp"
 #include "claim/links.hpp"
 #include "claim/signing.hpp"
+#include "model/bands.hpp"
 #include "model/callsign.hpp"
 
 namespace korvale::confirmation_match {
@@ -31,7 +32,7 @@ std::int64_t seconds_between(const UtcTime& a, const UtcTime& b) {
 MatchProfile builtin_match_profile() { return {std::string(claim::kMatchProfileId), 120, 1000, 5000}; }
 
 std::string claim_band_key(std::string_view band) {
-    std::string key = text::ascii_lower(text::trim(band));
+    std::string key = model::band_key(band);
     std::erase(key, ' ');
     return key;
 }

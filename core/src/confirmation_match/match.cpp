@@ -91,7 +91,7 @@ namespace {
 void key_after_station(const model::Qso& q, RecordKey& key) {
     const std::string_view submode = text::trim(q.submode);
     key[1] = text::ascii_upper(text::trim(q.call));
-    key[2] = text::ascii_lower(text::trim(q.band));
+    key[2] = model::band_key(q.band);
     key[3] = model::mode_group_of(submode.empty() ? q.mode : q.submode);
 }
 

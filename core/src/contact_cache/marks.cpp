@@ -95,7 +95,7 @@ struct MarkInputs {
 
 MarkInputs mark_inputs(const model::Qso& qso) {
     MarkInputs in{{},
-                  text::ascii_lower(qso.band),
+                  model::band_key(qso.band),
                   text::ascii_upper(qso.mode),
                   dxcc_of_contact(qso),
                   grid_square_of_contact(qso),
@@ -305,7 +305,7 @@ CodedKeys coded_keys(const model::Qso& qso, KeyCodes& codes, std::string& scratc
     CodedKeys keys;
     keys.qso = &qso;
     keys.start = model::start_sort_key(qso.start_utc);
-    keys.band = codes.bands.code(cased(qso.band, text::AsciiCase::lower, scratch));
+    keys.band = codes.bands.code(model::band_key(qso.band, scratch));
     keys.mode = codes.modes.code(cased(qso.mode, text::AsciiCase::upper, scratch));
     const auto entity = model::field_number(qso, "DXCC", 999);
     if (entity) keys.entity = static_cast<std::uint16_t>(*entity);

@@ -25,6 +25,7 @@
 #include "export/package_files.hpp"
 #include "export/recipes.hpp"
 #include "json/canonical_writer.hpp"
+#include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/map_stations.hpp"
 #include "model/qso_json.hpp"
@@ -157,7 +158,7 @@ namespace {
 
 // The filter's tests for a contact whose start is already read as at.
 bool filter_matches_at(const model::RuleFilter& filter, const model::Qso& qso, UtcTime at) {
-    if (!filter.bands.empty() && !contains(filter.bands, qso.band)) return false;
+    if (!filter.bands.empty() && !model::lists_band(filter.bands, qso.band)) return false;
     if (filter.confirmed_only && std::none_of(model::kAllChannels.begin(), model::kAllChannels.end(),
                                               [&](model::Channel c) { return model::qsl_field_received(c, qso, {}); }))
         return false;

@@ -528,8 +528,7 @@ std::int64_t count_activity_contacts_on_day(store::Connection& connection, std::
 bool same_trimmed_call_and_group(const model::Qso& qso, std::string_view qso_group, std::string_view call,
                                  std::string_view band, std::string_view group) {
     if (band.empty() || group.empty()) return false;
-    return text::ascii_iequals(text::trim(qso.call), call) && text::ascii_iequals(text::trim(qso.band), band) &&
-           qso_group == group;
+    return text::ascii_iequals(text::trim(qso.call), call) && model::same_band(qso.band, band) && qso_group == group;
 }
 
 bool same_call_and_mode_group(const model::Qso& qso, std::string_view call, std::string_view band,

@@ -6,6 +6,35 @@
 
 namespace korvale::model {
 
+namespace {
+
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+std::string_view band_key(std::string_view name, std::string& scratch) {
+    const std::string_view trimmed = text::trim(name);
+    if (std::none_of(trimmed.begin(), trimmed.end(), is_ascii_upper)) return trimmed;
+    scratch.resize(trimmed.size());
+    text::copy_ascii_case(trimmed, text::AsciiCase::lower, scratch.data());
+    return scratch;
+}
+
+std::string band_key(std::string_view name) {
+    std::string scratch;
+    return std::string(band_key(name, scratch));
+}
+
+bool same_band(std::string_view a, std::string_view b) noexcept {
+    return text::ascii_iequals(text::trim(a), text::trim(b));
+}
+
+bool lists_band(std::span<const std::string> bands, std::string_view band) noexcept {
+    const std::string_view wanted = text::trim(band);
+    return std::any_of(bands.begin(), bands.end(),
+                       [&](const std::string& b) { return text::ascii_iequals(text::trim(b), wanted); });
+}
+
 const Band* band_named(std::string_view name) noexcept {
     for (const Band& band : BandTable)
         if (text::ascii_iequals(band.name, name)) return &band;

@@ -85,7 +85,7 @@ bool FacetCounter::add(const Qso& qso) {
     const auto [activity, name] = activity_and_name(qso);
     const bool activity_ok = admits(filter_.activities, activity);
     const bool mode_ok = admits(filter_.modes, qso.mode);
-    const bool band_ok = admits(filter_.bands, qso.band);
+    const bool band_ok = filter_.bands.empty() || lists_band(filter_.bands, qso.band);
     if (mode_ok && activity_ok && !qso.band.empty()) bands_.add(qso.band);
     if (band_ok && activity_ok && !qso.mode.empty()) modes_.add(qso.mode);
     if (band_ok && mode_ok) {
@@ -108,7 +108,7 @@ void FacetCounter::add_activity(std::string_view activity, std::uint64_t count, 
 
 FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && {
     std::map<std::string, std::uint64_t> bands, modes, activities;
-    bands_.for_each([&](std::string_view band, std::uint64_t count) { bands[text::ascii_lower(band)] += count; });
+    bands_.for_each([&](std::string_view band, std::uint64_t count) { bands[band_key(band)] += count; });
     modes_.for_each([&](std::string_view mode, std::uint64_t count) { modes[text::ascii_upper(mode)] += count; });
     activities_.for_each([&](std::string_view activity, std::uint64_t count) { activities.emplace(activity, count); });
     std::map<std::string, std::string> labels;

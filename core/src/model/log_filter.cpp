@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "model/bands.hpp"
 #include "model/callsign.hpp"
 
 namespace korvale::model {
@@ -95,7 +96,7 @@ std::string_view activity_of(const Qso& qso) noexcept {
 
 bool facets_admit(std::span<const std::string> bands, std::span<const std::string> modes,
                   std::span<const std::string> activities, const Qso& qso) noexcept {
-    if (!bands.empty() && !one_equals(bands, qso.band)) return false;
+    if (!bands.empty() && !lists_band(bands, qso.band)) return false;
     if (!modes.empty() && !one_equals(modes, qso.mode)) return false;
     if (!activities.empty() && !one_equals(activities, activity_of(qso))) return false;
     return true;

@@ -26,7 +26,7 @@ std::vector<IdQso> current_qsos_with_ids(std::span<const SharedView> views) { re
 std::vector<QsoView> clone_views_on_band(std::span<const QsoView> views, std::string_view band) {
     std::vector<QsoView> out;
     for (const QsoView& v : views)
-        if (const Qso* q = current_qso(v); q && q->band == band) out.push_back(v);
+        if (const Qso* q = current_qso(v); q && same_band(q->band, band)) out.push_back(v);
     return out;
 }
 

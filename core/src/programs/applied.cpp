@@ -6,6 +6,7 @@
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "cty/callsign_country.hpp"
+#include "model/bands.hpp"
 #include "model/view.hpp"
 #include "model/view_json.hpp"
 #include "programs/rule_inputs.hpp"
@@ -65,7 +66,7 @@ WorkedKey contact_worked_key(const model::Qso& qso, std::string_view reference_p
     if (dimensions.empty()) dimensions = kDefault;
     WorkedKey key;
     key.call = text::ascii_upper(text::trim(qso.call));
-    if (holds(dimensions, Field::band)) key.band = text::ascii_upper(text::trim(qso.band));
+    if (holds(dimensions, Field::band)) key.band = model::band_key(qso.band);
     if (holds(dimensions, Field::mode)) {
         const std::string mode = text::ascii_upper(text::trim(qso.mode));
         const std::string submode = text::ascii_upper(text::trim(qso.submode));

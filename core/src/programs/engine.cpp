@@ -14,8 +14,10 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "base/threads.hpp"
 #include "base/time.hpp"
+#include "model/bands.hpp"
 #include "model/contact_keys.hpp"
 #include "model/view_json.hpp"
 #include "programs/prepared.hpp"
@@ -51,8 +53,10 @@ bool dxcc_listed(const RulePack& pack, const model::Qso& qso) {
 struct Window {
     std::optional<UtcTime> start, end;
     std::optional<std::string> error;  // of the filter's own times
+    std::vector<std::string> bands;    // the filter's band keys
 
     explicit Window(const rules::Filter& filter) {
+        for (const std::string& band : filter.bands) bands.push_back(model::band_key(band));
         const auto read = [&](const std::optional<std::string>& text, std::optional<UtcTime>& out) {
             if (!text || error) return;
             const auto t = parse_rfc3339(*text);
@@ -63,6 +67,14 @@ struct Window {
         };
         read(filter.start_utc, start);
         read(filter.end_utc, end);
+    }
+
+    // Asked of every contact in every run: the contact's band trimmed and
+    // compared in place with the keys made once.
+    bool band_listed(std::string_view band) const {
+        const std::string_view wanted = text::trim(band);
+        return std::any_of(bands.begin(), bands.end(),
+                           [&](const std::string& key) { return text::ascii_iequals(key, wanted); });
     }
 
     // The reason, none, or the error text through `error_out`.
@@ -85,8 +97,7 @@ struct Window {
         }
         if ((start && t < *start) || (end && t >= *end)) return reasons::outside_window;
         const auto& f = pack.filter;
-        if (!f.bands.empty() && std::find(f.bands.begin(), f.bands.end(), qso.band) == f.bands.end())
-            return reasons::outside_window;
+        if (!bands.empty() && !band_listed(qso.band)) return reasons::outside_window;
         if (!f.modes.empty() && std::find(f.modes.begin(), f.modes.end(), qso.mode) == f.modes.end())
             return reasons::outside_window;
         return std::nullopt;
@@ -320,7 +331,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     std::vector<std::vector<std::string>> dims;
     std::vector<std::string> values;
     std::vector<const std::string*> parts;
-    std::string joined;
+    std::string joined, band_scratch;
     auto& numbers = list.numbers;
     const auto number = [&](Numbering& numbering, const std::string& text) { numbers.push_back(numbering.of(text)); };
     const auto error = [&](PreparedContact& c, Standing standing, Error e) {
@@ -336,7 +347,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         if (c.conflict) return;
         c.qso = model::current_qso(*c.view);
         if (!c.qso) return;
-        if (extras.bands) c.band = bands.of(c.qso->band);
+        if (extras.bands) c.band = bands.of(model::band_key(c.qso->band, band_scratch));
         auto valid = model::validate_qso_start(*c.qso);
         if (!valid) return error(c, Standing::invalid, std::move(valid.error()));
         if (sources) {

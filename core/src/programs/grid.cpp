@@ -14,17 +14,13 @@ namespace {
 // The columns of a grid without a band filter, whatever the log holds.
 constexpr std::array<std::string_view, 9> kStandardBands{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m"};
 
-bool listed_ignoring_case(const std::vector<std::string>& list, std::string_view band) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& b) { return text::ascii_iequals(b, band); });
-}
-
 std::vector<std::string> columns(const GridTallies& tallies) {
     std::vector<std::string> out;
     for (const model::Band& band : model::BandTable) {
         const bool keep = tallies.filter_bands.empty() ? std::find(kStandardBands.begin(), kStandardBands.end(),
                                                                    band.name) != kStandardBands.end() ||
-                                                             listed_ignoring_case(tallies.result_bands, band.name)
-                                                       : listed_ignoring_case(tallies.filter_bands, band.name);
+                                                             model::lists_band(tallies.result_bands, band.name)
+                                                       : model::lists_band(tallies.filter_bands, band.name);
         if (keep) out.emplace_back(band.name);
     }
     return out;
@@ -38,7 +34,7 @@ const std::set<Mark>& folded(const std::set<Mark>& marks, std::set<Mark>& held) 
         return std::any_of(m.second.begin(), m.second.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     };
     if (std::none_of(marks.begin(), marks.end(), upper)) return marks;
-    for (const auto& [value, band] : marks) held.emplace(value, text::ascii_lower(band));
+    for (const auto& [value, band] : marks) held.emplace(value, model::band_key(band));
     return held;
 }
 
@@ -49,7 +45,7 @@ Grid grid_of(Tallies&& tallies, const GridAxis& axis) {
     grid.dxcc = axis.dxcc;
     grid.bands = columns(tallies);
     std::vector<std::string> lowered;
-    for (const std::string& b : grid.bands) lowered.push_back(text::ascii_lower(b));
+    for (const std::string& b : grid.bands) lowered.push_back(model::band_key(b));
     std::set<Mark> held[3];
     const std::set<Mark>& credited = folded(tallies.credited, held[0]);
     const std::set<Mark>& confirmed = folded(tallies.confirmed, held[1]);
@@ -68,7 +64,7 @@ Grid grid_of(Tallies&& tallies, const GridAxis& axis) {
         grid.rows.push_back(std::move(row));
     }
     for (auto& [mark, ids] : tallies.contacts) {
-        const auto column = std::find(lowered.begin(), lowered.end(), text::ascii_lower(mark.second));
+        const auto column = std::find(lowered.begin(), lowered.end(), model::band_key(mark.second));
         if (column == lowered.end()) continue;
         const std::string& band = grid.bands[static_cast<std::size_t>(column - lowered.begin())];
         // Tallies handed over give up their cell lists.

@@ -33,13 +33,6 @@ Field entity_dimension(const RulePack& pack) {
     return Field::remote_call;
 }
 
-// The position of the band in the band table; unknown bands after all.
-std::size_t band_rank(std::string_view band) {
-    for (std::size_t i = 0; i < model::BandTable.size(); ++i)
-        if (text::ascii_iequals(model::BandTable[i].name, band)) return i;
-    return model::BandTable.size();
-}
-
 RulePack worked_copy(const RulePack& pack) {
     RulePack copy = pack;
     copy.filter.confirmed_only = false;
@@ -287,8 +280,9 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     GridTallies tallies;
     tallies.filter_bands = pack.filter.bands;
     fill_tallies(tallies, list.entity_values, by_band, run_bands(pack, worked, list, by_band, report.bands));
-    std::stable_sort(report.bands.begin(), report.bands.end(),
-                     [](const BandResult& a, const BandResult& b) { return band_rank(a.band) < band_rank(b.band); });
+    std::stable_sort(report.bands.begin(), report.bands.end(), [](const BandResult& a, const BandResult& b) {
+        return model::band_position_less(a.band, b.band);
+    });
     for (const BandResult& b : report.bands) tallies.result_bands.push_back(b.band);
 
     if (pack.presentation) report.warnings = pack.presentation->notes;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/contact_keys.hpp"
 #include "rules/checks.hpp"
@@ -48,7 +49,10 @@ void qso_rule_inputs_into(const RulePack& pack, Field dimension, const model::Qs
         case Field::dxcc: return one_or_none(model::qso_dxcc(qso));
         case Field::remote_call: return one(qso.call);
         case Field::station_call: return one(qso.station_callsign);
-        case Field::band: return one(qso.band);
+        case Field::band: {
+            std::string scratch;
+            return one(model::band_key(qso.band, scratch));
+        }
         case Field::mode: return one(qso.mode);
         case Field::utc_date: return one(std::string_view(qso.start_utc).substr(0, 10));
         case Field::local_reference: out = reference_codes(pack, qso, model::Side::local); return;

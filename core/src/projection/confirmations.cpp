@@ -365,7 +365,7 @@ std::string confirmation_match_key(const model::Qso& qso) {
     key += '|';
     key += model::base_callsign(qso.call);
     key += '|';
-    key += text::ascii_lower(text::trim(qso.band));
+    key += model::band_key(qso.band);
     key += '|';
     key += model::mode_group_of(qso.mode);
     key += '|';

@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "model/bands.hpp"
 #include "model/callsign.hpp"
 
 namespace korvale::qrz {
@@ -186,7 +187,7 @@ std::string_view qrz_minute_text(std::string_view start_utc) noexcept {
 }
 
 MatchKey qrz_match_key(const model::Qso& qso) {
-    return {ascii_upper(trim(qso.station_callsign)), qrz_strip_call_suffix(qso.call), ascii_lower(trim(qso.band)),
+    return {ascii_upper(trim(qso.station_callsign)), qrz_strip_call_suffix(qso.call), model::band_key(qso.band),
             qrz_mode_key(qso)};
 }
 

@@ -1,6 +1,7 @@
 #include "qrz/report.hpp"
 
 #include "base/text.hpp"
+#include "model/bands.hpp"
 
 namespace korvale::qrz {
 
@@ -22,7 +23,7 @@ ReviewRow qrz_review_row(const Uuid& id, const model::Qso& here, const QrzEntry&
     if (qrz_strip_call_suffix(here.call) != qrz_strip_call_suffix(there.call)) row.differs.emplace_back("call");
     if (qrz_minute_text(here.start_utc) != qrz_minute_text(there.start_utc)) row.differs.emplace_back("time");
     if (qrz_mode_key(here) != qrz_mode_key(there)) row.differs.emplace_back("mode");
-    if (!ascii_iequals(trim(here.band), trim(there.band))) row.differs.emplace_back("band");
+    if (!model::same_band(here.band, there.band)) row.differs.emplace_back("band");
     return row;
 }
 

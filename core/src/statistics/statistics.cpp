@@ -91,7 +91,7 @@ void StatisticsBuilder::add(const model::Qso& qso, std::span<const std::string> 
         row.today += today;
     }
 
-    std::string band = text::ascii_lower(text::trim(qso.band));
+    std::string band = model::band_key(qso.band);
     if (band.empty()) return;
     StatisticsBand& row = bands_[band];
     if (row.band.empty()) row.band = band;

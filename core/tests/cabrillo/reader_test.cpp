@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/messages.hpp"
+#include "base/text.hpp"
 #include "cabrillo/reader.hpp"
 #include "cabrillo/writer.hpp"
 #include "support/error_of.hpp"
@@ -216,6 +218,13 @@ TEST(CabrilloReader, ReportOfTheOtherLengthBeforeASerial) {
          "",
          {{"SRX", "12"}, {"SRX_STRING", "12 MA"}, {"STX", "15"}, {"STX_STRING", "15 CT"}},
          ""},
+        // A report with a serial after it stays one beside a sent serial.
+        {"CW N0CALL 15 CT N1CALL 599 12",
+         "CW",
+         "",
+         "599",
+         {{"SRX", "12"}, {"SRX_STRING", "12"}, {"STX", "15"}, {"STX_STRING", "15 CT"}},
+         ""},
     };
     for (const Case& c : cases) {
         const model::Qso q =
@@ -278,6 +287,143 @@ TEST(CabrilloReader, SweepstakesExchange) {
     EXPECT_EQ(other.fields.at("SRX"), "12");
     EXPECT_FALSE(other.fields.contains("ARRL_SECT"));
     EXPECT_FALSE(other.fields.contains("PRECEDENCE"));
+}
+
+// Whole logs of contests whose exchange opens with a serial, and of some
+// whose exchange opens with a report, each line's exchanges made by `line`.
+struct Exchanges {
+    std::string mode, sent, received;
+};
+
+std::string whole_log(const std::string& header, std::size_t lines, const std::function<Exchanges(std::size_t)>& line) {
+    std::string log = "START-OF-LOG: 3.0\r\n" + header + "CALLSIGN: N6ABC\r\n";
+    for (std::size_t i = 0; i < lines; ++i) {
+        const Exchanges e = line(i);
+        log += "QSO: " + std::string(e.mode == "CW" ? "7040" : "14250") + " " + e.mode + " 2024-10-05 " +
+               (i < 600 ? "16" : "17") + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + " N6ABC " + e.sent + " W" +
+               std::to_string(i) + "XYZ " + e.received + "\r\n";
+    }
+    return log + "END-OF-LOG:\r\n";
+}
+
+std::string field_of(const model::Qso& q, const std::string& name) {
+    const auto it = q.fields.find(name);
+    return it == q.fields.end() ? std::string("(none)") : it->second;
+}
+
+// What a log's contacts hold of one side: without a report, the serial is
+// the first number and the whole exchange stays in the text; with one, the
+// report is the first token, the serial the next number, and the rest
+// follows it.
+void expect_side(const model::Qso& q, const std::string& exchange, bool report, ExchangeSide side) {
+    const std::vector<std::string_view> tokens = text::split_white_space(exchange);
+    const bool sent = side == ExchangeSide::sent;
+    const std::string rst = report ? std::string(tokens[0]) : "";
+    EXPECT_EQ(sent ? q.rst_sent : q.rst_rcvd, rst) << q.call << " " << exchange;
+    const auto number = std::find_if(tokens.begin() + (report ? 1 : 0), tokens.end(), [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+    std::string serial = number == tokens.end() ? "(none)" : std::string(*number);
+    serial.erase(0, std::min(serial.find_first_not_of('0'), serial.size() - 1));
+    const auto field = [&](const std::string& name) { return field_of(q, name); };
+    EXPECT_EQ(field(sent ? "STX" : "SRX"), serial) << q.call << " " << exchange;
+    EXPECT_EQ(field(sent ? "STX_STRING" : "SRX_STRING"), report ? exchange.substr(rst.size() + 1) : exchange) << q.call;
+}
+
+TEST(CabrilloReader, ExchangesThatOpenWithASerialOrAReport) {
+    // Received serials of other stations, spread from 1 to 1200.
+    const auto theirs = [](std::size_t i) { return std::to_string(i * 7919 % 1200 + 1); };
+    const auto mine = [](std::size_t i) { return std::to_string(i + 1); };
+    struct Log {
+        std::string name, header;
+        std::size_t lines;
+        std::function<Exchanges(std::size_t)> line;
+        bool reports;
+    };
+    // Own serials from 1, then the rest of each exchange.
+    const auto serials = [&](std::string mode, std::string sent, std::string received) {
+        return [=](std::size_t i) { return Exchanges{mode, mine(i) + sent, theirs(i) + received}; };
+    };
+    const std::vector<Log> logs{
+        {"CA QSO Party CW", "CONTEST: CA-QSO-PARTY\r\n", 600, serials("CW", " SCLA", " MA"), false},
+        {"CA QSO Party CW without CONTEST", "", 600, serials("CW", " SCLA", " SFRA"), false},
+        {"NA Sprint phone", "CONTEST: NA-SPRINT-SSB\r\n", 120, serials("PH", " BOB OR", " DAVE IL"), false},
+        {"NA Sprint phone without CONTEST", "", 120, serials("PH", " BOB OR", " DAVE IL"), false},
+        {"CWops CW Open", "CONTEST: CWOPS-CWOPEN\r\n", 30, serials("CW", " BOB", " ANN"), false},
+        {"Sweepstakes under ARRL-SS", "CONTEST: ARRL-SS\r\n", 200, serials("PH", " A 72 CT", " U 71 MDC"), false},
+        {"Sweepstakes without CONTEST", "", 200, serials("CW", " A 72 CT", " U 71 MDC"), false},
+        // Serials that could all be reports on both sides: a log begun at
+        // 111, its other end's serials from 111 to 599 without a 0.
+        {"a serial-first log without CONTEST of report-shaped serials", "", 40,
+         [&](std::size_t i) {
+             return Exchanges{"CW", std::to_string(111 + i + i / 9) + " SCLA", std::to_string(599 - i - i / 9) + " MA"};
+         },
+         false},
+        // Every other end's serial below 41, so the same few report-shaped
+        // serials come again and again.
+        {"a phone sprint of low serials", "CONTEST: SPRINT-TEST\r\n", 200,
+         [&](std::size_t i) {
+             return Exchanges{"PH", mine(i) + " BOB OR", std::to_string(i % 40 + 1) + " DAVE IL"};
+         },
+         false},
+        {"CQ WW CW", "CONTEST: CQ-WW-CW\r\n", 100,
+         [&](std::size_t i) {
+             return Exchanges{"CW", "599 15", (i % 7 ? "599 " : "579 ") + std::to_string(i % 40 + 1)};
+         },
+         true},
+        // Reports with no number after them.
+        {"ARRL DX CW", "CONTEST: ARRL-DX-CW\r\n", 50,
+         [&](std::size_t i) {
+             return Exchanges{"CW", "599 MA", (i % 9 ? "599 " : "559 ") + std::string(i % 2 ? "KW" : "1K")};
+         },
+         true},
+        {"WPX on both modes", "CONTEST: CQ-WPX-SSB\r\n", 100,
+         [&](std::size_t i) {
+             const bool cw = i % 3 == 0;
+             return Exchanges{cw ? "CW" : "PH", (cw ? "599 " : "59 ") + mine(i), (cw ? "599 " : "59 ") + theirs(i)};
+         },
+         true},
+        // Honest reports of many values, with the serial after them.
+        {"a VHF contest", "CONTEST: VHF-TEST\r\n", 60,
+         [&](std::size_t i) {
+             const std::string reports[] = {"59", "57", "55", "53", "58", "56", "54"};
+             return Exchanges{"PH", reports[i % 3] + " " + mine(i) + " KO02",
+                              reports[i % 7] + " " + theirs(i) + " JO91"};
+         },
+         true},
+    };
+    for (const Log& log : logs) {
+        SCOPED_TRACE(log.name);
+        const adif::AdifRead read = read_cabrillo(whole_log(log.header, log.lines, log.line), "");
+        EXPECT_TRUE(read.skipped.empty()) << (read.skipped.empty() ? "" : read.skipped[0].reason);
+        ASSERT_EQ(read.contacts.size(), log.lines);
+        for (std::size_t i = 0; i < log.lines; ++i) {
+            const Exchanges e = log.line(i);
+            expect_side(read.contacts[i], e.sent, log.reports, ExchangeSide::sent);
+            expect_side(read.contacts[i], e.received, log.reports, ExchangeSide::received);
+        }
+        if (log.name == "Sweepstakes under ARRL-SS") {
+            EXPECT_EQ(field_of(read.contacts[0], "PRECEDENCE"), "U");
+            EXPECT_EQ(field_of(read.contacts[0], "CHECK"), "71");
+            EXPECT_EQ(field_of(read.contacts[0], "ARRL_SECT"), "MDC");
+        }
+    }
+
+    // A log of one line gives what it can: its sent CW 17 can be no report,
+    // so its received 113 is a serial too.
+    const model::Qso one = only_contact("QSO: 7040 CW 2024-10-05 1616 N6ABC 17 SCLA W1XYZ 113 MA");
+    EXPECT_EQ(one.rst_rcvd, "");
+    EXPECT_EQ(field_of(one, "SRX"), "113");
+    EXPECT_EQ(field_of(one, "SRX_STRING"), "113 MA");
+    EXPECT_EQ(field_of(one, "STX"), "17");
+    // Under the name of a contest that opens with a serial, even a line
+    // that shows nothing.
+    const model::Qso named =
+        only_contact("CONTEST: CA-QSO-PARTY\nQSO: 14250 PH 2024-10-05 1616 N6ABC 17 SCLA W1XYZ 45 MA");
+    EXPECT_EQ(named.rst_sent, "");
+    EXPECT_EQ(named.rst_rcvd, "");
+    EXPECT_EQ(field_of(named, "STX"), "17");
+    EXPECT_EQ(field_of(named, "SRX"), "45");
 }
 
 TEST(CabrilloReader, HeaderActsOnTheLinesAfterIt) {

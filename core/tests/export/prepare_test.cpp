@@ -62,6 +62,26 @@ TEST(PrepareExport, SplitsByStationAndRecordsWhatWentIn) {
 // contacts' digests or the source records are worked out must not change
 // what a package holds. One contact has two variants given out of order, one
 // internal metadata to drop and an end time.
+// A band filter takes a band however it or the contact writes it; the
+// contact keeps its own spelling in the file.
+TEST(PrepareExport, BandFilterIgnoresTheCaseOfBands) {
+    std::vector<model::QsoView> views;
+    const char* bands[] = {"20m", "20M", "40m", "40M", "80m"};
+    for (unsigned i = 0; i < 5; ++i) {
+        model::Qso q =
+            contact("SP5ABC", "DL" + std::to_string(i) + "AA", "2024-05-0" + std::to_string(i + 1) + "T10:00:00Z");
+        q.band = bands[i];
+        views.push_back(live_view(id_no(i + 1), q));
+    }
+    model::ExportSelection selection;
+    selection.filter.bands = {"20m", "40M"};
+    const model::Manifest m = prepare(views, "by-station", selection).manifest;
+    ASSERT_EQ(m.files.size(), 1u);
+    EXPECT_EQ(m.files[0].source_ids, (std::vector<Uuid>{id_no(1), id_no(2), id_no(3), id_no(4)}));
+    EXPECT_EQ(m.excluded, 1u);
+    EXPECT_NE(prepare(views, "by-station", selection).contents.at("SP5ABC.adi").find("<BAND:3>20M"), std::string::npos);
+}
+
 TEST(PrepareExport, SmallPackageKeepsItsBytes) {
     model::Qso a = contact("SP5ABC", "DL1AA", "2024-05-02T10:00:00Z");
     a.fields["APP_KORVALE_ACTIVITY_ID"] = "act-1";

@@ -88,11 +88,13 @@ TEST(QrzKeys, CurrentContactsThenExtrasInIdOrder) {
               (std::vector<Qso>{qso_on("40m")}));
 }
 
-TEST(CloneViewsOnBand, ExactBandCopies) {
+TEST(CloneViewsOnBand, BandCopiesHoweverTheBandIsWritten) {
     const auto views = mixed_views();
     const auto on_20m = clone_views_on_band(views, "20m");
-    ASSERT_EQ(on_20m.size(), 1u);
+    ASSERT_EQ(on_20m.size(), 2u);
     EXPECT_EQ(on_20m[0], views[0]);
+    EXPECT_EQ(on_20m[1].variants[0].change.contact()->band, "20M");
+    EXPECT_EQ(clone_views_on_band(views, " 20M").size(), 2u);
     EXPECT_TRUE(clone_views_on_band(views, "2").empty());
 }
 

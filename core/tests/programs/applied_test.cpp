@@ -71,10 +71,10 @@ TEST(ContactWorkedKey, Parts) {
                     {"POTA", "K-2", model::Side::remote},
                     {"POTA", "K-9", model::Side::local},
                     {"WWFF", "K-3", model::Side::remote}};
-    EXPECT_EQ(contact_worked_key(q, "POTA", {}), (WorkedKey{"DL1XYZ", "20M", "SSB", {"K-1", "K-2"}}));
+    EXPECT_EQ(contact_worked_key(q, "POTA", {}), (WorkedKey{"DL1XYZ", "20m", "SSB", {"K-1", "K-2"}}));
     q.mode = "mfsk";
     const Field band_mode[] = {Field::band, Field::mode};
-    EXPECT_EQ(contact_worked_key(q, "POTA", band_mode), (WorkedKey{"DL1XYZ", "20M", "FT8", {}}));
+    EXPECT_EQ(contact_worked_key(q, "POTA", band_mode), (WorkedKey{"DL1XYZ", "20m", "FT8", {}}));
     q.submode.clear();
     const Field mode_only[] = {Field::mode};
     EXPECT_EQ(contact_worked_key(q, "POTA", mode_only), (WorkedKey{"DL1XYZ", "", "MFSK", {}}));

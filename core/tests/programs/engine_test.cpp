@@ -59,7 +59,7 @@ TEST(Engine, ReasonsInTheirOrderAndTheSmallerIdWinsTies) {
     const std::vector<model::QsoView> views = {
         view(9, with_dxcc("20m", "2024-02-01T00:00:00Z")),  // the later id loses its key
         view(2, with_dxcc("20m", "2024-09-01T00:00:00Z")),  // counts
-        view(3, with_dxcc("20M")),                          // bands are matched exactly
+        view(3, with_dxcc("20M")),                          // 20m in capitals: 2's key again
         view(4, with_dxcc("40m", "2025-01-01T00:00:00Z")),  // the end is outside
         view(5, with_dxcc("40m", "2023-12-31T23:59:59Z")),  // before the start
         view(6, qso("DL1XYZ", "40m")),                      // no entity
@@ -69,7 +69,7 @@ TEST(Engine, ReasonsInTheirOrderAndTheSmallerIdWinsTies) {
     };
     const Evaluation e = run(pack, views);
     EXPECT_EQ(e.included, (std::vector<Uuid>{id_of(2), id_of(7)}));
-    const Exclusions excluded{{id_of(3), "outside time/band/mode filter"},
+    const Exclusions excluded{{id_of(3), "duplicate scoring key"},
                               {id_of(4), "outside time/band/mode filter"},
                               {id_of(5), "outside time/band/mode filter"},
                               {id_of(6), "missing or invalid DXCC"},

@@ -130,7 +130,8 @@ std::vector<ScoringKey> keys_of(const std::string& name, const model::Qso& q) {
     if (name == "dxcc_mixed")
         return dxcc ? std::vector<ScoringKey>{{std::to_string(*dxcc)}} : std::vector<ScoringKey>{};
     if (name == "dxcc_band_slots")
-        return dxcc ? std::vector<ScoringKey>{{std::to_string(*dxcc), q.band}} : std::vector<ScoringKey>{};
+        return dxcc ? std::vector<ScoringKey>{{std::to_string(*dxcc), text::ascii_lower(q.band)}}
+                    : std::vector<ScoringKey>{};
     if (name == "cq_zones") {
         const auto zone = number(q, "CQZ", 1, 40);
         return zone ? std::vector<ScoringKey>{{std::to_string(*zone)}} : std::vector<ScoringKey>{};
@@ -149,7 +150,7 @@ std::vector<ScoringKey> keys_of(const std::string& name, const model::Qso& q) {
     }
     if (name == "pota_hunter") return refs(model::Side::remote);
     if (name == "pota_activator") return refs(model::Side::local);
-    if (name == "contest_zones") return {{q.call, q.band}};
+    if (name == "contest_zones") return {{q.call, text::ascii_lower(q.band)}};
     ADD_FAILURE() << name;
     return {};
 }
@@ -193,7 +194,12 @@ Expected count(const std::string& name, const rules::RulePack& pack, const Log& 
         if (!f.dxcc.empty() && (!entity || !listed(f.dxcc, static_cast<std::uint16_t>(*entity)))) continue;
         if (f.start_utc && q.start_utc < *f.start_utc) continue;  // all are whole-second "Z" times
         if (f.end_utc && q.start_utc >= *f.end_utc) continue;
-        if (!listed(f.bands, q.band) || !listed(f.modes, q.mode)) continue;
+        // A band is the same band in capitals.
+        const std::string band = text::ascii_lower(q.band);
+        const bool band_listed = f.bands.empty() || std::any_of(f.bands.begin(), f.bands.end(), [&](const auto& b) {
+                                     return text::ascii_lower(b) == band;
+                                 });
+        if (!band_listed || !listed(f.modes, q.mode)) continue;
         const auto keys = keys_of(name, q);
         if (keys.empty()) continue;
         const bool in[3] = {!f.confirmed_only || credited, !f.confirmed_only || any, true};
@@ -204,12 +210,12 @@ Expected count(const std::string& name, const rules::RulePack& pack, const Log& 
             if (!in[i]) continue;
             for (const ScoringKey& k : keys) {
                 whole[i]->insert(k);
-                e.by_band[q.band][i].insert(k);
-                e.marks[i].emplace(k.front(), q.band);
+                e.by_band[band][i].insert(k);
+                e.marks[i].emplace(k.front(), band);
             }
         }
-        ++e.taken[q.band];
-        for (const ScoringKey& k : keys) ++e.cells[{k.front(), q.band}];
+        ++e.taken[band];
+        for (const ScoringKey& k : keys) ++e.cells[{k.front(), band}];
         if (in[0] && fresh && pack.scoring->multiplier)
             if (entity) e.multipliers.insert(std::to_string(*entity));
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/messages.hpp"
+#include "base/text.hpp"
 #include "programs/results.hpp"
 #include "rules/rule_pack_json.hpp"
 #include "support/contacts.hpp"
@@ -151,6 +154,50 @@ TEST(AwardReport, CountedFieldValues) {
     EXPECT_EQ(r.grid->rows.size(), 40u);
     EXPECT_EQ(r.grid->rows[4], (GridRow{"5", {}, {}, {"2m"}}));
     EXPECT_EQ(r.grid->rows[13], (GridRow{"14", {"20m"}, {}, {}}));
+}
+
+// Band names are not case-sensitive: a log written with capital bands, or
+// with both spellings, counts as the same log in small letters, under packs
+// that list their bands in either case.
+TEST(AwardReport, BandsInCapitalsCountAlike) {
+    rules::RulePack filtered = fixture_pack("dxcc_mixed");
+    filtered.filter.bands = {"40M", "20m", "6m"};
+    const std::vector<std::string> bands = {"160m", "80m", "40m", "20m", "15m", "10m", "6m", "2m"};
+    const std::vector<std::string> entities = {"230", "269", "291", "339", "100"};
+    const auto log = [&](const std::function<std::string(const std::string&, std::size_t)>& written) {
+        std::vector<model::QsoView> views;
+        for (std::uint16_t i = 0; i < 60; ++i) {
+            model::Qso q = dx("DL" + std::to_string(i) + "XYZ", entities[i % 5], written(bands[i % 8], i));
+            if (i % 3 != 0) q.fields["LOTW_QSL_RCVD"] = "Y";
+            views.push_back(view(static_cast<std::uint16_t>(i + 1), std::move(q)));
+        }
+        return views;
+    };
+    const auto small = log([](const std::string& band, std::size_t) { return band; });
+    const auto capitals = log([](const std::string& band, std::size_t) { return text::ascii_upper(band); });
+    const auto mixed =
+        log([](const std::string& band, std::size_t i) { return i % 2 ? band : " " + text::ascii_upper(band); });
+    for (const std::string name : {"dxcc_band_slots", "filtered"}) {
+        SCOPED_TRACE(name);
+        const Program program = program_of(name == "filtered" ? filtered : fixture_pack(name));
+        const Report expected = report_of(program, small);
+        EXPECT_GT(expected.evaluation.units, 0u);
+        EXPECT_GT(expected.confirmed_score, 0u);
+        for (const auto* other : {&capitals, &mixed}) {
+            const Report r = report_of(program, *other);
+            EXPECT_EQ(r.evaluation.units, expected.evaluation.units);
+            EXPECT_EQ(r.evaluation.score, expected.evaluation.score);
+            EXPECT_EQ(r.evaluation.included, expected.evaluation.included);
+            EXPECT_EQ(r.evaluation.excluded, expected.evaluation.excluded);
+            EXPECT_EQ(r.confirmed_score, expected.confirmed_score);
+            EXPECT_EQ(r.worked_score, expected.worked_score);
+            EXPECT_EQ(r.bands, expected.bands);
+            ASSERT_EQ(r.grid.has_value(), expected.grid.has_value());
+            if (r.grid) {
+                EXPECT_EQ(json::to_compact(*r.grid), json::to_compact(*expected.grid));
+            }
+        }
+    }
 }
 
 TEST(AwardReport, Failures) {

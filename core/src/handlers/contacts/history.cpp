@@ -137,7 +137,7 @@ std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& 
     }
     std::map<SlotKey, CountrySlot> out;
     for (const auto& [key, slot] : counted) {
-        CountrySlot& folded = out[{text::ascii_lower(key.first), std::string(key.second)}];
+        CountrySlot& folded = out[{model::band_key(key.first), std::string(key.second)}];
         folded.count += slot.count;
         folded.confirmed += slot.confirmed;
     }
@@ -154,7 +154,7 @@ std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& 
     });
     std::map<SlotKey, CountrySlot> out;
     for (const contact_cache::SlotCount& slot : *counted) {
-        CountrySlot& folded = out[{text::ascii_lower(columns.bands.text(slot.band)),
+        CountrySlot& folded = out[{model::band_key(columns.bands.text(slot.band)),
                                    std::string(model::mode_group_of(columns.modes.text(slot.mode)))}];
         folded.count += slot.count;
         folded.confirmed += slot.confirmed;
@@ -178,7 +178,7 @@ std::optional<std::string> active_activity(store::Store& store) {
 bool contest_duplicate(const model::Qso& qso, std::string_view call, std::string_view band, std::string_view group,
                        std::string_view qso_group, std::string_view contest, const Window& window) {
     const auto contest_id = qso.fields.find("CONTEST_ID");
-    return text::ascii_iequals(qso.call, call) && text::ascii_iequals(qso.band, band) && qso_group == group &&
+    return text::ascii_iequals(qso.call, call) && model::same_band(qso.band, band) && qso_group == group &&
            contest_id != qso.fields.end() && text::ascii_iequals(contest_id->second, contest) &&
            qso.start_utc >= window.from && qso.start_utc < window.until;
 }
@@ -287,7 +287,7 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
     if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
     std::map<SlotKey, Slot> slots;
     for (auto& [key, slot] : counted) {
-        Slot& folded = slots[{text::ascii_lower(key.first), std::string(key.second)}];
+        Slot& folded = slots[{model::band_key(key.first), std::string(key.second)}];
         const bool merged = !folded.members.empty();
         folded.members.insert(folded.members.end(), slot.members.begin(), slot.members.end());
         if (merged) std::sort(folded.members.begin(), folded.members.end());
@@ -359,7 +359,7 @@ LogStatsReply log_stats(session::Session& session, store::Store& store, const Cl
         const model::Qso* qso = model::current_qso(*view);
         if (!qso) continue;
         const bool on_today = std::string_view(qso->start_utc).starts_with(today);
-        for (DayCount* c : {&all, &bands[text::ascii_lower(qso->band)], &modes[text::to_upper(qso->mode)]}) {
+        for (DayCount* c : {&all, &bands[model::band_key(qso->band)], &modes[text::to_upper(qso->mode)]}) {
             ++c->total;
             if (on_today) ++c->today;
         }

@@ -181,7 +181,7 @@ model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Oper
     qso.call = text::ascii_upper(text::trim(spot.call));
     qso.operator_ = operating.operator_;
     qso.start_utc = now;
-    qso.band = text::ascii_lower(text::trim(spot.band));
+    qso.band = model::band_key(spot.band);
     if (spot.mode == "USB" || spot.mode == "LSB") {
         qso.mode = "SSB";
         qso.submode = spot.mode;
@@ -212,7 +212,7 @@ WorkedMap spot_worked_map(std::span<const contact_cache::SharedView> contacts, s
     WorkedMap worked;
     for_current(contacts, [&](const model::Qso& q) {
         const std::string_view group = model::mode_group_of(q.mode);
-        std::string band = text::ascii_lower(text::trim(q.band));
+        std::string band = model::band_key(q.band);
         if (group.empty() || band.empty()) return;
         bool& on_today = worked[{text::ascii_upper(text::trim(q.call)), std::move(band), std::string(group)}];
         on_today = on_today || std::string_view(q.start_utc).starts_with(today);
@@ -225,7 +225,7 @@ SpotMark spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVe
                       const SpotReferenceIndex& index) {
     SpotMark out;
     for (const requests::SpotProbeReference& r : spot.references) out.marks.push_back(spot_reference_count(r, index));
-    const auto it = worked.find({text::ascii_upper(text::trim(spot.call)), text::ascii_lower(text::trim(spot.band)),
+    const auto it = worked.find({text::ascii_upper(text::trim(spot.call)), model::band_key(spot.band),
                                  std::string(model::mode_group_of(spot.mode))});
     out.b4 = it != worked.end();
     out.today = it != worked.end() && it->second;

@@ -13,6 +13,7 @@
 #include "contact_cache/marks.hpp"
 #include "contact_cache/row_columns.hpp"
 #include "logbooks/view_queries.hpp"
+#include "model/bands.hpp"
 #include "model/map_stations.hpp"
 #include "model/operating.hpp"
 #include "qrz/sort_rows.hpp"
@@ -290,12 +291,14 @@ bool grid_head_begins_with(const contact_cache::TextHead<8>& grid, std::string_v
 }
 
 // For each code, whether the facet's entries admit its text.
-std::vector<char> admitted_codes(const contact_cache::TextCodes& codes, std::span<const std::string> entries) {
+template <class Same = bool (*)(std::string_view, std::string_view) noexcept>
+std::vector<char> admitted_codes(const contact_cache::TextCodes& codes, std::span<const std::string> entries,
+                                 Same same = text::ascii_iequals) {
     std::vector<char> out(codes.size(), 1);
     if (entries.empty()) return out;
     for (std::size_t c = 0; c < codes.size(); ++c)
-        out[c] = std::any_of(entries.begin(), entries.end(),
-                             [&](const std::string& e) { return text::ascii_iequals(e, codes.text(c)); });
+        out[c] =
+            std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return same(e, codes.text(c)); });
     return out;
 }
 
@@ -335,7 +338,7 @@ void columned_pass(const contact_cache::ContactCache& cache, const contact_cache
                    const model::LogFilterMatcher& matcher, const contact_cache::MarkIndex* marks,
                    model::FacetCounter& counter, Kept&& kept) {
     const model::LogFilter& f = matcher.filter();
-    const std::vector<char> band_ok = admitted_codes(columns.bands, f.bands);
+    const std::vector<char> band_ok = admitted_codes(columns.bands, f.bands, model::same_band);
     const std::vector<char> mode_ok = admitted_codes(columns.modes, f.modes);
     const std::vector<char> activity_ok = admitted_codes(columns.activities, f.activities);
     const NamedPositions named = named_positions(cache, f, marks);
