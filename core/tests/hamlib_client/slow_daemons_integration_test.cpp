@@ -60,8 +60,9 @@ TEST_F(SlowDaemons, ALateTuneIsSentNotFailedAndTheStatusShowsTheRadio) {
 
         const Sent sent = tune_rig("127.0.0.1", radio.port(), 14'074'000, "USB", &sends);
         EXPECT_FALSE(sent.confirmed());
-        EXPECT_EQ(sent.unconfirmed, "Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode "
-                                    "show as the radio reports them.");
+        EXPECT_EQ(sent.unconfirmed,
+                  "Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode "
+                  "show as the radio reports them.");
         EXPECT_EQ(radio.held(), 2);  // the mode went out too
         ASSERT_TRUE(eventually([&] {
             const rig::Status s = status_now(status);
