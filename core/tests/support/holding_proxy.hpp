@@ -3,7 +3,6 @@
 // loopback that passes every line on at once and holds back the daemon's
 // answer to the commands it is told of, as a slow controller's answer
 // comes; the daemon itself has carried the command out meanwhile.
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,19 +67,6 @@ private:
         return std::any_of(held_.begin(), held_.end(), [&](const std::string& p) { return line.starts_with(p); });
     }
 
-    static int connect_daemon(std::uint16_t port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
     // Client to daemon, line by line; a held command starts its answer's
     // hold before it goes on.
     void upward(Pair& pair) {
@@ -130,7 +116,7 @@ private:
         for (;;) {
             const int client = ::accept(listener, nullptr, nullptr);
             if (client < 0) break;
-            const int daemon = connect_daemon(daemon_port_);
+            const int daemon = connect_loopback(daemon_port_);
             if (daemon < 0) {
                 ::close(client);
                 continue;

@@ -175,6 +175,30 @@ describe('the radio tile', () => {
     expect(frequency().value).toBe('14.100.00');
   });
 
+  it('a tune rigctld has not confirmed yet is told as sent, not as failed, until one is confirmed', async () => {
+    const late = 'Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode show as the radio reports them.';
+    const replies = [
+      { confirmed: false, message: late },
+      { confirmed: true, message: null },
+    ];
+    requests.rig_tune = () => replies.shift();
+    await showBelt(STATION, CONNECTED);
+    const tune = async (mhz: string) => {
+      fireEvent.focus(frequency());
+      fireEvent.change(frequency(), { target: { value: mhz } });
+      fireEvent.keyDown(frequency(), { key: 'Enter' });
+      fireEvent.blur(frequency());
+      await settle(0);
+    };
+    await tune('14.1');
+    const note = screen.getByText(late).closest('.page-message');
+    expect([note?.className, note?.getAttribute('role')]).toEqual(['page-message notice work-sent', 'status']);
+    expect(screen.queryByRole('alert')).toBeNull();
+    await tune('14.2');
+    expect(sent('rig_tune')).toHaveLength(2);
+    expect(screen.queryByText(late)).toBeNull();
+  });
+
   it.each([
     ['the daemon’s message', { message: 'rigctld ended with code 1' }, {}, 'rigctld ended with code 1', 'rig-link lost'],
     ['the status error', null, { error: 'Connection refused' }, 'Connection refused', 'rig-link lost error'],
