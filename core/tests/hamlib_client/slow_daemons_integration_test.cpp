@@ -157,5 +157,28 @@ TEST_F(SlowDaemons, ALateTurnIsSentNotFailedAndTheStatusFollowsTheRotator) {
     EXPECT_TRUE(turn_rotor(rotor.prefs, 10, rotor.status).confirmed());
 }
 
+// At the clients' own reply time of 2 s, a radio 3 s late and a rotator 6 s
+// late, once each.
+TEST(SlowDaemonsAtTheirOwnTime, ATuneThreeSecondsLateAndATurnSixSecondsLateAreSent) {
+    set_message_language(1);
+    {
+        testing_support::HamlibDaemon rig("rigctld");
+        testing_support::HoldingProxy radio(rig.port(), {"F ", "M "}, 3s);
+        EXPECT_FALSE(tune_rig("127.0.0.1", radio.port(), 14'074'000, "USB").confirmed());
+        EXPECT_EQ(radio.held(), 2);
+        EXPECT_EQ(test_rig_read("127.0.0.1", radio.port()), (RigReading{"USB", 14'074'000}));
+    }
+    testing_support::HamlibDaemon rotctld("rotctld");
+    testing_support::HoldingProxy rotator(rotctld.port(), {"P "}, 6s);
+    testing_support::RangedRotor rotor(rotator.port());
+    EXPECT_FALSE(turn_rotor(rotor.prefs, 12, rotor.status).confirmed());
+    EXPECT_EQ(status_now(rotor.status).target, 12.0);
+    EXPECT_TRUE(eventually([&] {
+        HamlibConnection c = connect_rotctld("127.0.0.1", rotator.port());
+        return std::abs(read_rotor_position(c).azimuth - 12) <= 3;
+    }));
+    set_message_language(0);
+}
+
 }  // namespace
 }  // namespace korvale::hamlib_client
