@@ -63,7 +63,9 @@ TEST_F(SlowDaemons, ALateTuneIsSentNotFailedAndTheStatusShowsTheRadio) {
         EXPECT_EQ(sent.unconfirmed,
                   "Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode "
                   "show as the radio reports them.");
-        EXPECT_EQ(radio.held(), 2);  // the mode went out too
+        // The mode went out too (again, where the daemon dropped the fresh
+        // connection it went on before taking it).
+        EXPECT_GE(radio.held(), 2);
         ASSERT_TRUE(eventually([&] {
             const rig::Status s = status_now(status);
             return s.frequency_hz == 14'074'000u && s.rig_mode == "USB";
@@ -165,7 +167,7 @@ TEST(SlowDaemonsAtTheirOwnTime, ATuneThreeSecondsLateAndATurnSixSecondsLateAreSe
         testing_support::HamlibDaemon rig("rigctld");
         testing_support::HoldingProxy radio(rig.port(), {"F ", "M "}, 3s);
         EXPECT_FALSE(tune_rig("127.0.0.1", radio.port(), 14'074'000, "USB").confirmed());
-        EXPECT_EQ(radio.held(), 2);
+        EXPECT_GE(radio.held(), 2);
         EXPECT_EQ(test_rig_read("127.0.0.1", radio.port()), (RigReading{"USB", 14'074'000}));
     }
     testing_support::HamlibDaemon rotctld("rotctld");
