@@ -213,7 +213,7 @@ describe('the radio tile', () => {
     render(
       <>
         <header className="station-belt" id="station-belt" />
-        <WorkScreen {...screenProps(STATION)} rig={CONNECTED} rotor={rotor} />
+        <WorkScreen {...screenProps(STATION)} operating={STATION} rig={CONNECTED} rotor={rotor} />
       </>,
       { wrapper: shellWrapper(run) },
     );
