@@ -36,13 +36,15 @@ handlers::RigTestReply arm(Session& session, requests::RigTest&& request) {
     return handlers::rig_test(session, request);
 }
 handlers::IdentifyReply arm(Session&, requests::RigIdentify&& request) { return handlers::rig_identify(request); }
-void arm(Session& session, requests::RigTune&& request) { handlers::rig_tune(session, request); }
+handlers::SentReply arm(Session& session, requests::RigTune&& request) { return handlers::rig_tune(session, request); }
 void arm(Session& session, requests::Rotor&& request) { handlers::store_rotor_settings(session, request); }
 void arm(Session& session, requests::ConfigureRotor&& request) { handlers::configure_rotor(session, request); }
 void arm(Session& session, requests::RotorOptions&& request) { handlers::rotor_options(session, request); }
 handlers::IdentifyReply arm(Session&, requests::RotorIdentify&& request) { return handlers::rotor_identify(request); }
-void arm(Session& session, requests::RotorTurn&& request) { handlers::rotor_turn(session, request); }
+handlers::SentReply arm(Session& session, requests::RotorTurn&& request) {
+    return handlers::rotor_turn(session, request);
+}
 void arm(Session& session, requests::RotorStop&&) { handlers::rotor_stop(session); }
-void arm(Session& session, requests::RotorPark&&) { handlers::rotor_park(session); }
+handlers::SentReply arm(Session& session, requests::RotorPark&&) { return handlers::rotor_park(session); }
 
 }  // namespace korvale::dispatch

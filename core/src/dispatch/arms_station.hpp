@@ -20,13 +20,13 @@ void arm(Session& session, requests::HamlibFolder&& request);
 std::vector<hamlib_daemons::SerialPort> arm(Session& session, requests::SerialPorts&&);
 handlers::RigTestReply arm(Session& session, requests::RigTest&& request);
 handlers::IdentifyReply arm(Session&, requests::RigIdentify&& request);
-void arm(Session& session, requests::RigTune&& request);
+handlers::SentReply arm(Session& session, requests::RigTune&& request);
 void arm(Session& session, requests::Rotor&& request);
 void arm(Session& session, requests::ConfigureRotor&& request);
 void arm(Session& session, requests::RotorOptions&& request);
 handlers::IdentifyReply arm(Session&, requests::RotorIdentify&& request);
-void arm(Session& session, requests::RotorTurn&& request);
+handlers::SentReply arm(Session& session, requests::RotorTurn&& request);
 void arm(Session& session, requests::RotorStop&&);
-void arm(Session& session, requests::RotorPark&&);
+handlers::SentReply arm(Session& session, requests::RotorPark&&);
 
 }  // namespace korvale::dispatch

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -23,6 +24,8 @@ const ErrorMark kConnectionClosed{"connection closed"};
 const ErrorMark kInvalidData{"invalid data"};
 
 namespace {
+
+std::atomic<std::chrono::milliseconds::rep> command_time{kCommandTime.count()};
 
 Error io_error(int code) {
     Error os = os_error(code);
@@ -97,10 +100,13 @@ HamlibConnection connect_daemon(std::string_view host, std::uint16_t port, const
         ::close(fd);
         throw io_error(e);
     }
-    return HamlibConnection(fd, HamlibReader(second, kCommandTime));
+    return HamlibConnection(fd, HamlibReader(second, hamlib_command_time()));
 }
 
 }  // namespace
+
+std::chrono::milliseconds hamlib_command_time() { return std::chrono::milliseconds(command_time.load()); }
+void set_hamlib_command_time(std::chrono::milliseconds time) { command_time.store(time.count()); }
 
 HamlibReader::HamlibReader(int socket, std::chrono::milliseconds per_command)
     : socket_(socket), deadline_(std::chrono::steady_clock::now() + per_command), per_command_(per_command) {}
@@ -112,7 +118,8 @@ HamlibReader::HamlibReader(HamlibReader&& other) noexcept
       deadline_(other.deadline_),
       per_command_(other.per_command_),
       budget_(other.budget_),
-      answered_(other.answered_) {
+      answered_(other.answered_),
+      in_step_(other.in_step_) {
     std::memcpy(buffer_, other.buffer_, filled_);
 }
 
@@ -121,6 +128,7 @@ HamlibReader::~HamlibReader() {
 }
 
 void HamlibReader::start_command() {
+    if (!in_step_) throw Error("Hamlib connection out of step: an earlier reply is still owed");
     deadline_ = std::chrono::steady_clock::now() + per_command_;
     budget_ = kReplyBudget;
 }
@@ -129,13 +137,20 @@ std::size_t HamlibReader::read_line(std::string& out) {
     std::string line;
     while (true) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline_) throw Error("Hamlib reply deadline exceeded", kTimedOut);
+        if (now >= deadline_) {
+            in_step_ = false;
+            throw Error("Hamlib reply deadline exceeded", kTimedOut);
+        }
         if (position_ >= filled_) {
             set_timeout(socket_, SO_RCVTIMEO, std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - now));
             ssize_t got;
             do got = ::recv(socket_, buffer_, sizeof buffer_, 0);
             while (got < 0 && errno == EINTR);
-            if (got < 0) throw io_error(errno);
+            if (got < 0) {
+                Error e = io_error(errno);
+                if (e.carries(kTimedOut)) in_step_ = false;
+                throw e;
+            }
             if (got > 0) answered_ = true;
             position_ = 0;
             filled_ = static_cast<std::size_t>(got);

@@ -5,6 +5,7 @@
 // costs at most two seconds per command.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,20 @@ extern const ErrorMark kInvalidData;
 inline constexpr std::size_t kLineLimit = 8192;
 inline constexpr std::size_t kReplyBudget = 262'144;
 inline constexpr std::chrono::milliseconds kCommandTime{2000};
+// The time each command of a new connection is given for its reply:
+// kCommandTime, unless a test holds replies just past a shorter one.
+std::chrono::milliseconds hamlib_command_time();
+void set_hamlib_command_time(std::chrono::milliseconds time);
+
+// What became of a command that did not fail: carried out, or sent and not
+// answered in time. A command the daemon took may still be carried out
+// however late its answer, so it is told as sent and not yet confirmed, in
+// the operator's words. A refusal, or a command that could not be sent, is
+// an error instead.
+struct Sent {
+    std::optional<std::string> unconfirmed;
+    bool confirmed() const noexcept { return !unconfirmed; }
+};
 
 class HamlibReader {
 public:
@@ -31,13 +46,17 @@ public:
     HamlibReader& operator=(HamlibReader&&) = delete;
     HamlibReader(const HamlibReader&) = delete;
     ~HamlibReader();
-    // A new deadline (now + the per-command time) and a full budget.
+    // A new deadline (now + the per-command time) and a full budget. A
+    // connection out of step takes no further command.
     void start_command();
     // Appends one line (LF included) to out and returns its length; 0 at the
     // end of the stream. A partial last line without LF counts as a line.
     std::size_t read_line(std::string& out);
     // Whether any byte has come from the daemon on this connection.
     bool answered() const noexcept { return answered_; }
+    // False once a reply was given up on: whatever the daemon still sends
+    // belongs to it and would be read as the next command's answer.
+    bool in_step() const noexcept { return in_step_; }
 
 private:
     char buffer_[kLineLimit];
@@ -48,6 +67,7 @@ private:
     std::chrono::milliseconds per_command_;
     std::size_t budget_ = kReplyBudget;
     bool answered_ = false;
+    bool in_step_ = true;
 };
 
 class HamlibConnection {

@@ -26,6 +26,12 @@ inline constexpr Message kRigGetFailed{
 inline constexpr Message kBadFrequency{"rigctld podał częstotliwość, której nie da się odczytać: {}",
                                        "rigctld gave a frequency that cannot be read: {}"};
 inline constexpr Message kNotAccepted{"Radio nie przyjęło polecenia „{}” ({}).", "The radio did not accept “{}” ({})."};
+// A set command rigctld took and did not answer in time.
+inline constexpr Message kTuneUnconfirmed{
+    "Wysłano do radia, ale rigctld jeszcze tego nie potwierdził. Częstotliwość i emisja pokażą się, gdy radio je "
+    "poda.",
+    "Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode show as the radio reports "
+    "them."};
 inline constexpr Message kRadioUnnamed{"rigctld nie podał modelu radia.", "rigctld did not name the radio."};
 inline constexpr Message kRigAddress{"Podaj adres i port rigctld.", "Enter the rigctld address and port."};
 inline constexpr Message kRotorAddress{"Podaj adres i port rotctld.", "Enter the rotctld address and port."};
@@ -40,6 +46,10 @@ inline constexpr Message kRotorUnreachable{
 inline constexpr Message kRotorRefusedTurn{
     "rotctld odrzucił obrót na {}° (kod {}). Sprawdź zakres obrotu ustawiony w Hamlib.",
     "rotctld refused the turn to {}° (code {}). Check the rotation range configured in Hamlib."};
+// A turn rotctld took and did not answer in time.
+inline constexpr Message kTurnUnconfirmed{
+    "Obrót na {}° wysłano, ale rotctld jeszcze go nie potwierdził. Pozycja pokaże się, gdy rotor ją poda.",
+    "The turn to {}° was sent, but rotctld has not confirmed it yet. The position shows as the rotator reports it."};
 inline constexpr Message kRotorUnnamed{"rotctld nie podał modelu rotora.", "rotctld did not name the rotator."};
 // Without the range a turn could drive the rotator past its end stop.
 inline constexpr Message kRotorRangeUnknown{"Rotor nie obróci się, dopóki rotctld nie poda zakresu obrotu: {}",

@@ -179,13 +179,23 @@ SplitReading read_rig_split(HamlibConnection& c, const RigCapabilities& caps, st
     return out;
 }
 
-void rigctld_set(HamlibConnection& c, std::string_view command) {
+Sent rigctld_set(HamlibConnection& c, std::string_view command) {
     start_hamlib_command(c);
     write_rig(c, std::string(command) + "\n");
     std::string line;
-    if (read_rig_line(c, line) == 0) throw daemon_closed(Daemon::rigctld);
+    std::size_t n;
+    try {
+        n = read_rig_line(c, line);
+    } catch (const Error& e) {
+        // The daemon has the command: a slow radio may carry it out after
+        // the answer was given up on.
+        if (e.carries(kTimedOut)) return {tr(msg::kTuneUnconfirmed)};
+        throw;
+    }
+    if (n == 0) throw daemon_closed(Daemon::rigctld);
     const std::string_view t = text::trim(line);
     if (t != "RPRT 0") throw Error(format(msg::kNotAccepted, command, t));
+    return {};
 }
 
 namespace {
@@ -242,22 +252,41 @@ RigReading test_rig_read(std::string_view host, std::uint16_t port) {
     });
 }
 
-void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> hz,
+Sent tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> hz,
               const std::optional<std::string>& mode, RigSends* sends) {
     if (hz == 0u) hz.reset();
     const std::uint64_t ticket = sends ? sends->begin(hz, mode) : 0;
+    Sent sent;
+    auto take = [&](Sent next) {
+        if (!next.confirmed()) sent = std::move(next);
+    };
     try {
+        bool vfo_mode = false;
+        bool mode_left = false;
         on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
+            sent = {};
+            mode_left = false;
             if (!hz && !mode) return;
-            const bool vfo_mode = read_rigctld_vfo_mode(c);
-            if (hz) rigctld_set(c, rig_command("F", vfo_mode, std::to_string(*hz)));
-            if (mode) rigctld_set(c, rig_command("M", vfo_mode, *mode + " 0"));
+            vfo_mode = read_rigctld_vfo_mode(c);
+            if (hz) take(rigctld_set(c, rig_command("F", vfo_mode, std::to_string(*hz))));
+            // The frequency's answer, still to come, would be read as the
+            // mode's: the mode goes on a connection of its own.
+            if (mode && !c.reader().in_step())
+                mode_left = true;
+            else if (mode)
+                take(rigctld_set(c, rig_command("M", vfo_mode, *mode + " 0")));
         });
+        if (mode_left)
+            take(on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
+                return rigctld_set(c, rig_command("M", vfo_mode, *mode + " 0"));
+            }));
     } catch (...) {
         if (sends) sends->end(ticket, false);
         throw;
     }
+    // An unconfirmed send is taken as made: the radio's next readings tell.
     if (sends) sends->end(ticket, true);
+    return sent;
 }
 
 std::optional<std::string> hamlib_mode_for(std::string_view mode_in, std::string_view submode_in,

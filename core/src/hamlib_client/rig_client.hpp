@@ -58,7 +58,9 @@ SplitReading read_rig_split(HamlibConnection& connection, const RigCapabilities&
                             bool vfo_mode = false);
 ExtendedReply rigctld_extended_query(HamlibConnection& connection, std::string_view command);
 std::optional<std::uint64_t> rigctld_vfo_frequency(HamlibConnection& connection, std::string_view vfo);
-void rigctld_set(HamlibConnection& connection, std::string_view command);
+// Confirmed by "RPRT 0"; unconfirmed when no answer came in time, which
+// leaves the connection out of step.
+Sent rigctld_set(HamlibConnection& connection, std::string_view command);
 
 // A connection kept for polling, with what the radio can tell over it.
 // A daemon that closed the connection after its dump is polled on a new
@@ -75,8 +77,9 @@ std::string identify_rig(std::string_view host, std::uint16_t port);
 RigReading test_rig_read(std::string_view host, std::uint16_t port);
 // A frequency of 0 or none sends no frequency; no mode sends no mode. The
 // send is told to sends, when given, for the rig worker polling that radio.
+// Unconfirmed when either command was sent and not answered in time.
 class RigSends;
-void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> frequency_hz,
+Sent tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> frequency_hz,
               const std::optional<std::string>& hamlib_mode, RigSends* sends = nullptr);
 
 std::optional<std::uint64_t> parse_rig_hz(std::string_view text);

@@ -153,7 +153,7 @@ std::optional<double> rotor_command_azimuth(double bearing, std::optional<std::p
     return std::nullopt;
 }
 
-void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status) {
+Sent turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status) {
     if (!std::isfinite(bearing)) throw Error(tr(msg::kNoBearing));
     std::optional<std::pair<double, double>> limits;
     double elevation = 0;
@@ -181,8 +181,7 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
         } catch (const Error&) {
         }
     };
-    bool awaiting_reply = false;
-    try {
+    const bool answered =
         on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [&](HamlibConnection& c) {
             // A stopped rotctld still takes connections and keeps what is
             // written to them: once it runs again it turns the rotator, however
@@ -193,20 +192,24 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
             read_rotor_position(c);
             start_hamlib_command(c);
             write_rotor(c, fmt::format("P {} {:.1f}\n", shown, elevation));
-            awaiting_reply = true;
-            const std::string line = read_checked_line(c, shown);
-            awaiting_reply = false;
+            std::string line;
+            try {
+                line = read_checked_line(c, shown);
+            } catch (const Error& e) {
+                // The daemon has the turn and cannot be made to drop it: the
+                // rotator may be turning, so the turn is told as sent and the
+                // status shows where to, until the worker sees it arrive or
+                // stand still, also when the worker loses its own connection
+                // meanwhile.
+                if (e.carries(kTimedOut)) return false;
+                throw;
+            }
             if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
+            return true;
         });
-    } catch (const Error& e) {
-        // A turn the daemon took and did not answer in time cannot be taken
-        // back: the rotator may be turning, so the status shows where to,
-        // until the worker sees it arrive or stand still, also when the
-        // worker loses its own connection meanwhile.
-        if (awaiting_reply && e.carries(kTimedOut)) record_turn(false);
-        throw;
-    }
-    record_turn(true);
+    record_turn(answered);
+    if (answered) return {};
+    return {format(msg::kTurnUnconfirmed, fmt::format("{:.0f}", target))};
 }
 
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status) {
@@ -224,10 +227,10 @@ void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Sta
     }
 }
 
-void park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status) {
+Sent park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status) {
     if (auto valid = model::rotor::validate_rotor_preferences(preferences); !valid) throw valid.error();
     if (!preferences.park_azimuth) throw Error(tr(msg::kNoParking));
-    turn_rotor(preferences, static_cast<double>(*preferences.park_azimuth), status);
+    return turn_rotor(preferences, static_cast<double>(*preferences.park_azimuth), status);
 }
 
 bool set_rotor_connection_state(Guarded<rotor::Status>& status, std::optional<std::string> error, bool connected) {

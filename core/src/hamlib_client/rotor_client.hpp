@@ -37,10 +37,11 @@ RotorPosition read_rotor_position(HamlibConnection& connection);
 // Each opens a connection of its own; the status gives the limits and
 // elevation and records the turn. A turn with no limits in the status asks
 // rotctld for them first and refuses while they cannot be known; a bearing
-// outside them is refused before anything is sent.
-void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status);
+// outside them is refused before anything is sent. A turn rotctld took and
+// did not answer in time is unconfirmed; the status follows it all the same.
+Sent turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status);
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
-void park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
+Sent park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
 
 // The bearing as 0 up to, not including, 360.
 double reduce_bearing(double bearing);

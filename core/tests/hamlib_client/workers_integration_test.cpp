@@ -223,9 +223,13 @@ const std::string kRotatorSilent =
     "rotctld is running, but the rotator controller does not answer it. Check the controller is on and "
     "connected, and the COM port, model and speed in the rotator settings.";
 
+const std::string kTurnUnconfirmed =
+    "The turn to 90° was sent, but rotctld has not confirmed it yet. The position shows as the rotator reports it.";
+
 // A turn the daemon took and did not answer in time may still be carried
-// out: the status shows its target, as for one that was answered, while a
-// daemon that did not answer the position read first was never sent it.
+// out: it is told as sent, and the status shows its target, as for one that
+// was answered, while a daemon that did not answer the position read first
+// was never sent it, and the turn fails.
 TEST(RotorTurn, ATurnTakenButNotAnsweredShowsItsTarget) {
     set_message_language(1);
     for (const bool answers_position : {true, false}) {
@@ -236,7 +240,9 @@ TEST(RotorTurn, ATurnTakenButNotAnsweredShowsItsTarget) {
         });
         testing_support::RangedRotor rotor(rotctld.port());
         auto& [prefs, status] = rotor;
-        EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, 90, status); }), kRotatorSilent);
+        EXPECT_EQ(
+            testing_support::error_of([&] { EXPECT_EQ(turn_rotor(prefs, 90, status).unconfirmed, kTurnUnconfirmed); }),
+            answers_position ? "no error" : kRotatorSilent);
         const rotor::Status s = copy(status);
         EXPECT_EQ(s.target, answers_position ? std::optional(90.0) : std::nullopt);
         EXPECT_EQ(s.commanded_azimuth, answers_position ? std::optional(90.0) : std::nullopt);
@@ -264,7 +270,7 @@ TEST(RotorTurn, AnUnansweredTurnIsShownAgainOnceTheWorkerReadsAgain) {
     prefs.port = rotctld.port();
     WorkerHandle worker = start_rotor_poll(prefs, status, {nullptr, 50ms, 50ms});
     ASSERT_TRUE(eventually([&] { return copy(status).connected && copy(status).max_az == 450.0; }));
-    EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, 90, status); }), kRotatorSilent);
+    EXPECT_EQ(turn_rotor(prefs, 90, status).unconfirmed, kTurnUnconfirmed);
     ASSERT_TRUE(eventually([&] {
         const auto s = copy(status);
         return !s.connected && !s.target;

@@ -43,15 +43,24 @@ inline std::uint16_t free_loopback_port() {
     return ntohs(a.sin_port);
 }
 
-inline bool port_answers(std::uint16_t port) {
+// A connection to 127.0.0.1:port, or -1 when nothing takes it.
+inline int connect_loopback(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool port_answers(std::uint16_t port) {
+    const int fd = connect_loopback(port);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
 }
 
 inline bool process_alive(pid_t pid) {

@@ -67,6 +67,8 @@ bool program_inside(model::HamlibTool tool, const fs::path& folder) {
     return true;
 }
 
+SentReply sent_reply(hamlib_client::Sent sent) { return {sent.confirmed(), std::move(sent.unconfirmed)}; }
+
 model::rotor::Preferences enabled_rotor_settings(session::Session& session) {
     model::rotor::Preferences settings;
     {
@@ -194,7 +196,7 @@ IdentifyReply rig_identify(const requests::RigIdentify& request) {
     return {hamlib_client::identify_rig(host, request.port)};
 }
 
-void rig_tune(session::Session& session, const requests::RigTune& request) {
+SentReply rig_tune(session::Session& session, const requests::RigTune& request) {
     model::rig::Preferences settings;
     model::Operating operating;
     {
@@ -213,8 +215,8 @@ void rig_tune(session::Session& session, const requests::RigTune& request) {
         mode = hamlib_client::hamlib_mode_for(request.mode, request.submode,
                                               request.frequency_hz ? request.frequency_hz : current);
     const auto address = hamlib_radio_address(settings, operating.my_rig);
-    hamlib_client::tune_rig(address.host, address.port, request.frequency_hz, mode,
-                            &session.slot<StationStatus>().rig_sends);
+    return sent_reply(hamlib_client::tune_rig(address.host, address.port, request.frequency_hz, mode,
+                                              &session.slot<StationStatus>().rig_sends));
 }
 
 void store_rotor_settings(session::Session& session, const requests::Rotor& request) {
@@ -298,16 +300,17 @@ IdentifyReply rotor_identify(const requests::RotorIdentify& request) {
     return {hamlib_client::read_rotor_limits(host, request.port).name};
 }
 
-void rotor_turn(session::Session& session, const requests::RotorTurn& request) {
-    hamlib_client::turn_rotor(enabled_rotor_settings(session), request.bearing, session.slot<StationStatus>().rotor);
+SentReply rotor_turn(session::Session& session, const requests::RotorTurn& request) {
+    return sent_reply(hamlib_client::turn_rotor(enabled_rotor_settings(session), request.bearing,
+                                                session.slot<StationStatus>().rotor));
 }
 
 void rotor_stop(session::Session& session) {
     hamlib_client::stop_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor);
 }
 
-void rotor_park(session::Session& session) {
-    hamlib_client::park_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor);
+SentReply rotor_park(session::Session& session) {
+    return sent_reply(hamlib_client::park_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor));
 }
 
 }  // namespace korvale::handlers
@@ -315,3 +318,4 @@ void rotor_park(session::Session& session) {
 KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::HamlibModelsReply)
 KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::RigTestReply)
 KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::IdentifyReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::SentReply)

@@ -35,6 +35,19 @@ struct IdentifyReply {
     std::string model;
 };
 
+// What a command to the radio or the rotator came to once it did not fail:
+// carried out, or sent and not yet confirmed by its daemon, which the
+// message tells the operator; the status then shows what the daemon
+// reports next.
+struct SentReply {
+    bool confirmed = true;
+    std::optional<std::string> message;
+};
+
+constexpr auto json_record(json::type_t<SentReply>) {
+    return json::record<SentReply>("SentReply", json::field("confirmed", &SentReply::confirmed),
+                                   json::optional("message", &SentReply::message));
+}
 constexpr auto json_record(json::type_t<HamlibModelsReply>) {
     using R = HamlibModelsReply;
     return json::record<R>("HamlibModelsReply", json::optional("program", &R::program),
@@ -57,18 +70,19 @@ void choose_hamlib_folder(session::Session& session, const requests::HamlibFolde
 std::vector<hamlib_daemons::SerialPort> serial_ports(session::Session& session);
 RigTestReply rig_test(session::Session& session, const requests::RigTest& request);
 IdentifyReply rig_identify(const requests::RigIdentify& request);
-void rig_tune(session::Session& session, const requests::RigTune& request);
+SentReply rig_tune(session::Session& session, const requests::RigTune& request);
 
 void store_rotor_settings(session::Session& session, const requests::Rotor& request);
 void configure_rotor(session::Session& session, const requests::ConfigureRotor& request);
 void rotor_options(session::Session& session, const requests::RotorOptions& request);
 IdentifyReply rotor_identify(const requests::RotorIdentify& request);
-void rotor_turn(session::Session& session, const requests::RotorTurn& request);
+SentReply rotor_turn(session::Session& session, const requests::RotorTurn& request);
 void rotor_stop(session::Session& session);
-void rotor_park(session::Session& session);
+SentReply rotor_park(session::Session& session);
 
 }  // namespace korvale::handlers
 
 KORVALE_JSON_EXTERN_VALUE(korvale::handlers::HamlibModelsReply)
 KORVALE_JSON_EXTERN_VALUE(korvale::handlers::RigTestReply)
 KORVALE_JSON_EXTERN_VALUE(korvale::handlers::IdentifyReply)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::SentReply)

@@ -4,6 +4,8 @@
 // of the session and are gone once it closes, and the rotator turns.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "dispatch/dispatch.hpp"
 #include "dispatch/snapshot.hpp"
 #include "dispatch/support.hpp"
@@ -13,6 +15,7 @@
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/hamlib_daemon.hpp"
+#include "support/holding_proxy.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -70,7 +73,7 @@ TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
               "Tuning the radio is off in the radio settings.");
 
     run(requests::Rig{rig_at(rig.port(), true)});
-    run(requests::RigTune{14'074'000, "SSB", ""});
+    EXPECT_EQ(json::to_compact(run(requests::RigTune{14'074'000, "SSB", ""})), R"({"confirmed":true,"message":null})");
     // The worker learns of the send, and so of the readings it may outdate;
     // the refused one never went out.
     EXPECT_EQ(session().slot<handlers::StationStatus>().rig_sends.mark().begun, 1u);
@@ -90,6 +93,43 @@ TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
     EXPECT_EQ(json::to_compact(model), R"({"model":"Hamlib Dummy"})");
     EXPECT_EQ(error_of([&] { run(requests::RigIdentify{" ", rig.port()}); }), "Enter the rigctld address and port.");
     EXPECT_EQ(error_of([&] { run(requests::Rig{rig_at(0)}); }), "Enter the rigctld address and port.");
+}
+
+// A slow radio and rotator: their daemons' answers to the set commands and
+// the turn come three times the reply time late. The requests answer that
+// the command was sent and is not yet confirmed, and the snapshot then
+// shows what the daemons report.
+TEST_F(HamlibRequests, ALateRadioOrRotatorIsAnsweredAsSentAndTheSnapshotFollowsIt) {
+    const testing_support::ShortReplyTime reply_time(500ms);
+    testing_support::HamlibDaemon rig("rigctld");
+    testing_support::HoldingProxy radio(rig.port(), {"F ", "M "}, 1500ms);
+    run(requests::Rig{rig_at(radio.port(), true)});
+    ASSERT_TRUE(eventually([&] { return snapshot().rig.status.frequency_hz == 145'000'000u; }));
+    EXPECT_EQ(json::to_compact(run(requests::RigTune{14'074'000, "SSB", ""})),
+              R"({"confirmed":false,"message":"Sent to the radio, but rigctld has not confirmed it yet. The )"
+              R"(frequency and mode show as the radio reports them."})");
+    ASSERT_TRUE(eventually([&] {
+        const auto s = snapshot();
+        return s.rig.status.frequency_hz == 14'074'000u && s.rig.status.rig_mode == "USB";
+    }));
+    EXPECT_EQ(snapshot().rig.status.error, std::nullopt);
+
+    testing_support::HamlibDaemon rotctld("rotctld");
+    testing_support::HoldingProxy rotator(rotctld.port(), {"P "}, 1500ms);
+    model::rotor::Preferences p;
+    p.enabled = true;
+    p.connection = model::rotor::RotorConnection::external;
+    p.port = rotator.port();
+    run(requests::Rotor{p});
+    ASSERT_TRUE(eventually([&] { return snapshot().rotor.status.connected && snapshot().rotor.status.max_az; }));
+    EXPECT_EQ(json::to_compact(run(requests::RotorTurn{12})),
+              R"({"confirmed":false,"message":"The turn to 12° was sent, but rotctld has not confirmed it yet. The )"
+              R"(position shows as the rotator reports it."})");
+    EXPECT_EQ(snapshot().rotor.status.target, 12.0);
+    ASSERT_TRUE(eventually([&] {
+        const auto s = snapshot().rotor.status;
+        return !s.target && s.azimuth && std::abs(*s.azimuth - 12) <= 3;
+    }));
 }
 
 TEST_F(HamlibRequests, TheProgramsOwnRigctldRunsUntilTheLogbookCloses) {

@@ -245,6 +245,8 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
   // save leaves what is shown until it fails itself.
   const { busy: saving, error: failure, setError: setFailure, perform } = useOperation();
   const { busy: parking, perform: performPark } = useOperation();
+  // A park rotctld has not confirmed yet.
+  const [parkNote, setParkNote] = useState('');
   const lastSaved = useRef<[number | null, boolean]>([p.park_azimuth, p.park_on_exit]);
   const pending = useRef<Promise<boolean>>(Promise.resolve(true));
 
@@ -317,6 +319,7 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
       </div>
       <p className="hint">{saving ? translate('Zapisywanie…') : translate('Pozycja zapisuje się automatycznie.')}</p>
       {failure && <p className="warning">{failure}</p>}
+      {parkNote && <p className="hint">{parkNote}</p>}
       <div className="station-actions">
         <button
           type="button"
@@ -324,7 +327,10 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
           onClick={() =>
             void performPark(
               async () => {
-                if (await save()) await run({ command: 'rotor_park' });
+                setParkNote('');
+                if (!(await save())) return;
+                const reply = await run({ command: 'rotor_park' });
+                if (!reply.confirmed) setParkNote(reply.message ?? '');
               },
               { report: setFailure },
             )

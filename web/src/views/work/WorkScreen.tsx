@@ -15,6 +15,7 @@ import { useContactContext } from './context';
 import { referencePrograms } from './fields/fields';
 import { activationEntries, useReferenceMarks } from './fields/marks';
 import type { WorkScreenProps } from './props';
+import type { SentReply } from '../../generated/records';
 import { useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
 import { rigState } from './equipment';
@@ -33,6 +34,33 @@ import { WorkBeltProvider, WorkEntryProvider, WorkScreenProvider } from './scree
 import './work.css';
 
 export type { WorkScreenProps } from './props';
+
+// What the radio's or the rotator's daemon has not confirmed yet: the last
+// command's note, cleared by one it confirms or by the operator.
+function useSentNote() {
+  const [note, setNote] = useState('');
+  const told = useCallback((reply: SentReply | null | undefined) => setNote(reply && !reply.confirmed ? (reply.message ?? '') : ''), []);
+  return { note, setNote, told };
+}
+
+// The screen's failure, and beside it what was sent and not yet confirmed.
+function WorkMessages(props: { error: string; setError: (text: string) => void; sent: ReturnType<typeof useSentNote> }) {
+  const { error, setError, sent } = props;
+  return (
+    <>
+      {error && (
+        <PageMessage tone="error" className="work-error" onClose={() => setError('')}>
+          <span>{error}</span>
+        </PageMessage>
+      )}
+      {sent.note && (
+        <PageMessage tone="notice" className="work-sent" onClose={() => sent.setNote('')}>
+          <span>{sent.note}</span>
+        </PageMessage>
+      )}
+    </>
+  );
+}
 export { APPLY_WAIT_MS } from './useStationBelt';
 
 export function WorkScreen(props: WorkScreenProps) {
@@ -50,7 +78,8 @@ export function WorkScreen(props: WorkScreenProps) {
 
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
-  const belt = useStationBelt(operating, quiet, areaRef, s.perform);
+  const sent = useSentNote();
+  const belt = useStationBelt(operating, quiet, areaRef, s.perform, sent.told);
   const profiles = useProfileState();
   const mode = belt.belt.mode;
   const band = belt.belt.band;
@@ -136,6 +165,7 @@ export function WorkScreen(props: WorkScreenProps) {
     busy: props.busy,
     quiet,
     perform: s.perform,
+    onSent: sent.told,
   });
 
   const beltState = { belt, vocabulary, activation, profiles, chooseProfile, outside };
@@ -161,11 +191,7 @@ export function WorkScreen(props: WorkScreenProps) {
           {props.visible && (
             <section className="work-screen" aria-label={translate('Dodawanie łączności')} ref={areaRef} onKeyDown={onKeyDown}>
               <WorkArea />
-              {s.error && (
-                <PageMessage tone="error" className="work-error" onClose={() => s.setError('')}>
-                  <span>{s.error}</span>
-                </PageMessage>
-              )}
+              <WorkMessages error={s.error} setError={s.setError} sent={sent} />
             </section>
           )}
           {props.spots && (

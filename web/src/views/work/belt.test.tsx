@@ -8,7 +8,7 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import type { PresetView, RigView } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
 import { reloadLanguageForTest } from '../../i18n';
-import type { ReferenceMarksReply } from '../../generated/records';
+import type { ReferenceMarksReply, RotorView } from '../../generated/records';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';
 import { ProfileDialog } from './profiles';
@@ -79,20 +79,22 @@ afterEach(() => {
   localStorage.clear();
 });
 
+const screenProps = (operating: Operating) => ({
+  visible: true,
+  collection: 'col-1',
+  device: 'dev-1',
+  presets: [{ id: 'p1', name: 'Home', operating }],
+  places: {},
+  activity: { id: 'p1', name: 'Home' },
+  deviceNames: {},
+  listener: false,
+  busy: false,
+  version: 0,
+  onDirty: () => {},
+});
+
 async function showBelt(operating: Operating, rig?: RigView) {
-  const props = {
-    visible: true,
-    collection: 'col-1',
-    device: 'dev-1',
-    presets: [{ id: 'p1', name: 'Home', operating }],
-    places: {},
-    activity: { id: 'p1', name: 'Home' },
-    deviceNames: {},
-    listener: false,
-    busy: false,
-    version: 0,
-    onDirty: () => {},
-  };
+  const props = screenProps(operating);
   const view = render(
     <>
       <header className="station-belt" id="station-belt" />
@@ -173,6 +175,57 @@ describe('the radio tile', () => {
     await settle(0);
     expect(screen.getByRole('alert').textContent).toContain('Radio not connected.');
     expect(frequency().value).toBe('14.100.00');
+  });
+
+  it('a tune rigctld has not confirmed yet is told as sent, not as failed, until one is confirmed', async () => {
+    const late = 'Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode show as the radio reports them.';
+    const replies = [
+      { confirmed: false, message: late },
+      { confirmed: true, message: null },
+    ];
+    requests.rig_tune = () => replies.shift();
+    await showBelt(STATION, CONNECTED);
+    const tune = async (mhz: string) => {
+      fireEvent.focus(frequency());
+      fireEvent.change(frequency(), { target: { value: mhz } });
+      fireEvent.keyDown(frequency(), { key: 'Enter' });
+      fireEvent.blur(frequency());
+      await settle(0);
+    };
+    await tune('14.1');
+    const note = screen.getByText(late).closest('.page-message');
+    expect([note?.className, note?.getAttribute('role')]).toEqual(['page-message notice work-sent', 'status']);
+    expect(screen.queryByRole('alert')).toBeNull();
+    await tune('14.2');
+    expect(sent('rig_tune')).toHaveLength(2);
+    expect(screen.queryByText(late)).toBeNull();
+  });
+
+  it('a turn rotctld has not confirmed yet is told as sent, not as failed', async () => {
+    const late = 'The turn to 90° was sent, but rotctld has not confirmed it yet. The position shows as the rotator reports it.';
+    requests.rotor_turn = () => ({ confirmed: false, message: late });
+    const rotor = fixture<RotorView>({
+      preferences: { enabled: true, host: '127.0.0.1', port: 4533, antennas: [] },
+      status: { polling: true, connected: true, azimuth: 10 },
+      launch: null,
+      daemon: null,
+    });
+    render(
+      <>
+        <header className="station-belt" id="station-belt" />
+        <WorkScreen {...screenProps(STATION)} operating={STATION} rig={CONNECTED} rotor={rotor} />
+      </>,
+      { wrapper: shellWrapper(run) },
+    );
+    await settle(50);
+    const heading = byName('textbox', 'Antenna heading');
+    fireEvent.focus(heading);
+    fireEvent.change(heading, { target: { value: '90' } });
+    fireEvent.keyDown(heading, { key: 'Enter' });
+    await settle(0);
+    expect(sent('rotor_turn')).toEqual([{ command: 'rotor_turn', bearing: 90 }]);
+    expect(screen.getByText(late).closest('.page-message')?.className).toBe('page-message notice work-sent');
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it.each([

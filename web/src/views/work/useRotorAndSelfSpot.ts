@@ -2,7 +2,7 @@
 // self-spot dialog, with their shortcuts.
 import { useEffect, useState } from 'react';
 
-import type { RotorView } from '../../generated/records';
+import type { RotorView, SentReply } from '../../generated/records';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Run } from '../../bridge';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
@@ -23,6 +23,8 @@ export function useRotorAndSelfSpot(p: {
   busy: boolean;
   quiet: Run;
   perform: Operation<'busy'>['perform'];
+  // A turn rotctld has not confirmed yet.
+  onSent?: (reply: SentReply) => void;
 }) {
   const { operating, rotor, belt } = p;
   const antenna = antennaInEffect(belt, beltResolution(operating, belt));
@@ -31,7 +33,10 @@ export function useRotorAndSelfSpot(p: {
   const [spotStart, setSpotStart] = useState<SelfSpotStart | null>(null);
 
   const turn = (bearing: number) => {
-    void p.perform(() => p.quiet({ command: 'rotor_turn', bearing }, false));
+    void p.perform(async () => {
+      const reply = await p.quiet({ command: 'rotor_turn', bearing }, false);
+      p.onSent?.(reply);
+    });
   };
   const stop = () => {
     void p.perform(() => p.quiet({ command: 'rotor_stop' }, false));

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
 import type { Run } from '../../bridge';
+import type { SentReply } from '../../generated/records';
 import type { Operation } from '../../hooks/useOperation';
 import { setOperatingRequest } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
@@ -36,6 +37,7 @@ export function useStationBelt(
   quiet: Run,
   areaRef: RefObject<HTMLElement | null>,
   perform: Operation<'busy'>['perform'],
+  onSent: (reply: SentReply) => void = () => {},
 ) {
   const [belt, setBelt] = useState<Belt>(() => beltFromOperating(operating));
   const [beltHost, setBeltHost] = useState<HTMLElement | null>(null);
@@ -117,12 +119,13 @@ export function useStationBelt(
     [beltRef, operatingRef],
   );
 
-  // The radio's refusal shows here; the belt stays as it is.
+  // The radio's refusal shows here, and a tune rigctld has not confirmed
+  // yet goes to onSent; the belt stays as it is.
   const tune = useCallback(
     (request: TuneRequest) => {
-      void perform(() => quiet({ command: 'rig_tune', ...request }, false));
+      void perform(async () => onSent(await quiet({ command: 'rig_tune', ...request }, false)));
     },
-    [quiet, perform],
+    [quiet, perform, onSent],
   );
 
   // A profile switch starts from its own settings: no echo is awaited.
