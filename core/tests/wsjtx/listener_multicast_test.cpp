@@ -93,7 +93,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     ASSERT_TRUE(eventually([&] { return first.now().client == "WSJT-X" && second.now().client; }));
     EXPECT_EQ(second.now().version, "2.7.0");
     EXPECT_TRUE(eventually([&] { return first.notices == 3; }));
-    EXPECT_EQ(second.notices, 1);
+    EXPECT_EQ(second.notices, 1) << (second.now().not_joined ? second.now().not_joined->text() : "");
 
     // Another group on the same port is not heard.
     ASSERT_TRUE(sender_->send(Datagram::logged(wsjtx_adif("SP9ABC")).bytes, port, "239.255.0.2"));

@@ -139,7 +139,8 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
     ASSERT_TRUE(sender_.send(Datagram::logged("<CALL:x>A").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
     EXPECT_EQ(*status().error,
-              "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string");
+              "WSJT-X sent ADIF data of a contact that cannot be read, so it is not in the log: field CALL has an "
+              "unreadable length (record 1, line 1, column 1): invalid digit found in string");
     EXPECT_EQ(notices_, 5);
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9ABC")).bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
