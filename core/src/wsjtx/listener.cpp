@@ -642,9 +642,10 @@ struct Thread {
         context.notify();
     }
 
-    // The group could not be joined on some interfaces, or now can be.
-    void show_memberships() {
-        if (!memberships->refresh()) return;
+    // The group could not be joined on some interfaces, or now can be; the
+    // first look shows what the opening found as well.
+    void show_memberships(bool first = false) {
+        if (!memberships->refresh() && !(first && !memberships->refused().empty())) return;
         std::optional<ListenerText> shown;
         if (!memberships->refused().empty()) {
             std::string names;
@@ -757,7 +758,7 @@ struct Thread {
         std::vector<std::uint8_t> buffer(kDatagramBuffer, 0);
         // Interfaces that came up between the socket's opening and now.
         auto looked = std::chrono::steady_clock::now();
-        if (memberships) show_memberships();
+        if (memberships) show_memberships(true);
         std::vector<pollfd> waits;
         while (!stopping()) {
             judge_waits();
