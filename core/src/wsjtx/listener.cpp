@@ -336,18 +336,25 @@ std::string failure_text() {
     }
 }
 
-// Whether a datagram came to the group or to this machine's loopback
-// address: with a group the socket is bound to every address, and a sender
-// elsewhere on the network is heard only through the group.
-bool heard_address(const msghdr& header, in_addr_t group) {
+// Where a datagram came to and through which interface; none where the
+// socket is not told (bound to loopback alone).
+std::optional<in_pktinfo> packet_info(const msghdr& header) {
     for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&header), c)) {
         if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
         in_pktinfo info{};
         std::memcpy(&info, CMSG_DATA(c), sizeof info);
-        const in_addr_t to = info.ipi_addr.s_addr;
-        return to == group || (ntohl(to) >> 24) == 127;
+        return info;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether a datagram came to the group or to this machine's loopback
+// address: with a group the socket is bound to every address, and a sender
+// elsewhere on the network is heard only through the group.
+bool heard_address(const std::optional<in_pktinfo>& info, in_addr_t group) {
+    if (!info) return false;
+    const in_addr_t to = info->ipi_addr.s_addr;
+    return to == group || (ntohl(to) >> 24) == 127;
 }
 
 // The status heard a datagram of the program now; whether its connection
@@ -417,6 +424,8 @@ struct Thread {
     struct Taken {
         Bytes datagram;
         std::int64_t at;
+        in_addr_t source;
+        int interface;
     };
     std::vector<Taken> taken;
     // The program of the datagram refused last.
@@ -582,16 +591,20 @@ struct Thread {
     }
 
     // Echoes of a datagram already taken: the same bytes again within a
-    // moment (the program sends out of two interfaces). Only the contacts'
-    // datagrams are looked at; others change nothing when repeated.
-    bool echo(ByteView datagram, std::int64_t ms) {
+    // moment, through another interface or from another address of the
+    // sender (the program sends out of two interfaces). The same bytes
+    // again as they came before are the program sending it again, which
+    // the duplicate check tells. Only the contacts' datagrams are looked
+    // at; others change nothing when repeated.
+    bool echo(ByteView datagram, std::int64_t ms, in_addr_t source, int interface) {
         std::erase_if(taken, [&](const Taken& t) { return ms - t.at >= kEchoMs; });
         const bool seen = std::any_of(taken.begin(), taken.end(), [&](const Taken& t) {
-            return std::equal(t.datagram.begin(), t.datagram.end(), datagram.begin(), datagram.end());
+            return (t.source != source || t.interface != interface) &&
+                   std::equal(t.datagram.begin(), t.datagram.end(), datagram.begin(), datagram.end());
         });
         if (seen) return true;
         if (taken.size() == kEchoesKept) taken.erase(taken.begin());
-        taken.push_back({Bytes(datagram.begin(), datagram.end()), ms});
+        taken.push_back({Bytes(datagram.begin(), datagram.end()), ms, source, interface});
         return false;
     }
 
@@ -731,7 +744,8 @@ struct Thread {
         if (got < 0) return;  // a datagram the system dropped
         const bool whole = static_cast<std::size_t>(got) <= buffer.size();
         const ByteView datagram(buffer.data(), whole ? static_cast<std::size_t>(got) : 0);
-        if (group && !heard_address(header, group->s_addr)) {
+        const std::optional<in_pktinfo> info = packet_info(header);
+        if (group && !heard_address(info, group->s_addr)) {
             if (whole) refused(datagram, from);
             return;
         }
@@ -749,7 +763,7 @@ struct Thread {
         const UtcTime time = context.clock->now();
         const std::int64_t ms = milliseconds(time);
         const bool contact = std::holds_alternative<LoggedAdif>(message) || std::holds_alternative<QsoLogged>(message);
-        if (contact && echo(datagram, ms)) return;
+        if (contact && echo(datagram, ms, from.sin_addr.s_addr, info ? info->ipi_ifindex : 0)) return;
         if (group) accepted(from, message);
         std::visit([&](const auto& m) { heard(m, time.seconds, ms); }, message);
     }

@@ -497,14 +497,19 @@ TEST_F(WsjtxListener, TwentyWaitingTextsAndTwoOfOneCallEachTakeTheirOwnFields) {
     EXPECT_EQ(status().error, std::nullopt);
 }
 
-// A program sending out of two interfaces is heard twice: the second copy
-// of a contact's datagrams is no duplicate the operator hears of. The same
-// contact sent again later is one.
-TEST_F(WsjtxListener, TheSameDatagramTwiceAtOnceIsTakenOnce) {
+// A program sending out of two interfaces is heard twice, from two of the
+// computer's addresses: the second copy of a contact's datagrams is no
+// duplicate the operator hears of. The same contact sent again, from where
+// it came, is one.
+TEST_F(WsjtxListener, TheSameDatagramFromTwoAddressesAtOnceIsTakenOnce) {
     ListenerHandle listener = start();
+    const Sender other("127.0.0.2");
     const Bytes fields = Datagram::qso_logged("SP9ECH", "WSJT-X").bytes;
     const Bytes adif = Datagram::logged(wsjtx_adif("SP9ECH")).bytes;
-    for (const Bytes* d : {&fields, &fields, &adif, &adif}) ASSERT_TRUE(sender_.send(*d, listener.port));
+    for (const Bytes* d : {&fields, &adif}) {
+        ASSERT_TRUE(sender_.send(*d, listener.port));
+        ASSERT_TRUE(other.send(*d, listener.port));
+    }
     ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
     looked(listener);
     clock_.advance_ms(3000);
@@ -513,6 +518,8 @@ TEST_F(WsjtxListener, TheSameDatagramTwiceAtOnceIsTakenOnce) {
     EXPECT_EQ(status().error, std::nullopt);
     ASSERT_TRUE(sender_.send(adif, listener.port));
     ASSERT_TRUE(eventually([&] { return status().duplicates == 1; }));
+    ASSERT_TRUE(sender_.send(adif, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().duplicates == 2; }));
     EXPECT_EQ(stored(), 1u);
 }
 

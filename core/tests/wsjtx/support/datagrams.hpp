@@ -162,6 +162,14 @@ inline std::string wsjtx_adif(std::string_view call, std::string_view time_on = 
 class Sender {
 public:
     Sender() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {}
+    // Sending from this address of the computer, as a program whose
+    // datagrams leave through another interface.
+    explicit Sender(const char* from) : Sender() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &address.sin_addr);
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
     ~Sender() { ::close(fd_); }
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
