@@ -392,6 +392,19 @@ TEST_F(WsjtxListener, JtdxLettersBeyondTheBmpAreKeptInEitherOrder) {
     EXPECT_EQ(status().logged, sent);
     EXPECT_EQ(status().duplicates, 0u);
     EXPECT_EQ(letters(), expected);
+
+    // A text that cannot be read at all is told as not in the log, never
+    // stored short.
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9BAD", "JTDX", "", "Bob").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged("<call:6>SP9BAD <name:9>Bob", "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(
+        status().error,
+        "JTDX sent ADIF data of the contact with SP9BAD that cannot be read, so it is not in the log: cannot read "
+        "the value of field NAME: its declared length of 9 does not reach the next field, read either as bytes "
+        "or as characters (record 1, line 1, column 16)");
+    EXPECT_EQ(status().logged, sent);
+    EXPECT_EQ(letters(), expected);
 }
 
 // A text with a "?" waits the whole 3 s for its fields, and fields 2.9 s
