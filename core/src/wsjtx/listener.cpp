@@ -101,7 +101,11 @@ AdifSummary summarize_adif(std::string_view adif) {
     return summary;
 }
 
-bool names_call(const AdifSummary& summary, std::string_view call) {
+// Whether the text may be that of the contact with this call: one of its
+// records names it, or none names a call (the text cannot be read).
+bool fits_call(const AdifSummary& summary, std::string_view call) {
+    const auto named = [](const AdifContact& r) { return !r.call.empty(); };
+    if (std::none_of(summary.records.begin(), summary.records.end(), named)) return true;
     return std::any_of(summary.records.begin(), summary.records.end(),
                        [&](const AdifContact& r) { return text::ascii_iequals(r.call, call); });
 }
@@ -496,8 +500,7 @@ struct Thread {
         // The text of the same contact: the same program and call, its own
         // name and comment before a waiting text before one stored.
         const auto first = best_of(adif_first.begin(), adif_first.end(), [&](const AdifFirst& a) -> std::optional<int> {
-            if (a.id != fields.id || !(a.summary.records.empty() || names_call(a.summary, fields.call)))
-                return std::nullopt;
+            if (a.id != fields.id || !fits_call(a.summary, fields.call)) return std::nullopt;
             return (agrees(a.summary, fields) ? 0 : 2) + (a.adif ? 0 : 1);
         });
         if (first != adif_first.end()) {
@@ -521,8 +524,7 @@ struct Thread {
         // the program's oldest.
         AdifSummary summary = summarize_adif(logged.adif);
         const auto fields = best_of(awaited.begin(), awaited.end(), [&](const Awaited& a) -> std::optional<int> {
-            if (a.fields.id != logged.id || !(summary.records.empty() || names_call(summary, a.fields.call)))
-                return std::nullopt;
+            if (a.fields.id != logged.id || !fits_call(summary, a.fields.call)) return std::nullopt;
             return (agrees(summary, a.fields) ? 0 : 2) + (a.reported ? 1 : 0);
         });
         store_expired_adif(ms);
