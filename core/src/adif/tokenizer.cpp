@@ -26,6 +26,19 @@ std::size_t after_characters(std::string_view text, std::size_t pos, std::uint64
     return pos;
 }
 
+// The byte position after n UTF-16 units from pos (a character beyond the
+// Basic Multilingual Plane counts two), or npos when the text holds fewer
+// or the count ends inside such a character. JTDX counts its lengths so
+// while it writes the text in UTF-8.
+std::size_t after_utf16_units(std::string_view text, std::size_t pos, std::uint64_t n) {
+    std::uint64_t units = 0;
+    while (units < n) {
+        if (pos >= text.size()) return std::string_view::npos;
+        units += text::next_code_point(text, pos) > 0xFFFF ? 2 : 1;
+    }
+    return units == n ? pos : std::string_view::npos;
+}
+
 // The name trimmed and in upper case: a view into the text where it is
 // written so already (as most files write it), else into `room`.
 std::string_view upper_name(std::string_view name, std::deque<std::string>& room) {
@@ -150,7 +163,14 @@ AdifFields read_tokens(std::string_view text, OnRecord&& on_record) {
             pos = p + n;
             continue;
         }
-        if (const std::size_t end = after_characters(text, p, n);
+        // Bytes never count fewer than UTF-16 units, nor those fewer than
+        // characters: a text counted in UTF-16 read as characters would take
+        // what follows a value with a character beyond the Basic Multilingual
+        // Plane (the blank before the next field, or more).
+        const std::size_t by_units = after_utf16_units(text, p, n);
+        const std::size_t by_characters = after_characters(text, p, n);
+        if (const std::size_t end =
+                by_units != std::string_view::npos && next_field_follows(text, by_units) ? by_units : by_characters;
             end != std::string_view::npos && next_field_follows(text, end)) {
             store(current, name, text.substr(p, end - p));
             pos = end;

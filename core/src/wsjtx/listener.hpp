@@ -67,6 +67,11 @@ struct ListenerHandle {
     std::uint16_t port = 0;
     // Datagrams dropped because they could not be read.
     std::shared_ptr<std::atomic<std::uint64_t>> unreadable;
+    // Looks the thread took at the contacts it waits for with no datagram
+    // waiting to be read, each at the clock's time of that look: once two
+    // more are counted, the thread has judged the waits at a time set
+    // before.
+    std::shared_ptr<std::atomic<std::uint64_t>> looks;
     // Sets the flag and waits for the thread (a tenth of a second at most,
     // plus a datagram being handled and the texts that waited for their
     // fields, which are stored then).

@@ -16,6 +16,12 @@ ListenerText ListenerText::system(int os_code) { return {Kind::system, {}, {}, 0
 ListenerText ListenerText::no_logged_adif(std::string program, std::string call) {
     return {Kind::no_logged_adif, std::move(program), std::move(call)};
 }
+ListenerText ListenerText::unreadable_adif(std::string program, std::string call, std::string reason) {
+    return {Kind::unreadable_adif, std::move(program), std::move(call), 0, 0, std::move(reason)};
+}
+ListenerText ListenerText::not_joined(std::string group, std::string interfaces, int os_code) {
+    return {Kind::not_joined, std::move(group), std::move(interfaces), 0, os_code};
+}
 
 Error ListenerText::error() const {
     switch (kind_) {
@@ -25,6 +31,8 @@ Error ListenerText::error() const {
         case Kind::not_multicast: return Error(messages::not_multicast(first_));
         case Kind::system: return os_error(os_code_);
         case Kind::no_logged_adif: return Error(messages::no_logged_adif(first_, second_));
+        case Kind::unreadable_adif: return Error(messages::unreadable_adif(first_, second_), Error(third_));
+        case Kind::not_joined: return Error(messages::not_joined(first_, second_), os_error(os_code_));
     }
     return Error(first_);
 }

@@ -26,6 +26,13 @@ public:
     // A contact the program announced as logged and sent no ADIF text of;
     // the call may be empty.
     static ListenerText no_logged_adif(std::string program, std::string call);
+    // A contact whose ADIF text could not be read (the reason is the
+    // reader's, kept in English as the reader gives it); the call may be
+    // empty.
+    static ListenerText unreadable_adif(std::string program, std::string call, std::string reason);
+    // The group could not be joined on these interfaces, for the system's
+    // reason.
+    static ListenerText not_joined(std::string group, std::string interfaces, int os_code);
 
     // The error it stands for, in the current message language.
     Error error() const;
@@ -36,13 +43,29 @@ public:
     bool operator==(std::string_view shown) const { return text() == shown; }
 
 private:
-    enum class Kind : std::uint8_t { made, cannot_listen, invalid_multicast, not_multicast, system, no_logged_adif };
-    ListenerText(Kind kind, std::string first, std::string second = {}, std::uint16_t port = 0, int os_code = 0)
-        : kind_(kind), first_(std::move(first)), second_(std::move(second)), port_(port), os_code_(os_code) {}
+    enum class Kind : std::uint8_t {
+        made,
+        cannot_listen,
+        invalid_multicast,
+        not_multicast,
+        system,
+        no_logged_adif,
+        unreadable_adif,
+        not_joined
+    };
+    ListenerText(Kind kind, std::string first, std::string second = {}, std::uint16_t port = 0, int os_code = 0,
+                 std::string third = {})
+        : kind_(kind),
+          first_(std::move(first)),
+          second_(std::move(second)),
+          third_(std::move(third)),
+          port_(port),
+          os_code_(os_code) {}
 
     Kind kind_ = Kind::made;
     std::string first_;
     std::string second_;
+    std::string third_;
     std::uint16_t port_ = 0;
     int os_code_ = 0;
 };

@@ -60,8 +60,12 @@ std::unordered_set<std::string> keys_of(const Views& views) {
     return keys;
 }
 
-// The text as WSJT-X writes it in ISO-8859-1: "?" for each UTF-16 unit of
-// a code point beyond U+00FF, so two for one beyond U+FFFF (an emoji).
+void respell_text(std::string& text, const std::string& spelled) {
+    if (!spelled.empty() && text != spelled && text == latin1_form(spelled)) text = spelled;
+}
+
+}  // namespace
+
 std::string latin1_form(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -73,12 +77,6 @@ std::string latin1_form(std::string_view utf8) {
     }
     return out;
 }
-
-void respell_text(std::string& text, const std::string& spelled) {
-    if (!spelled.empty() && text != spelled && text == latin1_form(spelled)) text = spelled;
-}
-
-}  // namespace
 
 void respell(model::Qso& qso, const Spelling& spelling) {
     respell_text(qso.comment, spelling.comment);

@@ -44,6 +44,9 @@ struct Spelling {
     std::string name;
     std::string comment;
 };
+// The text as WSJT-X writes it in ISO-8859-1: "?" for each UTF-16 unit of
+// a code point beyond U+00FF, so two for one beyond U+FFFF (an emoji).
+std::string latin1_form(std::string_view utf8);
 // Where the contact's name or comment is the spelling's with "?" for each
 // letter beyond ISO-8859-1 (as WSJT-X writes its ADIF text: one for each
 // UTF-16 unit), it takes the spelling's; any other difference leaves the

@@ -22,7 +22,24 @@ constexpr Message kNoLoggedAdifNoCall{
     "{} reported a contact as logged but sent no ADIF data of it, so it is not in the log. In JTDX, tick “Send "
     "logged QSO ADIF data” (Settings → Reporting)."};
 
+constexpr Message kUnreadableAdif{
+    "{} wysłał dane ADIF łączności z {}, których nie da się odczytać, więc nie ma jej w dzienniku",
+    "{} sent ADIF data of the contact with {} that cannot be read, so it is not in the log"};
+constexpr Message kUnreadableAdifNoCall{
+    "{} wysłał dane ADIF łączności, których nie da się odczytać, więc nie ma jej w dzienniku",
+    "{} sent ADIF data of a contact that cannot be read, so it is not in the log"};
+constexpr Message kNotJoined{
+    "nie można dołączyć do grupy {} na interfejsach {}, więc nie słychać tego, co przez nie przychodzi",
+    "cannot join the group {} on the interfaces {}, so nothing that comes through them is heard"};
+
 }  // namespace
+
+std::string unreadable_adif(std::string_view program, std::string_view call) {
+    return call.empty() ? format(kUnreadableAdifNoCall, program) : format(kUnreadableAdif, program, call);
+}
+std::string not_joined(std::string_view group, std::string_view interfaces) {
+    return format(kNotJoined, group, interfaces);
+}
 
 std::string no_logged_adif(std::string_view program, std::string_view call) {
     return call.empty() ? format(kNoLoggedAdifNoCall, program) : format(kNoLoggedAdif, program, call);

@@ -39,6 +39,11 @@ struct Status {
     // the last, as an IPv4 address.
     std::uint32_t refused = 0;
     std::optional<std::string> refused_from;
+    // The sender of the last is this computer (one of its own addresses).
+    bool refused_local = false;
+    // The interfaces the group could not be joined on, and why; what comes
+    // in through them is not heard.
+    std::optional<ListenerText> not_joined;
     bool operator==(const Status&) const = default;
 };
 
@@ -55,13 +60,14 @@ constexpr auto json_record(json::type_t<Preferences>) {
                                      json::defaulted("multicast", &Preferences::multicast));
 }
 constexpr auto json_record(json::type_t<Status>) {
-    return json::record<Status>("Status", json::field("listening", &Status::listening),
-                                json::optional("client", &Status::client), json::optional("version", &Status::version),
-                                json::optional("heard_at", &Status::heard_at), json::field("logged", &Status::logged),
-                                json::field("duplicates", &Status::duplicates), json::optional("last", &Status::last),
-                                json::optional("error", &Status::error), json::field("connection", &Status::connection),
-                                json::field("refused", &Status::refused),
-                                json::optional("refused_from", &Status::refused_from));
+    return json::record<Status>(
+        "Status", json::field("listening", &Status::listening), json::optional("client", &Status::client),
+        json::optional("version", &Status::version), json::optional("heard_at", &Status::heard_at),
+        json::field("logged", &Status::logged), json::field("duplicates", &Status::duplicates),
+        json::optional("last", &Status::last), json::optional("error", &Status::error),
+        json::field("connection", &Status::connection), json::field("refused", &Status::refused),
+        json::optional("refused_from", &Status::refused_from), json::field("refused_local", &Status::refused_local),
+        json::optional("not_joined", &Status::not_joined));
 }
 
 }  // namespace korvale::wsjtx

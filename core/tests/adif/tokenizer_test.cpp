@@ -10,6 +10,7 @@
 #include "adif/json.hpp"
 #include "adif/support/fixtures.hpp"
 #include "adif/tokenizer.hpp"
+#include "base/text.hpp"
 #include "support/error_of.hpp"
 #include "support/paths.hpp"
 
@@ -53,6 +54,31 @@ TEST(AdifTokenizer, LengthsInBytesOrCharacters) {
     const AdifRead read = tokenize_adif(std::string(kContact) + "<CALL:3>N0C<COMMENT:5>a<b>c<EOR>", "", false);
     ASSERT_EQ(read.contacts.size(), 1u);
     EXPECT_EQ(read.contacts[0].comment, "a<b>c");
+}
+
+// JTDX counts its lengths in UTF-16 units, where a character beyond the
+// Basic Multilingual Plane (an emoji, a rare CJK letter) is two: read as
+// bytes such a value is cut, read as characters it takes what follows it.
+TEST(AdifTokenizer, LengthsInUtf16UnitsBesideBytesAndCharacters) {
+    const auto counts = [](std::string_view value) {
+        std::size_t characters = 0;
+        std::size_t units = 0;
+        for (std::size_t at = 0; at < value.size(); ++characters)
+            units += text::next_code_point(value, at) > 0xFFFF ? 2 : 1;
+        return std::vector<std::size_t>{value.size(), units, characters};
+    };
+    for (const std::string_view value : {"Bob 🙂🙂", "🙂🙂🙂🙂", "Zoë 🙂", "73 🙂 🙂 🙂 gl",
+                                         "\U0002000B\U00020021 de SP9", "Łukasz 🙂 Ж"}) {
+        for (const std::size_t n : counts(value)) {
+            const std::string record = std::string(kContact) + "<CALL:3>N0C <NAME:" + std::to_string(n) + ">" +
+                                       std::string(value) + " <COMMENT:2>73 <EOR>";
+            const AdifRead read = tokenize_adif(record, "", false);
+            ASSERT_EQ(read.contacts.size(), 1u) << record;
+            EXPECT_EQ(read.contacts[0].fields.at("NAME"), value) << record;
+            EXPECT_EQ(read.contacts[0].comment, "73") << record;
+            EXPECT_TRUE(read.cut_values.empty()) << record;
+        }
+    }
 }
 
 TEST(AdifTokenizer, TokenizerErrors) {

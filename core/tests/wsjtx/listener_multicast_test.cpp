@@ -9,6 +9,7 @@
 
 #include <net/if.h>
 
+#include "base/messages.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/support/open_logbook.hpp"
 #include "logbooks/view_queries.hpp"
@@ -79,10 +80,21 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     EXPECT_EQ(first.now().refused, 1u);
     EXPECT_EQ(first.now().refused_from, "10.77.0.1");
     EXPECT_TRUE(eventually([&] { return first.notices == 2; }));
+    // It is this computer's own address, and the status says so.
+    EXPECT_TRUE(first.now().refused_local);
     // The same sender again is counted without a notice.
     ASSERT_TRUE(sender_->send(Datagram::heartbeat("network", "1").bytes, port, "10.77.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().refused == 2; }));
     EXPECT_EQ(first.notices, 2);
+    // Set right, the program that was refused is heard from this computer,
+    // and the status no longer tells what to set; another program heard
+    // meanwhile (JTDX above) did not clear it.
+    ASSERT_TRUE(sender_->send(Datagram::heartbeat("network", "1").bytes, port, "127.0.0.1"));
+    ASSERT_TRUE(eventually([&] { return first.now().refused == 0; }));
+    EXPECT_EQ(first.now().refused_from, std::nullopt);
+    EXPECT_FALSE(first.now().refused_local);
+    EXPECT_TRUE(eventually([&] { return first.notices == 4; }));
+    ASSERT_TRUE(sender_->send(Datagram::heartbeat("JTDX", "2.2.159").bytes, port, "127.0.0.1"));
 
     // Another program on the same group and port, as GridTracker would be;
     // it keeps a logbook of its own.
@@ -92,7 +104,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     ASSERT_TRUE(sender_->send(Datagram::heartbeat("WSJT-X", "2.7.0").bytes, port, "239.255.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().client == "WSJT-X" && second.now().client; }));
     EXPECT_EQ(second.now().version, "2.7.0");
-    EXPECT_TRUE(eventually([&] { return first.notices == 3; }));
+    EXPECT_TRUE(eventually([&] { return first.notices == 6; }));
     EXPECT_EQ(second.notices, 1);
 
     // Another group on the same port is not heard.
@@ -100,7 +112,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     ASSERT_TRUE(sender_->send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, port, "239.255.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().logged == 1 && second.now().logged == 1; }));
     EXPECT_EQ(first.now().last, "SP9XYZ \u00B7 20m \u00B7 FT8");
-    EXPECT_TRUE(eventually([&] { return first.notices == 4; }));
+    EXPECT_TRUE(eventually([&] { return first.notices == 7; }));
     EXPECT_EQ(stored(), 1u);
 }
 
@@ -195,11 +207,36 @@ TEST_F(WsjtxOnANetwork, BothComputersAreHeardWhicheverWayTheGroupIsRouted) {
         ASSERT_TRUE(remote_sender()->send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, port, "10.77.1.1"));
         ASSERT_TRUE(eventually([&] { return running.now().refused == 1; }));
         EXPECT_EQ(running.now().refused_from, "10.77.1.2");
+        EXPECT_FALSE(running.now().refused_local);
         EXPECT_EQ(running.now().client, "WSJT-X");
         EXPECT_EQ(running.now().version, std::nullopt);
+        // Set right there, it is heard through the group, and the line that
+        // told what to set there goes.
+        ASSERT_TRUE(remote_sender()->send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, port, kGroup));
+        ASSERT_TRUE(eventually([&] { return running.now().refused == 0; }));
+        EXPECT_EQ(running.now().refused_from, std::nullopt);
+        EXPECT_EQ(running.now().version, "2.6.1");
+
+        // WSJT-X on this computer sending out of loopback and its network
+        // card at once is heard twice: one contact, no duplicate told.
+        const std::string both = std::string("SP9D") + (&r == &routings[0] ? "A" : "B");
+        const Bytes twice = Datagram::logged(wsjtx_adif(both)).bytes;
+        const auto card = here_->inside([] {
+            auto sender = std::make_unique<Sender>();
+            EXPECT_TRUE(sender->through(if_nametoindex("wsjtx0")));
+            return sender;
+        });
+        ASSERT_TRUE(local_sender()->send(twice, port, kGroup));
+        ASSERT_TRUE(card->send(twice, port, kGroup));
+        ASSERT_TRUE(eventually([&] { return running.now().logged == 3; }));
+        // A beat through the card after the second copy: once it is heard,
+        // the copy was read before it.
+        ASSERT_TRUE(card->send(Datagram::heartbeat("after", "1").bytes, port, kGroup));
+        ASSERT_TRUE(eventually([&] { return running.now().client == "after"; }));
+        EXPECT_EQ(running.now().duplicates, 0u);
         running.handle.stop_and_join();
     }
-    EXPECT_EQ(stored(), 4u);
+    EXPECT_EQ(stored(), 6u);
 }
 
 // A computer whose listener starts before its network is up (no interface
@@ -223,6 +260,51 @@ TEST_F(WsjtxOnANetwork, AListenerStartedBeforeTheNetworkJoinsTheGroupWhenItComes
     ASSERT_TRUE(remote->send(Datagram::logged(wsjtx_adif("SP9XYZ"), "remote").bytes, port, kGroup));
     ASSERT_TRUE(eventually([&] { return listener_.now().logged == 1; }));
     EXPECT_EQ(listener_.now().error, std::nullopt);
+}
+
+// A computer with more interfaces up than one socket may join the group on
+// (containers' virtual links, whose other ends stay down) hears the group through a network card that
+// comes up after them all; where the group cannot be joined the status
+// says on which interfaces, and the message goes once they are joined.
+TEST_F(WsjtxOnANetwork, TheGroupIsHeardOnACardThatComesAfterManyInterfaces) {
+    for (int i = 0; i < 25; ++i) {
+        const std::string name = "virt" + std::to_string(i);
+        ASSERT_TRUE(
+            here_->run({"ip", "link", "add", name, "type", "veth", "peer", "name", "peer" + std::to_string(i)}));
+        ASSERT_TRUE(here_->run({"ip", "link", "set", name, "up"}));
+    }
+    start_here(listener_);
+    const std::uint16_t port = listener_.handle.port;
+    plug_in();
+    const auto remote = remote_sender();
+    ASSERT_TRUE(eventually([&] {
+        remote->send(Datagram::heartbeat("remote", "2").bytes, port, kGroup);
+        return listener_.now().client == "remote";
+    }));
+    ASSERT_TRUE(remote->send(Datagram::logged(wsjtx_adif("SP9XYZ"), "remote").bytes, port, kGroup));
+    ASSERT_TRUE(eventually([&] { return listener_.now().logged == 1; }));
+    EXPECT_EQ(listener_.now().not_joined, std::nullopt);
+    EXPECT_EQ(listener_.now().duplicates, 0u);
+    listener_.handle.stop_and_join();
+
+    // No socket may hold a membership: every interface is told, and once
+    // the system allows them again they are joined and the message goes.
+    ASSERT_TRUE(here_->run({"sysctl", "-q", "-w", "net.ipv4.igmp_max_memberships=0"}));
+    Running refused;
+    start_here(refused);
+    ASSERT_TRUE(eventually([&] { return refused.now().not_joined.has_value(); }));
+    set_message_language(1);
+    const std::string told = refused.now().not_joined->text();
+    set_message_language(0);
+    EXPECT_NE(told.find("cannot join the group 239.255.0.1 on the interfaces lo, virt0, "), std::string::npos) << told;
+    EXPECT_NE(told.find(", wsjtx0, so nothing that comes through them is heard: "), std::string::npos) << told;
+    ASSERT_TRUE(here_->run({"sysctl", "-q", "-w", "net.ipv4.igmp_max_memberships=20"}));
+    ASSERT_TRUE(eventually([&] { return !refused.now().not_joined.has_value(); }));
+    ASSERT_TRUE(eventually([&] {
+        remote->send(Datagram::heartbeat("again", "3").bytes, refused.handle.port, kGroup);
+        return refused.now().client == "again";
+    }));
+    refused.handle.stop_and_join();
 }
 
 }  // namespace

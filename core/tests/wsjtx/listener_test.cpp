@@ -49,12 +49,16 @@ const auto nothing = [](Status&) {};
 // Read by the listener's thread while the test moves it on.
 class SteppingClock final : public Clock {
 public:
-    explicit SteppingClock(std::int64_t seconds) : seconds_(seconds) {}
-    UtcTime now() const override { return {seconds_.load(), 0}; }
-    void advance_seconds(std::int64_t s) { seconds_ += s; }
+    explicit SteppingClock(std::int64_t seconds) : ms_(seconds * 1000) {}
+    UtcTime now() const override {
+        const std::int64_t ms = ms_.load();
+        return {ms / 1000, static_cast<std::uint32_t>(ms % 1000) * 1'000'000u};
+    }
+    void advance_seconds(std::int64_t s) { ms_ += s * 1000; }
+    void advance_ms(std::int64_t ms) { ms_ += ms; }
 
 private:
-    std::atomic<std::int64_t> seconds_;
+    std::atomic<std::int64_t> ms_;
 };
 
 class WsjtxListener : public logbooks::testing::OpenLogbook {
@@ -83,6 +87,23 @@ protected:
         std::size_t n = 0;
         for (const auto& v : logbooks::current_qso_views(s())) n += model::current_qso(v) != nullptr;
         return n;
+    }
+    // The name and comment stored for each call and start.
+    std::map<std::string, std::pair<std::string, std::string>> letters() {
+        std::map<std::string, std::pair<std::string, std::string>> out;
+        for (const auto& v : logbooks::current_qso_views(s()))
+            if (const model::Qso* q = model::current_qso(v)) {
+                const auto name = q->fields.find("NAME");
+                out[q->call + " " + q->start_utc] = {name == q->fields.end() ? std::string() : name->second,
+                                                     q->comment};
+            }
+        return out;
+    }
+    // Once the thread has looked at its waits twice more, it has judged
+    // them with every datagram sent so far read, at the clock's time now.
+    void looked(const ListenerHandle& listener) {
+        const std::uint64_t before = listener.looks->load();
+        ASSERT_TRUE(eventually([&] { return listener.looks->load() >= before + 2; }));
     }
 
     Guarded<Status> status_{std::string("wsjtx status unavailable")};
@@ -139,7 +160,8 @@ TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
     ASSERT_TRUE(sender_.send(Datagram::logged("<CALL:x>A").bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
     EXPECT_EQ(*status().error,
-              "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string");
+              "WSJT-X sent ADIF data of a contact that cannot be read, so it is not in the log: field CALL has an "
+              "unreadable length (record 1, line 1, column 1): invalid digit found in string");
     EXPECT_EQ(notices_, 5);
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9ABC")).bytes, listener.port));
     ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
@@ -331,6 +353,187 @@ TEST_F(WsjtxListener, LettersTheAdifTextLostComeFromTheContactsFieldsInEitherOrd
         if (const model::Qso* q = model::current_qso(v)) kept[q->call] = {q->fields.at("NAME"), q->comment};
     EXPECT_EQ(kept, expected);
     EXPECT_EQ(status().error, std::nullopt);
+}
+
+// JTDX counts its ADIF lengths in UTF-16 units: a name or comment with a
+// character beyond the Basic Multilingual Plane is kept whole, whichever of
+// the text and the fields comes first, and so is the whole datagram as
+// JTDX sent it.
+TEST_F(WsjtxListener, JtdxLettersBeyondTheBmpAreKeptInEitherOrder) {
+    ListenerHandle listener = start();
+    using Pair = std::pair<std::string, std::string>;
+    std::map<std::string, Pair> expected;
+    std::uint32_t sent = 0;
+    const auto both = [&](const Bytes& fields, const Bytes& adif, bool fields_first) {
+        ASSERT_TRUE(sender_.send(fields_first ? fields : adif, listener.port));
+        ASSERT_TRUE(sender_.send(fields_first ? adif : fields, listener.port));
+        ++sent;
+        ASSERT_TRUE(eventually([&] { return status().logged + status().duplicates == sent || status().error; }));
+    };
+    for (const auto& c : testing::kJtdx2159Letters) {
+        for (const bool fields_first : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fields_first ? ", fields first" : ", text first"));
+            const std::string call = std::string("SP9J") + static_cast<char>('A' + sent);
+            both(Datagram::qso_logged(call, "JTDX", c.comment, c.name).bytes,
+                 Datagram::logged(wsjtx_adif(call, "101500", "<station_callsign:6>SP5ABC " + std::string(c.adif)),
+                                  "JTDX")
+                     .bytes,
+                 fields_first);
+            expected[call + " 2024-05-01T10:15:00Z"] = {std::string(c.name), std::string(c.comment)};
+        }
+    }
+    both(Datagram::qso_logged(testing::kJtdx2159LoggedCall, "JTDX", testing::kJtdx2159LoggedComment,
+                              testing::kJtdx2159LoggedName)
+             .bytes,
+         testing::kJtdx2159LoggedAdif, false);
+    expected[std::string(testing::kJtdx2159LoggedCall) + " 2024-05-01T10:15:00Z"] = {
+        std::string(testing::kJtdx2159LoggedName), std::string(testing::kJtdx2159LoggedComment)};
+    EXPECT_EQ(status().error, std::nullopt);
+    EXPECT_EQ(status().logged, sent);
+    EXPECT_EQ(status().duplicates, 0u);
+    EXPECT_EQ(letters(), expected);
+
+    // A text that cannot be read at all is told as not in the log, never
+    // stored short.
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9BAD", "JTDX", "", "Bob").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged("<call:6>SP9BAD <name:9>Bob", "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(
+        status().error,
+        "JTDX sent ADIF data of the contact with SP9BAD that cannot be read, so it is not in the log: cannot read "
+        "the value of field NAME: its declared length of 9 does not reach the next field, read either as bytes "
+        "or as characters (record 1, line 1, column 16)");
+    EXPECT_EQ(status().logged, sent);
+    EXPECT_EQ(letters(), expected);
+}
+
+// A text with a "?" waits the whole 3 s for its fields, and fields 2.9 s
+// after it find it whatever fraction of a second the text came at; fields
+// later than that find it stored, and are no contact "not in the log". The
+// same holds the other way round: a text coming after its fields' wait
+// still takes their letters, and the report of it goes.
+TEST_F(WsjtxListener, TextAndFieldsFindEachOtherToTheLastMomentOfTheWait) {
+    ListenerHandle listener = start();
+    const auto text = [](const std::string& call) {
+        return Datagram::logged(wsjtx_adif(call, "101500", "<station_callsign:6>SP5ABC <name:6>?ukasz")).bytes;
+    };
+    const auto fields = [](const std::string& call) {
+        return Datagram::qso_logged(call, "WSJT-X", "", "Łukasz").bytes;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> expected;
+    std::uint32_t logged = 0;
+    for (const std::int64_t fraction : {100, 400, 700, 990}) {
+        SCOPED_TRACE(fraction);
+        const std::string call = "SP9W" + std::to_string(fraction);
+        clock_.advance_ms(1000 - clock_.now().nanos / 1'000'000 + fraction);
+        ASSERT_TRUE(sender_.send(text(call), listener.port));
+        looked(listener);
+        clock_.advance_ms(2900);
+        looked(listener);
+        EXPECT_EQ(status().logged, logged);
+        ASSERT_TRUE(sender_.send(fields(call), listener.port));
+        ASSERT_TRUE(eventually([&] { return status().logged == logged + 1; }));
+        ++logged;
+        expected[call + " 2024-05-01T10:15:00Z"] = {"Łukasz", ""};
+    }
+
+    // Past the wait: stored as it came, and its fields are no lost contact.
+    ASSERT_TRUE(sender_.send(text("SP9LATE"), listener.port));
+    looked(listener);
+    clock_.advance_ms(3000);
+    ASSERT_TRUE(eventually([&] { return status().logged == logged + 1; }));
+    ++logged;
+    ASSERT_TRUE(sender_.send(fields("SP9LATE"), listener.port));
+    looked(listener);
+    clock_.advance_ms(3000);
+    looked(listener);
+    EXPECT_EQ(status().error, std::nullopt);
+    expected["SP9LATE 2024-05-01T10:15:00Z"] = {"?ukasz", ""};
+
+    // The fields first: their text 2.9 s after them, and one after their
+    // wait, when the status has told of it.
+    ASSERT_TRUE(sender_.send(fields("SP9FIRST"), listener.port));
+    looked(listener);
+    clock_.advance_ms(2900);
+    looked(listener);
+    EXPECT_EQ(status().error, std::nullopt);
+    ASSERT_TRUE(sender_.send(text("SP9FIRST"), listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == logged + 1; }));
+    ++logged;
+    ASSERT_TRUE(sender_.send(fields("SP9AFTER"), listener.port));
+    looked(listener);
+    clock_.advance_ms(3000);
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    ASSERT_TRUE(sender_.send(text("SP9AFTER"), listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == logged + 1; }));
+    EXPECT_EQ(status().error, std::nullopt);
+    expected["SP9FIRST 2024-05-01T10:15:00Z"] = {"Łukasz", ""};
+    expected["SP9AFTER 2024-05-01T10:15:00Z"] = {"Łukasz", ""};
+    EXPECT_EQ(letters(), expected);
+}
+
+// Many texts waiting at once each take their own fields, and so do two
+// contacts of one call whose texts and fields come interleaved.
+TEST_F(WsjtxListener, TwentyWaitingTextsAndTwoOfOneCallEachTakeTheirOwnFields) {
+    ListenerHandle listener = start();
+    const auto& lost = testing::kWsjtx261LostLetters;
+    const auto text = [](const std::string& call, std::string_view time_on, std::string_view adif) {
+        return Datagram::logged(wsjtx_adif(call, time_on, "<station_callsign:6>SP5ABC " + std::string(adif))).bytes;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string call = "SP9M" + std::to_string(10 + i);
+        ASSERT_TRUE(sender_.send(text(call, "101500", lost[i % 2].adif), listener.port));
+        expected[call + " 2024-05-01T10:15:00Z"] = {std::string(lost[i % 2].name), std::string(lost[i % 2].comment)};
+    }
+    for (int i = 0; i < 20; ++i) {
+        const std::string call = "SP9M" + std::to_string(10 + i);
+        ASSERT_TRUE(sender_.send(Datagram::qso_logged(call, "WSJT-X", lost[i % 2].comment, lost[i % 2].name).bytes,
+                                 listener.port));
+    }
+    ASSERT_TRUE(eventually([&] { return status().logged == 20; }));
+
+    // One call twice: the texts, then the fields the other way round; the
+    // fields, then the texts the other way round.
+    for (const bool texts_first : {true, false}) {
+        const std::string call = texts_first ? "SP9TWICE" : "SP9AGAIN";
+        const Bytes texts[] = {text(call, "102000", lost[0].adif), text(call, "103000", lost[1].adif)};
+        const Bytes fields[] = {Datagram::qso_logged(call, "WSJT-X", lost[1].comment, lost[1].name).bytes,
+                                Datagram::qso_logged(call, "WSJT-X", lost[0].comment, lost[0].name).bytes};
+        for (const Bytes& d : texts_first ? texts : fields) ASSERT_TRUE(sender_.send(d, listener.port));
+        for (const Bytes& d : texts_first ? fields : texts) ASSERT_TRUE(sender_.send(d, listener.port));
+        expected[call + " 2024-05-01T10:20:00Z"] = {std::string(lost[0].name), std::string(lost[0].comment)};
+        expected[call + " 2024-05-01T10:30:00Z"] = {std::string(lost[1].name), std::string(lost[1].comment)};
+    }
+    ASSERT_TRUE(eventually([&] { return status().logged == 24; }));
+    EXPECT_EQ(letters(), expected);
+    EXPECT_EQ(status().error, std::nullopt);
+}
+
+// A program sending out of two interfaces is heard twice, from two of the
+// computer's addresses: the second copy of a contact's datagrams is no
+// duplicate the operator hears of. The same contact sent again, from where
+// it came, is one.
+TEST_F(WsjtxListener, TheSameDatagramFromTwoAddressesAtOnceIsTakenOnce) {
+    ListenerHandle listener = start();
+    const Sender other("127.0.0.2");
+    const Bytes fields = Datagram::qso_logged("SP9ECH", "WSJT-X").bytes;
+    const Bytes adif = Datagram::logged(wsjtx_adif("SP9ECH")).bytes;
+    for (const Bytes* d : {&fields, &adif}) {
+        ASSERT_TRUE(sender_.send(*d, listener.port));
+        ASSERT_TRUE(other.send(*d, listener.port));
+    }
+    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
+    looked(listener);
+    clock_.advance_ms(3000);
+    looked(listener);
+    EXPECT_EQ(status().duplicates, 0u);
+    EXPECT_EQ(status().error, std::nullopt);
+    ASSERT_TRUE(sender_.send(adif, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().duplicates == 1; }));
+    ASSERT_TRUE(sender_.send(adif, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().duplicates == 2; }));
+    EXPECT_EQ(stored(), 1u);
 }
 
 // A text with a "?" in a name or comment waits a moment for the fields that

@@ -35,14 +35,27 @@ TEST(WsjtxJson, PreferencesAndStatus) {
 
     EXPECT_EQ(json::to_compact(json::to_value(Status{})),
               R"({"client":null,"connection":"none","duplicates":0,"error":null,"heard_at":null,"last":null,)"
-              R"("listening":false,"logged":0,"refused":0,"refused_from":null,"version":null})");
-    const Status heard{
-        true, "WSJT-X",      "2.7.0", 1767225600, 3, 1, "SP5ABC · 20m · FT8", std::nullopt, ProgramPresence::silent,
-        2,    "192.168.1.20"};
-    EXPECT_EQ(json::to_compact(heard),
-              R"({"listening":true,"client":"WSJT-X","version":"2.7.0","heard_at":1767225600,"logged":3,)"
-              R"("duplicates":1,"last":"SP5ABC · 20m · FT8","error":null,"connection":"silent","refused":2,)"
-              R"("refused_from":"192.168.1.20"})");
+              R"("listening":false,"logged":0,"not_joined":null,"refused":0,"refused_from":null,"refused_local":false,)"
+              R"("version":null})");
+    const Status heard{true,
+                       "WSJT-X",
+                       "2.7.0",
+                       1767225600,
+                       3,
+                       1,
+                       "SP5ABC · 20m · FT8",
+                       std::nullopt,
+                       ProgramPresence::silent,
+                       2,
+                       "192.168.1.20",
+                       true,
+                       ListenerText::not_joined("239.255.0.1", "eth1", ENOBUFS)};
+    EXPECT_EQ(
+        json::to_compact(heard),
+        R"({"listening":true,"client":"WSJT-X","version":"2.7.0","heard_at":1767225600,"logged":3,)"
+        R"("duplicates":1,"last":"SP5ABC · 20m · FT8","error":null,"connection":"silent","refused":2,)"
+        R"("refused_from":"192.168.1.20","refused_local":true,"not_joined":"nie można dołączyć do grupy )"
+        R"(239.255.0.1 na interfejsach eth1, więc nie słychać tego, co przez nie przychodzi: błąd systemu 105"})");
 }
 
 // A listener's own text is put into words when it is written, so one that
@@ -76,6 +89,11 @@ TEST(WsjtxJson, ListenerTextsAreWrittenInTheLanguageOfTheMoment) {
          "zaznacz „Send logged QSO ADIF data” (Settings → Reporting).",
          "JTDX reported a contact as logged but sent no ADIF data of it, so it is not in the log. In JTDX, tick “Send "
          "logged QSO ADIF data” (Settings → Reporting)."},
+        {ListenerText::unreadable_adif("JTDX", "SP9XYZ", "field CALL has no length"),
+         "JTDX wysłał dane ADIF łączności z SP9XYZ, których nie da się odczytać, więc nie ma jej w dzienniku: field "
+         "CALL has no length",
+         "JTDX sent ADIF data of the contact with SP9XYZ that cannot be read, so it is not in the log: field CALL has "
+         "no length"},
         {ListenerText::made("field CALL is empty"), "field CALL is empty", "field CALL is empty"},
     };
     for (const auto& c : cases) {

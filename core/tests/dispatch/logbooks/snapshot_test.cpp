@@ -96,7 +96,8 @@ TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
     EXPECT_EQ(compact(member(v, "wsjtx")),
               R"({"preferences":{"enabled":false,"multicast":"","port":2237},"status":{"client":null,)"
               R"("connection":"none","duplicates":0,"error":null,"heard_at":null,"last":null,"listening":false,)"
-              R"("logged":0,"refused":0,"refused_from":null,"version":null}})");
+              R"("logged":0,"not_joined":null,"refused":0,"refused_from":null,"refused_local":false,)"
+              R"("version":null}})");
     EXPECT_EQ(compact(member(v, "rig")),
               R"({"daemon":{"message":null,"pid":null,"program":null,"state":"off"},"launches":[],)"
               R"("preferences":{"enabled":false,"host":"127.0.0.1","port":4532},"status":{"address":null,)"

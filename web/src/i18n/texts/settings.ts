@@ -19,6 +19,8 @@ export const settingsTexts: Readonly<Record<string, string>> = {
   'Brak sygnału od {0}': 'Nothing heard since {0}',
   'Odrzucono dane z {0}: przyszły na adres tego komputera, a z sieci odbierana jest tylko grupa multicast. Na komputerze {0} ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server {1} i zaznacz w „Outgoing interfaces” jego kartę sieciową.':
     'Refused data from {0}: it came to this computer’s address, and from the network only the multicast group is received. On {0}, set UDP Server {1} in WSJT-X or JTDX (Settings → Reporting) and tick that computer’s network card under “Outgoing interfaces”.',
+  'Odrzucono dane z tego komputera ({0}): przyszły na jego adres w sieci, a z sieci odbierana jest tylko grupa multicast. Na tym komputerze ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server {1} albo 127.0.0.1.':
+    'Refused data from this computer ({0}): it came to its network address, and from the network only the multicast group is received. On this computer, set UDP Server {1} or 127.0.0.1 in WSJT-X or JTDX (Settings → Reporting).',
   'Nasłuch włączony. Czekam na sygnał z programu cyfrowego.': 'Listening. Waiting to hear from the digital-mode program.',
   'Odebrano: {0}, ostatnia {1}': 'Received: {0}, last {1}',
   'pominięte duplikaty: {0}': 'duplicates skipped: {0}',

@@ -77,6 +77,7 @@ export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy
         </p>
       )}
       {refused && <p className="warning">{refused}</p>}
+      {preferences.enabled && props.wsjtx?.status.not_joined && <p className="warning">{props.wsjtx.status.not_joined}</p>}
       <details className="station-advanced">
         <summary>{translate('Zaawansowane')}</summary>
         <div className="station-fields">

@@ -31,6 +31,8 @@ const view = (preferences: Partial<WsjtxView['preferences']> = {}, status: Parti
     connection: 'none',
     refused: 0,
     refused_from: null,
+    refused_local: false,
+    not_joined: null,
     ...status,
   },
 });
@@ -182,5 +184,31 @@ describe('datagrams refused for the address they came to', () => {
     expect(refusedLine(view({}, { refused: 1, refused_from: '10.0.0.7' }).status, '239.255.0.1')).toBe(
       'Odrzucono dane z 10.0.0.7: przyszły na adres tego komputera, a z sieci odbierana jest tylko grupa multicast. Na komputerze 10.0.0.7 ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server 239.255.0.1 i zaznacz w „Outgoing interfaces” jego kartę sieciową.',
     );
+  });
+
+  it.each([
+    [
+      'en',
+      'Refused data from this computer (192.168.1.5): it came to its network address, and from the network only the multicast group is received. On this computer, set UDP Server 239.255.0.1 or 127.0.0.1 in WSJT-X or JTDX (Settings → Reporting).',
+    ],
+    [
+      'pl',
+      'Odrzucono dane z tego komputera (192.168.1.5): przyszły na jego adres w sieci, a z sieci odbierana jest tylko grupa multicast. Na tym komputerze ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server 239.255.0.1 albo 127.0.0.1.',
+    ],
+  ] as const)('from this computer name it as this computer (%s)', (language, expected) => {
+    pickLanguage(language);
+    const status = view({}, { refused: 2, refused_from: '192.168.1.5', refused_local: true }).status;
+    expect(refusedLine(status, '239.255.0.1')).toBe(expected);
+  });
+
+  it('go from the settings once the sender is heard right, and interfaces the group cannot be joined on are told', () => {
+    pickLanguage('en');
+    const refused = { listening: true, refused: 1, refused_from: '10.0.0.7' };
+    const { rerender } = setUp(view({ enabled: true, multicast: '239.255.0.1' }, refused));
+    expect(screen.getByText(/^Refused data from 10\.0\.0\.7/)).toBeTruthy();
+    const joined = 'cannot join the group 239.255.0.1 on the interfaces eth1, so nothing that comes through them is heard';
+    rerender(view({ enabled: true, multicast: '239.255.0.1' }, { listening: true, not_joined: joined }));
+    expect(screen.queryByText(/^Refused data/)).toBeNull();
+    expect(screen.getByText(joined).className).toBe('warning');
   });
 });

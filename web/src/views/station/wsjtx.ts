@@ -62,9 +62,16 @@ export function statusLine(status: WsjtxStatus | null | undefined): { text: stri
 
 // Datagrams that came from another computer to this one's own address are
 // not taken (only the group is heard from the network): what to set on
-// that computer so that its contacts arrive.
+// that computer so that its contacts arrive. A program on this computer
+// that sent to its own network address is told as this computer's.
 export function refusedLine(status: WsjtxStatus | null | undefined, group: string): string | null {
   if (!status?.refused || !status.refused_from) return null;
+  if (status.refused_local) {
+    return translate(
+      'Odrzucono dane z tego komputera ({0}): przyszły na jego adres w sieci, a z sieci odbierana jest tylko grupa multicast. Na tym komputerze ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server {1} albo 127.0.0.1.',
+      { 0: status.refused_from, 1: group.trim() },
+    );
+  }
   return translate(
     'Odrzucono dane z {0}: przyszły na adres tego komputera, a z sieci odbierana jest tylko grupa multicast. Na komputerze {0} ustaw w WSJT-X lub JTDX (Settings → Reporting) UDP Server {1} i zaznacz w „Outgoing interfaces” jego kartę sieciową.',
     { 0: status.refused_from, 1: group.trim() },
