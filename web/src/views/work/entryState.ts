@@ -109,4 +109,3 @@ export function useEntryState(props: WorkScreenProps) {
 }
 
 export type EntryState = ReturnType<typeof useEntryState>;
-
