@@ -163,6 +163,8 @@ describe('readiness and the belt', () => {
     ['5.0', '5.0 MHz lies in no band — correct the frequency or choose a band.'],
     ['14.22014.230', 'Enter the frequency in MHz, e.g. 14.250.'],
     ['1000000', '1000000 MHz lies in no band — correct the frequency or choose a band.'],
+    // as the belt writes it once the focus has left it
+    ['2000000.000', 'Invalid frequency. 2000000 is a number in Hz, not in MHz: type 2.000.'],
   ])('the frequency %s is said as %s, and one the back end refuses is never sent', (frequency, said) => {
     const bands = [{ name: '160m', low_hz: 1_800_000, high_hz: 2_000_000 }, ...BANDS];
     const typed = { ...belt, frequency, band: bandOfFrequency(parseMhz(frequency) ?? 0, bands) };

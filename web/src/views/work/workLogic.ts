@@ -103,9 +103,9 @@ export function readinessHint(operating: Operating | undefined, belt: Belt, band
   const text = belt.frequency.trim();
   const hz = text ? parseMhz(text) : null;
   if (text && hz === null) return translate(FREQUENCY_TEXT);
-  if (hz !== null && !frequencyWithinLimits(hz)) return withUnitSlip(translate(INVALID_FREQUENCY_TEXT), text, bands);
+  if (hz !== null && !frequencyWithinLimits(hz)) return withUnitSlip(translate(INVALID_FREQUENCY_TEXT), hz, bands);
   if (bands.length > 0 && hz !== null && bandOfFrequency(hz, bands) === '')
-    return withUnitSlip(translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: text }), text, bands);
+    return withUnitSlip(translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: text }), hz, bands);
   if (!belt.band && !belt.mode) return translate('Uzupełnij podświetlone pola: pasmo i emisja.');
   if (!belt.band) return translate('Uzupełnij podświetlone pole: pasmo.');
   if (!belt.mode) return translate('Uzupełnij podświetlone pole: emisja.');
@@ -128,17 +128,17 @@ export function frequencyRefused(text: string): boolean {
   return hz === null || !frequencyWithinLimits(hz);
 }
 
-// A whole number that lies in no band in MHz but in one read as kHz or Hz
+// A whole number of MHz that lies in no band, but in one read as kHz or Hz,
 // was typed in the wrong unit; said after `said`, with what to type.
-function withUnitSlip(said: string, text: string, bands: readonly VocabularyBand[]): string {
-  if (!/^\d+$/.test(text)) return said;
-  const n = Number(text);
-  for (const [unit, hz] of [
+function withUnitSlip(said: string, hz: number, bands: readonly VocabularyBand[]): string {
+  if (hz % 1_000_000 !== 0) return said;
+  const n = hz / 1_000_000;
+  for (const [unit, read] of [
     ['kHz', n * 1_000],
     ['Hz', n],
   ] as const) {
-    if (bandOfFrequency(hz, bands) !== '')
-      return `${said} ${translate('{0} to liczba w {1}, nie w MHz: wpisz {2}.', { 0: text, 1: unit, 2: formatMhz(hz) })}`;
+    if (bandOfFrequency(read, bands) !== '')
+      return `${said} ${translate('{0} to liczba w {1}, nie w MHz: wpisz {2}.', { 0: String(n), 1: unit, 2: formatMhz(read) })}`;
   }
   return said;
 }
