@@ -54,7 +54,10 @@ try {
   await request({ command: 'rotor_options', enabled: true });
   const year = new Date().getUTCFullYear() + 2;
   for (const language of ['pl', 'en']) {
-    await evaluate(`localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true`);
+    // Each language starts from a clean line: the last one's draft holds a date far ahead.
+    await evaluate(
+      `Object.keys(localStorage).filter((k) => k.startsWith('korvale.desktop.draft.')).forEach((k) => localStorage.removeItem(k)); localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true`,
+    );
     await sleep(1000);
     await until(`the entry line in ${language}`, () =>
       evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('form.entry-line button.save:not([disabled])')`), 120);

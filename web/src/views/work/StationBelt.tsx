@@ -215,7 +215,9 @@ function VfoTile({ tile, editing, setEditing, touch }: VfoTileProps) {
   const update = (next: Belt) => props.onBelt(resolveBelt(op, next));
   const setFrequency = (text: string) => {
     const read = text.trim() ? parseMhz(text) : null;
-    update({ ...belt, frequency: text, band: read !== null ? bandOfFrequency(read, vocabulary.bands) : belt.band });
+    // One the back end refuses names no band, however far up the table reaches.
+    const band = read === null ? belt.band : frequencyWithinLimits(read) ? bandOfFrequency(read, vocabulary.bands) : '';
+    update({ ...belt, frequency: text, band });
   };
   return (
     <div

@@ -133,6 +133,16 @@ describe('the frequency', () => {
     act(() => frequency().focus());
     expect([frequency().selectionStart, frequency().selectionEnd]).not.toEqual([0, 6]);
   });
+
+  it('one the back end refuses names no band, and is marked', async () => {
+    await showBelt(STATION);
+    fireEvent.change(frequency(), { target: { value: '2000000' } });
+    await settle(0);
+    expect([(byName('combobox', 'Band') as HTMLSelectElement).value, frequency().getAttribute('aria-invalid')]).toEqual(['', 'true']);
+    fireEvent.change(frequency(), { target: { value: '7.030' } });
+    await settle(0);
+    expect([(byName('combobox', 'Band') as HTMLSelectElement).value, frequency().getAttribute('aria-invalid')]).toEqual(['40m', null]);
+  });
 });
 
 describe('the radio tile', () => {
