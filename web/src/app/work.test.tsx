@@ -663,8 +663,9 @@ describe('what the entry line says before it sends', () => {
       const panel = document.querySelector('.waiting')!;
       expect(panel.textContent).toContain(waiting);
       expect(panel.textContent).toContain(hint);
-      // said once, in the panel
+      // said once, in the panel, which the save button points to
       expect(document.getElementById('entry-readiness')).toBeNull();
+      expect(save.getAttribute('aria-describedby')).toBe('entry-waiting');
       await type(frequency, '14.230', 500);
       fireEvent.submit(form());
       await settle(50);

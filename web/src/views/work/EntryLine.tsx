@@ -407,7 +407,7 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
             type="submit"
             className="primary save"
             disabled={!controls.ready || locked}
-            aria-describedby={controls.hint && !controls.unsettled ? 'entry-readiness' : undefined}
+            aria-describedby={controls.waiting?.page ? 'entry-waiting' : controls.hint && !controls.unsettled ? 'entry-readiness' : undefined}
           >
             {saveLabel} {!controls.why && <kbd aria-hidden="true">↵</kbd>}
           </button>

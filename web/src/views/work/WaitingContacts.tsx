@@ -21,7 +21,7 @@ export function WaitingContacts({ waiting }: { waiting: Waiting }) {
   const { calls, why, ready, disabled } = waiting;
   if (!calls.length) return null;
   return (
-    <div className="waiting" role="alert">
+    <div className="waiting" id="entry-waiting" role="alert">
       <p>
         <strong>{translate('Czeka na zapis: {0}.', { 0: calls.join(', ') })}</strong>{' '}
         {why ? `${why} ${translate('Po poprawieniu naciśnij Enter.')}` : translate('Przyczyna usunięta — naciśnij Enter, żeby zapisać.')}
