@@ -48,6 +48,47 @@ async function inTheme(theme, what, selector, name) {
   take(`${name}-${theme}`, theme === 'dark');
 }
 
+// Contacts typed straight on at 20 ms a key while the page cannot save them:
+// three with an unreadable frequency, two with one the back end refuses
+// (each Tab from the band into the frequency, which takes the whole text),
+// then the frequency corrected and Enter on the empty line. Each is saved
+// once as typed, and nothing else is saved.
+async function refusedSaves(logbook, typer) {
+  const type = (text) => {
+    const typed = spawnSync('python3', [typer, '--main', '--delay', '20', text], { encoding: 'utf8' });
+    if (typed.status !== 0) throw new Error(`xtest_type.py: ${typed.stderr}`);
+  };
+  const focus = (selector) => evaluate(`document.querySelector(${JSON.stringify(selector)}).focus(); true`);
+  const total = async () =>
+    (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: '', sort: 'time', descending: false, offset: 0, limit: 1 } }))).total;
+  const waitingSays = (text) => evaluate(`(document.querySelector('form.entry-line .waiting')?.innerText ?? '').includes(${JSON.stringify(text)})`);
+  const frequency = async (text) => {
+    await focus('.belt-vfo select');
+    type(`\t${text}`);
+    await until(`the frequency ${text}`, () => evaluate(`document.querySelector('.belt-frequency input').value.startsWith(${JSON.stringify(text)})`));
+  };
+  const before = await total();
+  await frequency('14.22014.230');
+  await focus('form.entry-line .call-input');
+  type('sx1a\t57\nsx2b\nsx3c\t55\t56');
+  await until('three contacts waiting for an unreadable frequency', () => waitingSays('Waiting to be saved: SX1A, SX2B, SX3C.'));
+  await frequency('2000000');
+  await focus('form.entry-line .call-input');
+  type('sx4d\t58\nsx5e\t53\t54');
+  await until('five contacts waiting for a frequency the back end refuses', () => waitingSays('Waiting to be saved: SX1A, SX2B, SX3C, SX4D, SX5E. Invalid frequency.'));
+  if ((await total()) !== before) throw new Error('a contact was saved while the frequency was refused');
+  await frequency('14.230');
+  await focus('form.entry-line .call-input');
+  type('');
+  await until('the five waiting contacts saved', async () => (await total()) >= before + 5, 120);
+  const rows = await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'SX', sort: 'call', descending: false, offset: 0, limit: 50 } }));
+  const saved = rows.rows.map((r) => r.variants[0].change.qso).map((q) => `${q.call} ${q.rst_sent} ${q.rst_rcvd}`);
+  const expected = ['SX1A 57 59', 'SX2B 59 59', 'SX3C 55 56', 'SX4D 58 59', 'SX5E 53 54'];
+  if ((await total()) !== before + 5 || JSON.stringify(saved) !== JSON.stringify(expected))
+    throw new Error(`typed on while refused, saved ${JSON.stringify(saved)} (${(await total()) - before} in all), not ${JSON.stringify(expected)}`);
+  console.log('window: five contacts typed on at 20 ms while their save was refused, each saved once as typed when the frequency was corrected');
+}
+
 try {
   await until('Welcome', async () => ['Welcome to korvale', 'Witaj w korvalecie'].includes(await evaluate(heading)));
   for (const theme of ['light', 'dark']) await inTheme(theme, 'Welcome', '.welcome', 'window-welcome');
@@ -123,6 +164,7 @@ try {
       if (JSON.stringify(savedBurst) !== JSON.stringify(expected.sort())) throw new Error(`typed straight on at ${delay} ms, saved ${JSON.stringify(savedBurst)}, not ${JSON.stringify(expected)}`);
       console.log(`window: twenty contacts typed straight on at ${delay} ms a key beside two busy loops, each saved as typed`);
     }
+    await refusedSaves(logbook, typer);
   } finally {
     // timeout passes the signal on to its loop; a runner killed before this
     // leaves loops that end on their own within ten minutes.

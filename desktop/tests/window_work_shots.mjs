@@ -1,5 +1,6 @@
 // Takes the work screen's entry line from the real window under Xvfb, in
-// both languages and themes: an incomplete locator said by its field, a date
+// both languages and themes: contacts waiting while the frequency is refused,
+// an incomplete locator said by its field, a date
 // far ahead waiting for the operator's word, the belt with its band and
 // mode at twice the text size beside the rotator tile, and the release notes. Run by window_shots.sh
 // inside xvfb-run, whose server writes its screen to KORVALE_SCREEN (Xvfb -fbdir).
@@ -30,6 +31,8 @@ const freePort = () =>
 const fill = (selector, value) =>
   `(() => { const i = document.querySelector(${JSON.stringify(selector)}); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, ${JSON.stringify(value)}); i.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`;
 const submit = "(document.querySelector('form.entry-line').requestSubmit(), true)";
+// Enter in the Call field as the keyboard gives it, which also holds while the save button is off.
+const enter = "(document.querySelector('form.entry-line .call-input').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })), true)";
 
 const rotator = await freePort();
 const daemon = spawn('rotctld', ['-m', '1', '-T', '127.0.0.1', '-t', String(rotator)], { stdio: 'ignore' });
@@ -51,10 +54,24 @@ try {
   await request({ command: 'rotor_options', enabled: true });
   const year = new Date().getUTCFullYear() + 2;
   for (const language of ['pl', 'en']) {
-    await evaluate(`localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true`);
+    // Each language starts from a clean line: the last one's draft holds a date far ahead.
+    await evaluate(
+      `Object.keys(localStorage).filter((k) => k.startsWith('korvale.desktop.draft.')).forEach((k) => localStorage.removeItem(k)); localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true`,
+    );
     await sleep(1000);
     await until(`the entry line in ${language}`, () =>
       evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('form.entry-line button.save:not([disabled])')`), 120);
+    // Contacts handed over while the belt holds a frequency the back end
+    // refuses wait beside the line, said with why; the next one is typed.
+    await evaluate(fill('.belt-frequency input', '2000000'));
+    await evaluate(fill('form.entry-line .call-input', 'DL7BFA'));
+    await evaluate(enter);
+    await evaluate(fill('form.entry-line .call-input', 'DL7BFB'));
+    await until('the contact waiting', () => evaluate("!!document.querySelector('form.entry-line .waiting')"));
+    await themes(`window-work-waiting-${language}`);
+    await evaluate(fill('.belt-frequency input', '14.200'));
+    await evaluate(submit);
+    await until('the waiting contacts saved', () => evaluate("!document.querySelector('form.entry-line .waiting')"), 60);
     await evaluate(fill('form.entry-line .call-input', 'DL1FUT'));
     await evaluate(fill('form.entry-line .entry-field.locator input', 'JO9'));
     await evaluate(submit);

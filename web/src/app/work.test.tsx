@@ -158,7 +158,7 @@ describe('submission', () => {
     expect(call().value).toBe('');
   });
 
-  it('a settled refusal unlocks the same entry; the next try has a new id', async () => {
+  it('a settled refusal keeps the contact whole beside a free line, says why; Enter sends it again under a new id', async () => {
     requests.log_entry = () => {
       throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
     };
@@ -166,14 +166,20 @@ describe('submission', () => {
     await type(call(), 'DL1AB');
     fireEvent.submit(form());
     await settle(50);
-    expect(screen.getByRole('alert').textContent).toContain('Station settings changed before saving.');
-    expect(call().disabled).toBe(false);
-    expect(call().value).toBe('DL1AB');
+    const waiting = document.querySelector('.waiting')!;
+    expect(waiting.textContent).toContain('Waiting to be saved: DL1AB.');
+    expect(waiting.textContent).toContain('Station settings changed before saving.');
+    expect([call().value, call().disabled]).toEqual(['', false]);
     expect(localStorage.getItem(PENDING)).toBeNull();
+    expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { call: string }) => e.call)).toEqual(['DL1AB']);
+    requests.log_entry = (r) => ({ id: r.id });
     fireEvent.submit(form());
     await settle(50);
     const [first, second] = sent('log_entry');
     expect(second.id).not.toBe(first.id);
+    expect(second.entry).toEqual(first.entry);
+    expect(document.querySelector('.waiting')).toBeNull();
+    expect(screen.getByText('✓ Saved DL1AB')).toBeTruthy();
   });
 
   it('a stored submission comes back locked after a reload, and the draft is not read', async () => {
@@ -402,33 +408,59 @@ describe('typing on across Enter', () => {
     expect(sent('log_entry').map((r) => (r.entry as { call: string }).call)).toEqual(['SP2LATE']);
   });
 
-  it('a refused contact comes back to the line and what was typed since waits beside it', async () => {
-    let answer: ((v: unknown) => void) | null = null;
+  it('a contact refused while the next is typed waits beside the line, and the next keys stay in their own contact', async () => {
     let refuse: ((e: unknown) => void) | null = null;
-    requests.log_entry = () =>
-      new Promise((resolve, reject) => {
-        answer = resolve;
-        refuse = reject;
-      });
+    requests.log_entry = () => new Promise((_, reject) => (refuse = reject));
     await start();
     await type(call(), 'SP2W40B');
     fireEvent.submit(form());
     await settle(0);
-    await type(call(), 'SP5NEXT');
-    void answer;
+    await type(call(), 'SP5N');
     refuse!({ message: 'Station settings changed before saving. Check them and save again.', completed: true });
     await settle(50);
-    expect(call().value).toBe('SP2W40B');
-    expect(call().disabled).toBe(false);
-    expect(screen.getByText('Set aside: SP5NEXT. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    // the keys after the refusal go on in the contact they belong to
+    await type(call(), 'SP5NEXT');
+    const report = screen.getByRole('textbox', { name: 'Report sent' }) as HTMLInputElement;
+    await type(report, '57', 50);
+    expect([call().value, report.value, call().disabled]).toEqual(['SP5NEXT', '57', false]);
+    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: SP2W40B.');
     // after a reload too
     const stored = JSON.parse(localStorage.getItem(DRAFT)!);
-    expect([stored.entry.call, stored.held.map((e: { call: string }) => e.call)]).toEqual(['SP2W40B', ['SP5NEXT']]);
+    expect([stored.entry.call, stored.queued.map((e: { call: string }) => e.call)]).toEqual(['SP5NEXT', ['SP2W40B']]);
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.submit(form());
     await settle(50);
-    expect(call().value).toBe('SP5NEXT');
-    expect(screen.queryByText(/Set aside/)).toBeNull();
+    const saved = sent('log_entry').map((r) => r.entry as { call: string; rst_sent: string });
+    expect(saved.slice(1).map((e) => [e.call, e.rst_sent])).toEqual([
+      ['SP2W40B', '599'],
+      ['SP5NEXT', '57'],
+    ]);
+    expect(call().value).toBe('');
+    expect(document.querySelector('.waiting')).toBeNull();
+  });
+
+  it('a waiting contact taken back into the line sets aside what the line held, and each is saved by its own Enter', async () => {
+    requests.log_entry = () => {
+      throw { message: 'invalid frequency', completed: true };
+    };
+    await start();
+    await type(call(), 'OK1FIX');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(document.querySelector('.waiting')!.textContent).toContain('Invalid frequency.');
+    await type(call(), 'G4NEXT');
+    fireEvent.click(screen.getByRole('button', { name: 'Edit OK1FIX' }));
+    await settle(0);
+    expect(call().value).toBe('OK1FIX');
+    expect(document.querySelector('.waiting')).toBeNull();
+    expect(screen.getByText('Set aside: G4NEXT. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.submit(form());
+    await settle(50);
+    expect(call().value).toBe('G4NEXT');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry').map((r) => (r.entry as { call: string }).call)).toEqual(['OK1FIX', 'OK1FIX', 'G4NEXT']);
   });
 
   it('an unacknowledged contact locks the line until it is checked, then gives back what was typed since', async () => {
@@ -602,25 +634,50 @@ describe('what the entry line says before it sends', () => {
   });
 
   it.each([
-    ['en', 'Correct the frequency', 'Enter the frequency in MHz, e.g. 14.250.'],
-    ['pl', 'Popraw częstotliwość', 'Wpisz częstotliwość w MHz, np. 14.250.'],
+    ['en', 'Correct the frequency', 'Enter the frequency in MHz, e.g. 14.250.', 'Waiting to be saved: DL1AB, DL2CD.'],
+    ['pl', 'Popraw częstotliwość', 'Wpisz częstotliwość w MHz, np. 14.250.', 'Czeka na zapis: DL1AB, DL2CD.'],
   ])(
-    'in %s: a frequency that cannot be read is said on the save button; Enter saves nothing and the next call takes the place of the last',
-    async (language, label, hint) => {
+    'in %s: a frequency that cannot be read is said on the save button; Enter sets each contact aside whole, shown with why, and saves them once it is corrected',
+    async (language, label, hint, waiting) => {
       localStorage.setItem('korvale.language', language);
       reloadLanguageForTest();
       await start();
-      await type(document.querySelector<HTMLInputElement>('.belt-frequency input')!, '14.2x');
+      const frequency = document.querySelector<HTMLInputElement>('.belt-frequency input')!;
+      await type(frequency, '14.2x');
       const callInput = document.querySelector<HTMLInputElement>('.call-input')!;
+      const sentReport = () => document.querySelectorAll<HTMLInputElement>('.entry-field.report input')[0];
       await type(callInput, 'DL1AB');
       const save = document.querySelector<HTMLButtonElement>('form.entry-line button.save')!;
       expect([save.textContent!.trim(), save.disabled]).toEqual([label, true]);
       expect(document.getElementById('entry-readiness')?.textContent).toBe(hint);
+      // Enter in the line, as the keyboard gives it: the button is off, so the form alone would not submit
       callInput.focus();
-      fireEvent.submit(form());
+      fireEvent.keyDown(callInput, { key: 'Enter' });
+      await settle(0);
+      await type(callInput, 'DL2CD');
+      await type(sentReport(), '57');
+      fireEvent.keyDown(sentReport(), { key: 'Enter' });
       await settle(50);
       expect(sent('log_entry')).toEqual([]);
-      expect([callInput.selectionStart, callInput.selectionEnd]).toEqual([0, 5]);
+      expect([callInput.value, sentReport().value]).toEqual(['', '599']);
+      const panel = document.querySelector('.waiting')!;
+      expect(panel.textContent).toContain(waiting);
+      expect(panel.textContent).toContain(hint);
+      // said once, in the panel, which the save button points to
+      expect(document.getElementById('entry-readiness')).toBeNull();
+      expect(save.getAttribute('aria-describedby')).toBe('entry-waiting');
+      await type(frequency, '14.230', 500);
+      fireEvent.submit(form());
+      await settle(50);
+      expect(
+        sent('log_entry')
+          .map((r) => r.entry as { call: string; rst_sent: string })
+          .map((e) => [e.call, e.rst_sent]),
+      ).toEqual([
+        ['DL1AB', '599'],
+        ['DL2CD', '57'],
+      ]);
+      expect(document.querySelector('.waiting')).toBeNull();
     },
   );
 

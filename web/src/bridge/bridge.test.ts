@@ -298,6 +298,9 @@ describe('errorText', () => {
     ['nie masz klucza administratora', 'To urządzenie nie ma klucza administratora kolekcji. Pakiet tworzy replika, która ten log założyła.'],
     ['Device Revoked', 'Device Revoked'],
     ['plain failure', 'plain failure'],
+    // the back end's refusals of a contact, which reached the Polish screen in English
+    ['invalid frequency', 'Nieprawidłowa częstotliwość.'],
+    ['database is locked', 'Dziennik jest zajęty innym zapisem, np. importem. Spróbuj ponownie, gdy się skończy.'],
   ])('%s', (message, expected) => {
     expect(errorText(new Error(message))).toBe(expected);
   });
@@ -320,6 +323,9 @@ describe('errorText', () => {
     reloadLanguageForTest();
     expect(errorText('secure-storage locked')).toBe('The device keys cannot be used. Check the system keychain. secure-storage locked');
     expect(errorText(new RequestError('stale or incomplete heads', false))).toMatch(/^The entry changed on another device/);
+    expect(errorText(new RequestError('database is locked', false))).toBe(
+      'The logbook is busy with another write, such as an import. Try again once it ends.',
+    );
   });
 });
 

@@ -82,6 +82,10 @@ export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, Detail?]> = [
     'Ten plik nie jest tekstem UTF-8 — prawdopodobnie zapisano go w kodowaniu narodowym, na przykład Windows-1250. Nie zgadujemy którym, bo zgadnięcie po cichu przepisałoby znaki i notatki. Wyeksportuj go ponownie jako UTF-8.',
   ],
   [has('cannot hold that many events'), 'Dziennik nie pomieści tylu łączności.'],
+  // A contact's frequency the back end refuses, said as the work screen says it.
+  [has('invalid frequency'), 'Nieprawidłowa częstotliwość.'],
+  // Another writer (a large import) holds the logbook longer than a write waits.
+  [has('database is locked'), 'Dziennik jest zajęty innym zapisem, np. importem. Spróbuj ponownie, gdy się skończy.'],
   [
     has('does not reach the next field'),
     'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\n{0}',

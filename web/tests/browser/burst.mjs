@@ -39,3 +39,17 @@ export function savedAsTyped(saved, expected) {
   const byCall = (a, b) => a.call.localeCompare(b.call);
   return [saved.map((q) => ({ call: q.call, rst_sent: q.rst_sent, rst_rcvd: q.rst_rcvd })).sort(byCall), [...expected].sort(byCall)];
 }
+
+// The keys of the given contacts typed one after another: the call, a Tab and
+// the sent report when a report is not `report`, a second Tab and the
+// received one when that is not, then Enter.
+export function contactKeys(contacts, report = '59') {
+  const keys = [];
+  for (const c of contacts) {
+    keys.push(...c.call.toLowerCase());
+    if (c.rst_sent !== report || c.rst_rcvd !== report) keys.push('Tab', ...c.rst_sent);
+    if (c.rst_rcvd !== report) keys.push('Tab', ...c.rst_rcvd);
+    keys.push('Enter');
+  }
+  return keys;
+}

@@ -7,8 +7,9 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 
-import { burst, savedAsTyped, typeAtPace } from './burst.mjs';
+import { burst, contactKeys, savedAsTyped, typeAtPace } from './burst.mjs';
 import { allowedCores, createFirstLog, eventually, freeTcpPort, logbookRequest, openPage, startHost } from './host.mjs';
+import { installWire } from './wire.mjs';
 
 // The last two cores this process may use (both of them on a machine of two).
 const CORES = allowedCores().slice(-2).join(',');
@@ -22,10 +23,14 @@ const daemons = [];
 
 before(async () => {
   host = await startHost({ cores: CORES });
+  await host.context.addInitScript(installWire);
   logbook = await createFirstLog(host, problems);
   page = await openPage(host, problems);
+  // A command's refusal is an answer the page handles; Chromium still logs
+  // it as a failed resource of the command route.
+  const refusal = (m) => m.text().startsWith('Failed to load resource') && m.location().url.includes('/ipc/');
   page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(`console: ${m.text()}`);
+    if (m.type() === 'error' && !refusal(m)) problems.push(`console: ${m.text()}`);
   });
   const snapshot = await request({ command: 'snapshot' });
   await request({
@@ -56,6 +61,20 @@ async function request(r) {
   return answer.value;
 }
 
+async function total() {
+  return (await request({ command: 'rows', page: 'active', query: '', sort: 'time', descending: false, offset: 0, limit: 1 })).total;
+}
+
+const contact = (call, rst_sent = '59', rst_rcvd = '59') => ({ call, rst_sent, rst_rcvd });
+const line = () => page.locator('form.entry-line');
+const waiting = () => line().locator('.waiting');
+
+// Into the belt's frequency by the keyboard, from the band before it, and a new one typed over it.
+async function typeFrequency(text) {
+  await page.getByRole('combobox', { name: 'Band', exact: true }).focus();
+  await typeAtPace(page, ['Tab', ...text], 20);
+}
+
 async function contacts(query) {
   const rows = await request({ command: 'rows', page: 'active', query, sort: 'time', descending: false, offset: 0, limit: 100 });
   return rows.rows.map((r) => r.variants[0].change.qso);
@@ -77,6 +96,68 @@ describe('the work screen typed on two loaded cores', () => {
       assert.deepEqual(problems, []);
     });
   }
+
+  test('contacts typed on while the save is refused wait whole, said with why, and are saved once each when the frequency is corrected', async () => {
+    await line().locator('button.save:not([disabled])').waitFor({ timeout: 60_000 });
+    const before = await total();
+    const unreadable = [contact('SW1A', '57'), contact('SW2B'), contact('SW3C', '55', '56')];
+    const refused = [contact('SW4D', '58'), contact('SW5E', '53', '54')];
+    await page.locator('.belt-frequency input').fill('14.22014.230');
+    await line().getByRole('button', { name: 'Correct the frequency' }).waitFor();
+    await line().locator('.call-input').focus();
+    await typeAtPace(page, contactKeys(unreadable), 20);
+    await eventually(async () => assert.match(await waiting().innerText(), /Waiting to be saved: SW1A, SW2B, SW3C\./));
+    assert.match(await waiting().innerText(), /Enter the frequency in MHz/);
+    // a frequency the back end refuses, told in which unit it was typed
+    await typeFrequency('2000000');
+    assert.equal(await page.locator('.belt-frequency input').inputValue(), '2000000');
+    await line().locator('.call-input').focus();
+    await typeAtPace(page, contactKeys(refused), 20);
+    await eventually(async () => assert.match(await waiting().innerText(), /Waiting to be saved: SW1A, SW2B, SW3C, SW4D, SW5E\./));
+    assert.match(await waiting().innerText(), /Invalid frequency\. 2000000 is a number in Hz, not in MHz: type 2\.000\./);
+    assert.deepEqual([await line().locator('.call-input').inputValue(), await total()], ['', before]);
+    await typeFrequency('14.230');
+    await line().locator('.call-input').focus();
+    await page.keyboard.press('Enter');
+    await eventually(async () => assert.equal(await total(), before + 5), { timeout: 90_000 });
+    assert.deepEqual(...savedAsTyped(await contacts('SW'), [...unreadable, ...refused]));
+    await waiting().waitFor({ state: 'detached' });
+    assert.deepEqual(problems, []);
+  });
+
+  test('a contact the back end refuses while the next is typed waits, said in Polish, and the next keys stay in their own contact', async () => {
+    await page.evaluate(() => localStorage.setItem('korvale.language', 'pl'));
+    await page.reload();
+    try {
+      await line().locator('button.save:not([disabled])').waitFor({ timeout: 60_000 });
+      const before = await total();
+      const first = contact('SP7RFA', '57');
+      const next = contact('SP7RFB', '55');
+      // The back end sees the first contact only after its station settings changed under the page.
+      await page.evaluate(() => window.__wire.hold('log_entry', 'gate'));
+      await line().locator('.call-input').focus();
+      await typeAtPace(page, contactKeys([first]), 20);
+      await page.waitForFunction(() => !window.__wire.holding('log_entry'));
+      const snapshot = await request({ command: 'snapshot' });
+      await request({ command: 'set_operating', operating: { ...snapshot.operating, tx_pwr: '77' } });
+      await page.evaluate(() => window.__wire.release('log_entry'));
+      await typeAtPace(page, contactKeys([next]).slice(0, -1), 20);
+      await eventually(async () =>
+        assert.match(await waiting().innerText(), /Czeka na zapis: SP7RFA\. Ustawienia stacji zmieniły się przed zapisem/),
+      );
+      const sent = line().getByRole('textbox', { name: 'Raport wysłany' });
+      assert.deepEqual([await line().locator('.call-input').inputValue(), await sent.inputValue()], ['SP7RFB', '55']);
+      // once the page has the settings the back end holds, Enter saves both
+      await eventually(async () => assert.equal(await page.getByRole('textbox', { name: 'Moc' }).inputValue(), '77'));
+      await sent.press('Enter');
+      await eventually(async () => assert.equal(await total(), before + 2), { timeout: 90_000 });
+      assert.deepEqual(...savedAsTyped(await contacts('SP7RF'), [first, next]));
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+      await page.reload();
+    }
+  });
 
   test('Clear clears on its second click just after the radio connects, and stays clear', async () => {
     const port = await freeTcpPort();

@@ -4,7 +4,8 @@
 // window.__wire.hold(kind, ms) holds the reply of the next request of that
 // kind for ms after it has arrived (holding(kind) is true until that request
 // is sent), and window.__wire.released counts the held replies handed on
-// since. With ms 'release', the reply waits for window.__wire.release(kind).
+// since. With ms 'release', the reply waits for window.__wire.release(kind);
+// with 'gate', the request itself waits for it before the back end sees it.
 export function installWire() {
   const calls = [];
   const holds = new Map();
@@ -22,6 +23,11 @@ export function installWire() {
       calls.push(kind);
       const held = holds.get(kind);
       holds.delete(kind);
+      if (held === 'gate')
+        return new Promise((open) => gates.set(kind, open)).then(() => {
+          wire.released += 1;
+          return real.invoke(command, args);
+        });
       const reply = real.invoke(command, args);
       if (held === undefined) return reply;
       const gate = held === 'release' ? new Promise((open) => gates.set(kind, open)) : null;

@@ -76,4 +76,7 @@ export const commonTexts: Readonly<Record<string, string>> = {
     'These two claims do not fit the tolerance profile: the band or mode group differs, or the time difference exceeds 120 seconds.',
   'Deklaracje różnią się w polu, którego nie zaznaczyłeś jako świadomie akceptowane.':
     'The claims differ in a field you have not marked as knowingly accepted.',
+  'Dziennik jest zajęty innym zapisem, np. importem. Spróbuj ponownie, gdy się skończy.':
+    'The logbook is busy with another write, such as an import. Try again once it ends.',
+  'Nieprawidłowa częstotliwość.': 'Invalid frequency.',
 };

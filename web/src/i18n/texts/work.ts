@@ -388,4 +388,10 @@ export const workTexts: Readonly<Record<string, string>> = {
   'Zapisz z tą datą': 'Save with this date',
   'Odłożone: {0}. Wróci do wpisu po zapisaniu albo wyczyszczeniu tej łączności.':
     'Set aside: {0}. It returns to the entry once this contact is saved or cleared.',
+  '{0} to liczba w {1}, nie w MHz: wpisz {2}.': '{0} is a number in {1}, not in MHz: type {2}.',
+  'Czeka na zapis: {0}.': 'Waiting to be saved: {0}.',
+  'Przyczyna usunięta — naciśnij Enter, żeby zapisać.': 'The cause is mended — press Enter to save.',
+  'Po poprawieniu naciśnij Enter.': 'Once mended, press Enter.',
+  'Zapisz oczekujące': 'Save the waiting',
+  'Popraw {0}': 'Edit {0}',
 };

@@ -61,11 +61,13 @@ const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łąc
 export function ImportDialog(props: {
   path: string;
   suggested?: string;
+  // The result of an import that ended while the dialog was gone.
+  shown?: ImportReport;
   presets: readonly PresetView[];
   onDone: (added: number) => void;
   onClose: () => void;
 }) {
-  const run = useImport(props.path);
+  const run = useImport(props.path, props.shown);
   const { report, final, error, encoding } = run;
   const ownerInput = useRef<HTMLInputElement>(null);
 

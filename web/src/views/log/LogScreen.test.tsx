@@ -9,6 +9,7 @@ import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host
 import { viewOf } from '../shared/fixtures';
 import { presetColumns } from './layout';
 import { LogScreen, type LogScreenProps } from './LogScreen';
+import { unseenImport } from './useImport';
 
 // A log of `count` contacts served by a scripted `rows`.
 interface Served {
@@ -330,5 +331,35 @@ describe('after an import', () => {
     await waitRange('1–25 z 63');
     await waitFor(() => expect(requests('contest_sessions')).toHaveLength(2));
     expect(requests('rows')).toHaveLength(rowsBefore + 1);
+  });
+
+  it('an import that ends after the screen was left shows its result when the log opens again', async () => {
+    await import('../../bridge/event');
+    shell.remove();
+    let finish = () => {};
+    shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      pick_adif: () => ({ path: '/home/op/log.adi', selection: 'token-1' }),
+      'plugin:event|listen': () => 9,
+      'plugin:event|unlisten': () => null,
+      desktop_request: byRequestKind(() => answers),
+    });
+    const report = { added: 3, duplicates: 0, unowned: 0, skipped: [], stations: [['SP5ME', 3]], completed: 0 };
+    answers.import_adif = (r) => (r.dry_run ? report : new Promise((resolve) => (finish = () => resolve(report))));
+    answers.contest_sessions = () => [];
+    const log = () => <LogScreen page="active" version={0} busy={false} />;
+    const view = render(log(), { wrapper: shellWrapper(run) });
+    fireEvent.click(await screen.findByRole('button', { name: 'Import ADIF / Cabrillo…' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Importuj 3 łączności' }));
+    await waitFor(() => expect(requests('import_adif').filter((r) => !r.dry_run)).toHaveLength(1));
+    // another screen meanwhile, as Ctrl+1 gives
+    view.unmount();
+    finish();
+    await waitFor(() => expect(unseenImport()).not.toBeNull());
+    render(log(), { wrapper: shellWrapper(run) });
+    await waitFor(() => expect(document.querySelector('.import-dialog [role=status]')?.textContent).toBe('Zaimportowano 3 łączności.'));
+    expect(requests('import_adif').filter((r) => !r.dry_run)).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Gotowe' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 });

@@ -304,7 +304,15 @@ function LogDialogs({ reload }: { reload: () => void }) {
     <>
       {list.cabrilloOpen && <CabrilloDialog onClose={() => list.setCabrilloOpen(false)} />}
 
-      {list.importPath && <ImportDialog path={list.importPath} presets={presets ?? []} onDone={imported} onClose={() => list.setImportPath(null)} />}
+      {list.importPath && (
+        <ImportDialog
+          path={list.importPath}
+          shown={list.shownImport}
+          presets={presets ?? []}
+          onDone={imported}
+          onClose={() => list.setImportPath(null)}
+        />
+      )}
 
       {list.settingsOpen && (
         <TableSettingsDialog

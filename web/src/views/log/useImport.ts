@@ -8,12 +8,24 @@ import { useChangeProgress } from './progress';
 
 export type ImportReport = ReplyOf<'import_adif'>;
 
-export function useImport(path: string) {
+// An import that ended after its dialog was gone (the operator went to
+// another screen meanwhile): its result waits for the log screen's return.
+let unseen: { path: string; final: ImportReport } | null = null;
+export const unseenImport = () => unseen;
+export const forgetUnseenImport = () => void (unseen = null);
+
+// `shown`: the result of an import that ended unseen; the dialog only tells it.
+export function useImport(path: string, shown?: ImportReport) {
   const [owner, setOwner] = useState('');
   const [encoding, setEncoding] = useState('');
   const [profile, setProfile] = useState('');
   const [report, setReport] = useState<ImportReport | null>(null);
-  const [final, setFinal] = useState<ImportReport | null>(null);
+  const [final, setFinal] = useState<ImportReport | null>(shown ?? null);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => void (mounted.current = false);
+  }, []);
   const { busy, working, error, perform } = useOperation<'check' | 'import'>();
   const { progress, bar, reset: resetProgress } = useChangeProgress();
   const busyRef = useRef(false);
@@ -48,11 +60,12 @@ export function useImport(path: string) {
   );
 
   useEffect(() => {
+    if (shown) return;
     // eslint-disable-next-line react-hooks/set-state-in-effect -- another file's dry run starts without the last file's report
     setReport(null);
     setEncoding('');
     void dryRun('', '', '');
-  }, [dryRun]);
+  }, [dryRun, shown]);
 
   const runImport = async (onDone: (added: number) => void) => {
     busyRef.current = true;
@@ -60,6 +73,7 @@ export function useImport(path: string) {
       resetProgress();
       const r = await send(false, owner, encoding, profile);
       setFinal(r);
+      if (!mounted.current) unseen = { path, final: r };
       onDone(r.added);
     }, 'import');
     busyRef.current = false;

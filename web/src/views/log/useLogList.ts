@@ -13,6 +13,7 @@ import { loadTableLayout, type TableLayout } from './layout';
 import type { LogScreenProps } from './props';
 import { initialList, listReducer, type ListAction, type ListState } from './listState';
 import { correctedOffset, filterInForce, utcDay, type FilterState } from './logLogic';
+import { forgetUnseenImport, unseenImport } from './useImport';
 
 export type LogView = 'table' | 'map' | 'stats';
 
@@ -35,7 +36,14 @@ export function useLogList(props: LogScreenProps) {
 
   const [state, dispatch] = useReducer(listReducer, undefined, () => initialList(page, props.initialSearch ?? ''));
   const { layout, setLayout, settingsOpen, setSettingsOpen } = useTableLayout(preferenceKey, listener, programs);
-  const [importPath, setImportPath] = useState<string | null>(null);
+  // An import that ended while this screen was away opens with its result.
+  const [shownImport, setShownImport] = useState(() => unseenImport());
+  useEffect(forgetUnseenImport, []);
+  const [importPath, setImportPathState] = useState<string | null>(() => unseenImport()?.path ?? null);
+  const setImportPath = useCallback((path: string | null) => {
+    setShownImport(null);
+    setImportPathState(path);
+  }, []);
   const [cabrilloOpen, setCabrilloOpen] = useState(false);
 
   // A change of list resets what belongs to one list.
@@ -87,6 +95,7 @@ export function useLogList(props: LogScreenProps) {
     sessions,
     importPath,
     setImportPath,
+    shownImport: shownImport?.final,
     cabrilloOpen,
     setCabrilloOpen,
   };

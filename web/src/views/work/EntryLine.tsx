@@ -14,6 +14,10 @@ import { upperCaseInput } from '../shared/upperCase';
 import { formatLocator, type StationBearing } from '../../geo/locator';
 import { CALL_PATTERN, callWellFormed, withField, type CallMark, type Entry, type TypedTime } from './workLogic';
 import type { EntryFault } from './useWorkEntry';
+import { WaitingContacts, type Waiting } from './WaitingContacts';
+
+// The inputs in which Enter hands the contact over, as a form's own submission does.
+const TYPED_INPUTS = new Set(['text', 'search', 'tel', 'url', 'email', 'number', 'date', 'time']);
 
 // The entry line's inputs come in groups: the entry and its wiring, what
 // is known about the call, the station it is logged for, the typed time,
@@ -76,6 +80,8 @@ export interface EntryLineProps {
     onConfirmAhead: () => void;
     // The calls of the entries set aside while a contact came back.
     held: readonly string[];
+    // The contacts that wait to be saved, or null when none waits.
+    waiting: Waiting | null;
   };
 }
 
@@ -107,6 +113,15 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
       noValidate
       onFocus={onFocusInput}
       onSubmit={(e) => {
+        e.preventDefault();
+        controls.onSubmit();
+      }}
+      // With its save button off a form ignores Enter; the contact is still
+      // handed over, to wait beside the line while the page cannot save it,
+      // instead of the next call running on in its fields.
+      onKeyDown={(e) => {
+        if (e.key !== 'Enter' || controls.ready || e.nativeEvent.isComposing) return;
+        if (!(e.target instanceof HTMLInputElement) || !TYPED_INPUTS.has(e.target.type)) return;
         e.preventDefault();
         controls.onSubmit();
       }}
@@ -392,13 +407,13 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
             type="submit"
             className="primary save"
             disabled={!controls.ready || locked}
-            aria-describedby={controls.hint && !controls.unsettled ? 'entry-readiness' : undefined}
+            aria-describedby={controls.waiting?.page ? 'entry-waiting' : controls.hint && !controls.unsettled ? 'entry-readiness' : undefined}
           >
             {saveLabel} {!controls.why && <kbd aria-hidden="true">↵</kbd>}
           </button>
         )}
       </div>
-      {controls.hint && !controls.unsettled && (
+      {controls.hint && !controls.unsettled && !controls.waiting?.page && (
         <p className="hint readiness" id="entry-readiness" role={controls.why ? 'alert' : undefined}>
           {controls.hint}
         </p>
@@ -411,6 +426,7 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
           </button>
         </div>
       )}
+      {controls.waiting && <WaitingContacts waiting={controls.waiting} />}
       {controls.held.length > 0 && (
         <p className="hint held" role="status">
           {translate('Odłożone: {0}. Wróci do wpisu po zapisaniu albo wyczyszczeniu tej łączności.', { 0: controls.held.join(', ') })}

@@ -3,7 +3,7 @@
 // power, and the antenna. The belt never asks the radio: the radio worker
 // writes what the radio reports into the operating settings, and the belt
 // follows them; only tuning goes the other way.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
 import type { PresetView } from '../../bridge/snapshot';
 import type { VocabularyAnswer } from '../../bridge/work';
@@ -34,7 +34,16 @@ import { formatLocator } from '../../geo/locator';
 import { RotorControl } from './RotorControl';
 import { SelfSpotButton } from './SelfSpotDialog';
 import type { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
-import { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './workLogic';
+import {
+  bandOfFrequency,
+  formatMhz,
+  formatMhzDotted,
+  frequencyInBand,
+  frequencyWithinLimits,
+  parseMhz,
+  type Belt,
+  type Operating,
+} from './workLogic';
 
 export interface TuneRequest {
   frequency_hz?: number;
@@ -187,7 +196,17 @@ function VfoTile({ tile, editing, setEditing, touch }: VfoTileProps) {
   const op = props.operating;
   const remembered = useRef({ band: belt.band, frequency: belt.frequency });
   const escaped = useRef(false);
-  const outOfBand = vocabulary.bands.length > 0 && hz !== null && bandOfFrequency(hz, vocabulary.bands) === '';
+  const pointed = useRef(false);
+  const selectOnEdit = useRef(false);
+  const frequencyRef = useRef<HTMLInputElement>(null);
+  // The text shown changes on focus; chosen again before the next key comes.
+  useLayoutEffect(() => {
+    if (!editing || !selectOnEdit.current) return;
+    selectOnEdit.current = false;
+    if (document.activeElement === frequencyRef.current) frequencyRef.current?.select();
+  }, [editing]);
+  // Marked as well when the back end would refuse it, as one in kHz or Hz is.
+  const outOfBand = hz !== null && ((vocabulary.bands.length > 0 && bandOfFrequency(hz, vocabulary.bands) === '') || !frequencyWithinLimits(hz));
   const shownFrequency = editing || hz === null ? belt.frequency : formatMhzDotted(hz);
   const needsBand = props.hasStation && !belt.band;
   const needsMode = props.hasStation && !belt.mode;
@@ -196,7 +215,9 @@ function VfoTile({ tile, editing, setEditing, touch }: VfoTileProps) {
   const update = (next: Belt) => props.onBelt(resolveBelt(op, next));
   const setFrequency = (text: string) => {
     const read = text.trim() ? parseMhz(text) : null;
-    update({ ...belt, frequency: text, band: read !== null ? bandOfFrequency(read, vocabulary.bands) : belt.band });
+    // One the back end refuses names no band, however far up the table reaches.
+    const band = read === null ? belt.band : frequencyWithinLimits(read) ? bandOfFrequency(read, vocabulary.bands) : '';
+    update({ ...belt, frequency: text, band });
   };
   return (
     <div
@@ -245,14 +266,22 @@ function VfoTile({ tile, editing, setEditing, touch }: VfoTileProps) {
         </select>
         <label className="belt-frequency">
           <input
+            ref={frequencyRef}
             className={`mono${outOfBand ? ' needs' : ''}`}
             aria-label={translate('Częstotliwość w MHz')}
             aria-invalid={outOfBand || undefined}
             inputMode="decimal"
             value={shownFrequency}
             disabled={props.disabled}
+            onMouseDown={() => (pointed.current = true)}
             onFocus={() => {
               remembered.current = { band: belt.band, frequency: belt.frequency };
+              // Reached by the keyboard, the whole frequency is chosen, as in
+              // the entry line, so the next one typed replaces it; the text
+              // changes from the dotted display on focus, which loses the
+              // browser's own selection.
+              selectOnEdit.current = !pointed.current;
+              pointed.current = false;
               setEditing(true);
             }}
             onChange={(e) => setFrequency(e.currentTarget.value)}

@@ -75,6 +75,18 @@ function WorkEntryLine() {
         datedAhead: datedAhead(entry.start_utc),
         onConfirmAhead: work.confirmAhead,
         held: s.held.map((e) => e.call.trim().toUpperCase() || '—'),
+        waiting:
+          s.stall !== null && s.queued.length > 0
+            ? {
+                calls: s.queued.map((e) => e.call.trim().toUpperCase()),
+                why: s.stall || hint,
+                page: s.stall === '',
+                ready: ready && !othersBusy,
+                disabled: submitting || othersBusy,
+                onSave: work.saveWaiting,
+                onEdit: work.editWaiting,
+              }
+            : null,
       }}
     />
   );

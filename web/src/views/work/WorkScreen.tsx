@@ -19,13 +19,25 @@ import type { SentReply } from '../../generated/records';
 import { useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
 import { rigState } from './equipment';
-import { callMark, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, sameJson, type Entry } from './workLogic';
+import {
+  callMark,
+  defaultReport,
+  formatMhz,
+  keepPropagation,
+  frequencyRefused,
+  newEntry,
+  parseMhz,
+  readinessHint,
+  sameJson,
+  type Entry,
+} from './workLogic';
 import { spotProgram, spotSources, type Spot } from './spots/spotLogic';
 import type { RadioMode } from './spots/SpotsPanel';
 import { SpotsScreen } from './spots/SpotsScreen';
 import { useContextFill } from './useContextFill';
 import { useAutoApply, useStationBelt } from './useStationBelt';
-import { useEntryState, useWorkEntry, type EntryState } from './useWorkEntry';
+import { useEntryState, type EntryState } from './entryState';
+import { useWorkEntry } from './useWorkEntry';
 import { useProfileState, useWorkProfiles } from './useWorkProfiles';
 import { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
 import { WorkArea } from './WorkArea';
@@ -99,6 +111,7 @@ export function WorkScreen(props: WorkScreenProps) {
     mode,
     dialogOpen: profiles.dialog !== null,
     ready,
+    holdable: !!stationCall && !writeBlocked && !props.revoked,
     beltRef: belt.beltRef,
     applyStation: belt.applyStation,
     focusCall,
@@ -303,7 +316,7 @@ function useCallFocus(callRef: RefObject<HTMLInputElement | null>) {
 // button itself: this copy cannot write, or the belt's frequency cannot be read.
 function saveRefusal(writeBlocked: string, frequency: string): string {
   if (writeBlocked) return translate('Zapis wyłączony');
-  if (frequency.trim() && parseMhz(frequency) === null) return translate('Popraw częstotliwość');
+  if (frequencyRefused(frequency)) return translate('Popraw częstotliwość');
   return '';
 }
 

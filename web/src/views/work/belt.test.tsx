@@ -1,7 +1,7 @@
 // The belt's radio and antenna tiles on the work screen, fed with snapshot
 // values, and the equipment editor in the profile dialog, against a
 // scripted shell.
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
@@ -120,6 +120,32 @@ const bandOf = (hz: number) => BANDS.find((b) => b.low_hz <= hz && hz <= b.high_
 const byName = (role: string, name: string | RegExp) => screen.getByRole(role, { name });
 const frequency = () => byName('textbox', 'Frequency in MHz') as HTMLInputElement;
 const optionTexts = (name: string) => [...(byName('combobox', name) as HTMLSelectElement).options].map((o) => o.textContent);
+
+describe('the frequency', () => {
+  it('reached by Tab its whole text is chosen, so a new one replaces it; a click leaves the caret where it falls', async () => {
+    await showBelt({ ...STATION, frequency_hz: 14_220_000 });
+    expect(frequency().value).toBe('14.220.00');
+    act(() => frequency().focus());
+    expect(frequency().value).toBe('14.220');
+    expect([frequency().selectionStart, frequency().selectionEnd]).toEqual([0, 6]);
+    act(() => frequency().blur());
+    await settle(0);
+    fireEvent.mouseDown(frequency());
+    frequency().setSelectionRange(3, 3);
+    act(() => frequency().focus());
+    expect([frequency().selectionStart, frequency().selectionEnd]).not.toEqual([0, 6]);
+  });
+
+  it('one the back end refuses names no band, and is marked', async () => {
+    await showBelt(STATION);
+    fireEvent.change(frequency(), { target: { value: '2000000' } });
+    await settle(0);
+    expect([(byName('combobox', 'Band') as HTMLSelectElement).value, frequency().getAttribute('aria-invalid')]).toEqual(['', 'true']);
+    fireEvent.change(frequency(), { target: { value: '7.030' } });
+    await settle(0);
+    expect([(byName('combobox', 'Band') as HTMLSelectElement).value, frequency().getAttribute('aria-invalid')]).toEqual(['40m', null]);
+  });
+});
 
 describe('the radio tile', () => {
   it('a connected radio: its link, split, a typed frequency marked by hand, tuning by Enter and by mode', async () => {

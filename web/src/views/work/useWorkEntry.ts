@@ -4,120 +4,38 @@
 // loses no key while the contact is under way; each contact is stored under
 // its id before it is sent, so that a submission whose answer was lost is
 // sent again as the same contact.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MutableRefObject, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, type MutableRefObject, type RefObject } from 'react';
 
-import { errorText, RequestError, type Run } from '../../bridge';
-import { logEntryRequest, type Submission } from '../../bridge/work';
+import type { Run } from '../../bridge';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
-import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import {
   callWellFormed,
   datedAhead,
   entryChanged,
-  freshEntry,
   locatorWellFormed,
   parseTypedTime,
-  randomId,
   reportsForMode,
   type Belt,
-  type Entry,
   type Operating,
   type TypedTime,
 } from './workLogic';
-import { removeDraft, removePending, storeDraft, storePending } from './storage';
-import { startState, type FillMemory } from './entryStart';
+import { removeDraft, storeDraft } from './storage';
+import type { EntryState } from './entryState';
+import { useLineMoves, useQueueDrain } from './useQueueDrain';
 import type { WorkScreenProps } from './props';
 
 const CLEAR_ARMED_MS = 4000;
 
-// What stops a contact in the entry line before it is sent, said by its field.
-export type EntryFault = 'call' | 'locator' | null;
-
-// The state alone, so that the belt and the entry can share its error line.
-export function useEntryState(props: WorkScreenProps) {
-  const [start] = useState(() => startState(props));
-  const [entry, setEntryState] = useState<Entry>(start.entry);
-  const [time, setTime] = useState<TypedTime | null>(start.time);
-  const [details, setDetails] = useState(start.details);
-  const [pending, setPending] = useState<Submission | null>(start.pending);
-  const pendingRef = useRef<Submission | null>(start.pending);
-  // Contacts handed over by Enter and not yet sent, the first one next.
-  const queueRef = useRef<Entry[]>([]);
-  // Entries the line held when a contact came back to it, in the order they
-  // return once that contact is saved or cleared.
-  const [held, setHeld] = useState<Entry[]>(start.held);
-  const heldRef = useRef<Entry[]>(start.held);
-  // Whether the line shows the stored contact itself (unsettled, or back
-  // from the start) rather than an entry of its own.
-  const showsPending = useRef(start.pending !== null);
-  // Counts the queue's changes, so that the draft keeps what waits in it.
-  const [queueVersion, setQueueVersion] = useState(0);
-  const queueChanged = useCallback(() => setQueueVersion((v) => v + 1), []);
-  // The queue under way; its contacts' failures are said one by one.
-  const sending = useOperation();
-  const sendingRef = useRef(false);
-  const [fault, setFault] = useState<EntryFault>(null);
-  // The start far ahead that waits for the operator's word, and the one given it.
-  const [ahead, setAhead] = useState<string | null>(null);
-  const aheadConfirmedRef = useRef<string | null>(null);
-  // The error line; the belt's station changes report on the same line.
-  const save = useOperation();
-  const [saved, setSaved] = useState('');
-  const [clearArmed, setClearArmed] = useState(false);
-  const [draftError, setDraftError] = useState('');
-  const [timeError, setTimeError] = useState('');
-  const entryRef = useLatest(entry);
-  const fillMemory = useRef<FillMemory>(start.fill);
-  return {
-    entry,
-    fillMemory,
-    setEntryState,
-    entryRef,
-    time,
-    setTime,
-    details,
-    setDetails,
-    pending,
-    setPending,
-    pendingRef,
-    queueRef,
-    queueVersion,
-    queueChanged,
-    held,
-    setHeld,
-    heldRef,
-    showsPending,
-    submitting: sending.busy,
-    whileSending: sending.perform,
-    sendingRef,
-    unsettled: pending !== null && !sending.busy,
-    fault,
-    setFault,
-    ahead,
-    setAhead,
-    aheadConfirmedRef,
-    error: save.error,
-    setError: save.setError,
-    perform: save.perform,
-    saved,
-    setSaved,
-    clearArmed,
-    setClearArmed,
-    draftError,
-    setDraftError,
-    timeError,
-    setTimeError,
-  };
-}
-
-export type EntryState = ReturnType<typeof useEntryState>;
+export type { EntryFault, EntryState } from './entryState';
 
 interface EntryNeeds {
   mode: string;
   dialogOpen: boolean;
   ready: boolean;
+  // The line is open to the keys, so a contact the page cannot save yet can wait.
+  holdable: boolean;
   beltRef: MutableRefObject<Belt>;
   applyStation: (send: Run) => Promise<Operating>;
   focusCall: () => void;
@@ -132,10 +50,31 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   const { pendingRef, queueRef, showsPending, sendingRef, aheadConfirmedRef } = s;
   const { mode, beltRef, applyStation, focusCall, ready, callRef } = needs;
   const run = useRun();
-  const latest = useLatest({ props, time, applyStation, run });
+  const latest = useLatest({ props, time, applyStation, run, ready });
   const changed = useEntryKeeping(props, s, mode, needs.dialogOpen);
   const { showInLine, lineAfter, bringBack } = useLineMoves(s, beltRef, latest);
   const drain = useQueueDrain(s, latest, { showInLine, lineAfter, bringBack }, focusCall);
+  // The waiting contacts are asked for again: sent when the page can save,
+  // else kept waiting with the page's reason.
+  const saveWaiting = useCallback(() => {
+    if (sendingRef.current) return;
+    setError('');
+    s.setStall(ready ? null : '');
+    if (ready) void drain();
+  }, [sendingRef, setError, s, ready, drain]);
+
+  // The first waiting contact taken into the line for correction; what the
+  // line held is set aside, shown, not lost.
+  const editWaiting = useCallback(() => {
+    const [first, ...rest] = queueRef.current;
+    if (!first || sendingRef.current) return;
+    queueRef.current = rest;
+    s.queueChanged();
+    if (!rest.length) s.setStall(null);
+    bringBack(first);
+    focusCall();
+  }, [queueRef, sendingRef, s, bringBack, focusCall]);
+
   // Enter: the contact goes to the queue and the line is free at once, with
   // the focus in Call before the next key arrives.
   const submit = useCallback(() => {
@@ -153,10 +92,10 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       setError('');
       return void drain();
     }
-    // The line stays as it is, its call chosen: the next call typed takes
-    // its place instead of running on at its end.
-    if (!ready) return callRef.current?.select();
+    if (!ready && !needs.holdable) return callRef.current?.select();
     const contact = entryRef.current;
+    // An untouched line with contacts waiting: Enter asks for them again.
+    if (queueRef.current.length > 0 && s.stallRef.current !== null && !entryChanged(contact, mode)) return saveWaiting();
     // A call the back end cannot take stays for correction, said by its field.
     if (!callWellFormed(contact.call)) {
       if (!contact.call.trim()) s.setFault('call');
@@ -180,8 +119,13 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setClearArmed(false);
     setSaved('');
     focusCall();
-    void drain();
+    // The page cannot save it yet: it waits, shown, and the line is free.
+    s.setStall(ready ? null : '');
+    if (ready) void drain();
   }, [
+    mode,
+    needs.holdable,
+    saveWaiting,
     props.revoked,
     showsPending,
     pendingRef,
@@ -238,10 +182,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setEntryState((e) => ({ ...e, start_utc: null }));
   };
 
-  return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive };
+  return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive, saveWaiting, editWaiting };
 }
-
-type Latest = RefObject<{ props: WorkScreenProps; time: TypedTime | null; applyStation: (send: Run) => Promise<Operating>; run: Run }>;
 
 // What follows the entry by itself: reports that follow the mode, the dirty
 // flag, the draft and the armed clear's end. True when the entry is changed.
@@ -263,7 +205,7 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   const changed = entryChanged(entry, mode);
   // Said to the shell when it changes, not on every render: the shell's
   // state is an update of its own even when it stays the same.
-  const dirty = changed || pending !== null || held.length > 0 || s.submitting || dialogOpen;
+  const dirty = changed || pending !== null || held.length > 0 || s.queued.length > 0 || s.submitting || dialogOpen;
   const { onDirty } = props;
   useEffect(() => onDirty(dirty), [dirty, onDirty]);
 
@@ -306,148 +248,4 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   }, [clearArmed, setClearArmed]);
 
   return changed;
-}
-
-// The line's moves: a contact put into it, what follows a contact that left
-// it, and a contact that comes back.
-function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, latest: Latest) {
-  const { entryRef, setEntryState, heldRef, showsPending } = s;
-  // Puts `next` into the line; the keys run on in it from here on.
-  const showInLine = useCallback(
-    (next: Entry) => {
-      entryRef.current = next;
-      setEntryState(next);
-    },
-    [entryRef, setEntryState],
-  );
-
-  // The line after its contact left it: what was set aside, else a fresh entry.
-  const lineAfter = useCallback(
-    (left: Entry) => {
-      const [next, ...rest] = heldRef.current;
-      heldRef.current = rest;
-      s.setHeld(rest);
-      return next ?? freshEntry(left, beltRef.current.mode, latest.current.time !== null);
-    },
-    [heldRef, s, beltRef, latest],
-  );
-
-  // A contact that did not go through comes back to the line; what the
-  // line held meanwhile is set aside, not lost.
-  const bringBack = useCallback(
-    (contact: Entry) => {
-      const line = entryRef.current;
-      if (!showsPending.current && entryChanged(line, beltRef.current.mode)) {
-        heldRef.current = [line, ...heldRef.current];
-        s.setHeld(heldRef.current);
-      }
-      showInLine(contact);
-    },
-    [entryRef, showsPending, beltRef, heldRef, s, showInLine],
-  );
-
-  return { showInLine, lineAfter, bringBack };
-}
-
-function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof useLineMoves>, focusCall: () => void) {
-  const { pendingRef, queueRef, heldRef, showsPending, sendingRef, setError, setPending, setClearArmed, setSaved } = s;
-  const { showInLine, lineAfter, bringBack } = line;
-  // Sends the queue, one contact at a time, the stored one first.
-  const drain = useCallback(async () => {
-    if (sendingRef.current) return;
-    sendingRef.current = true;
-    const { props: p, applyStation: apply, run: send } = latest.current;
-    await s.whileSending(
-      async () => {
-        try {
-          for (;;) {
-            let record = pendingRef.current;
-            if (!record) {
-              // The contact leaves the queue, and so the draft, only once it is
-              // stored for sending: a page that dies in between keeps it.
-              const next = queueRef.current[0];
-              if (!next) break;
-              // Two stages: the station is applied and the record stored before
-              // it is sent, so a lost answer is sent again as the same contact.
-              try {
-                const expected = await apply(send);
-                record = { id: randomId(), entry: next, expected_operating: expected };
-                storePending(p.collection, p.device, record);
-              } catch (e) {
-                queueRef.current.shift();
-                s.queueChanged();
-                bringBack(next);
-                setError(errorText(e));
-                continue;
-              }
-              queueRef.current.shift();
-              s.queueChanged();
-              pendingRef.current = record;
-              setPending(record);
-            }
-            try {
-              await send(logEntryRequest(record), false);
-            } catch (e) {
-              setError(errorText(e));
-              if (e instanceof RequestError && e.completed) {
-                removePending(p.collection, p.device);
-                pendingRef.current = null;
-                setPending(null);
-                // A contact checked again from the line is there already, now open.
-                const shown = showsPending.current;
-                showsPending.current = false;
-                if (!shown) bringBack(record.entry);
-                continue;
-              }
-              // Unsettled: the line shows the stored contact, locked, until it is
-              // checked; the contacts handed over after it wait beside the line,
-              // each to be saved again by its own Enter.
-              bringBack(record.entry);
-              showsPending.current = true;
-              const waiting = queueRef.current.splice(0);
-              if (waiting.length) {
-                heldRef.current = [...waiting, ...heldRef.current];
-                s.setHeld(heldRef.current);
-              }
-              s.queueChanged();
-              break;
-            }
-            removePending(p.collection, p.device);
-            pendingRef.current = null;
-            setPending(null);
-            if (showsPending.current) {
-              showsPending.current = false;
-              showInLine(lineAfter(record.entry));
-              setClearArmed(false);
-              focusCall();
-            }
-            const call = record.entry.call.trim().toUpperCase();
-            setSaved(`✓ ${translate('Zapisano')} ${call}`);
-            p.onLogged?.(call);
-          }
-        } finally {
-          sendingRef.current = false;
-        }
-      },
-      { report: setError },
-    );
-  }, [
-    sendingRef,
-    s,
-    latest,
-    pendingRef,
-    queueRef,
-    bringBack,
-    setError,
-    setPending,
-    showsPending,
-    heldRef,
-    showInLine,
-    lineAfter,
-    setClearArmed,
-    focusCall,
-    setSaved,
-  ]);
-
-  return drain;
 }

@@ -14,6 +14,7 @@ import {
   formatMhz,
   formatMhzDotted,
   freshEntry,
+  frequencyRefused,
   locatorWellFormed,
   newEntry,
   operatingFromBelt,
@@ -150,6 +151,26 @@ describe('readiness and the belt', () => {
     expect(readinessHint(operating, { ...belt, band: '', mode: '' }, BANDS)).toBe('Fill in the highlighted fields: band and mode.');
     expect(readinessHint(operating, { ...belt, mode: '' }, BANDS)).toBe('Fill in the highlighted field: mode.');
     expect(readinessHint(operating, belt, BANDS)).toBe('');
+  });
+
+  it.each([
+    // what the back end refuses is refused with its own words, a slip of unit told with what to type
+    ['2000000', 'Invalid frequency. 2000000 is a number in Hz, not in MHz: type 2.000.'],
+    ['14200000', 'Invalid frequency. 14200000 is a number in Hz, not in MHz: type 14.200.'],
+    ['0', 'Invalid frequency.'],
+    ['14200', '14200 MHz lies in no band — correct the frequency or choose a band. 14200 is a number in kHz, not in MHz: type 14.200.'],
+    ['7030', '7030 MHz lies in no band — correct the frequency or choose a band. 7030 is a number in kHz, not in MHz: type 7.030.'],
+    ['5.0', '5.0 MHz lies in no band — correct the frequency or choose a band.'],
+    ['14.22014.230', 'Enter the frequency in MHz, e.g. 14.250.'],
+    ['1000000', '1000000 MHz lies in no band — correct the frequency or choose a band.'],
+    // as the belt writes it once the focus has left it
+    ['2000000.000', 'Invalid frequency. 2000000 is a number in Hz, not in MHz: type 2.000.'],
+  ])('the frequency %s is said as %s, and one the back end refuses is never sent', (frequency, said) => {
+    const bands = [{ name: '160m', low_hz: 1_800_000, high_hz: 2_000_000 }, ...BANDS];
+    const typed = { ...belt, frequency, band: bandOfFrequency(parseMhz(frequency) ?? 0, bands) };
+    expect(readinessHint(operating, typed, bands)).toBe(said);
+    expect(frequencyRefused(frequency)).toBe(said.startsWith('Invalid') || said.startsWith('Enter'));
+    if (frequencyRefused(frequency)) expect(() => operatingFromBelt(operating, typed)).toThrow(said.split(' ').slice(0, 2).join(' '));
   });
 
   it('an unchanged belt sends nothing; a change keeps the rest of the settings', () => {

@@ -100,10 +100,12 @@ export function beltFromOperating(operating: Operating | undefined): Belt {
 
 export function readinessHint(operating: Operating | undefined, belt: Belt, bands: readonly VocabularyBand[]): string {
   if (!operating?.station_callsign) return translate('Dodaj profil pracy, żeby zacząć logować.');
-  const hz = belt.frequency.trim() ? parseMhz(belt.frequency) : null;
-  if (belt.frequency.trim() && hz === null) return translate(FREQUENCY_TEXT);
+  const text = belt.frequency.trim();
+  const hz = text ? parseMhz(text) : null;
+  if (text && hz === null) return translate(FREQUENCY_TEXT);
+  if (hz !== null && !frequencyWithinLimits(hz)) return withUnitSlip(translate(INVALID_FREQUENCY_TEXT), hz, bands);
   if (bands.length > 0 && hz !== null && bandOfFrequency(hz, bands) === '')
-    return translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: belt.frequency.trim() });
+    return withUnitSlip(translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: text }), hz, bands);
   if (!belt.band && !belt.mode) return translate('Uzupełnij podświetlone pola: pasmo i emisja.');
   if (!belt.band) return translate('Uzupełnij podświetlone pole: pasmo.');
   if (!belt.mode) return translate('Uzupełnij podświetlone pole: emisja.');
@@ -111,6 +113,35 @@ export function readinessHint(operating: Operating | undefined, belt: Belt, band
 }
 
 export const FREQUENCY_TEXT = 'Wpisz częstotliwość w MHz, np. 14.250.';
+// The back end's own refusal of a contact's frequency ("invalid frequency"),
+// in the interface's words: the page refuses with it what the back end would.
+export const INVALID_FREQUENCY_TEXT = 'Nieprawidłowa częstotliwość.';
+// Above this the back end refuses a contact's frequency, as it does none at all.
+export const MAX_FREQUENCY_HZ = 1_000_000_000_000;
+
+export const frequencyWithinLimits = (hz: number) => hz >= 1 && hz <= MAX_FREQUENCY_HZ;
+
+// Whether a typed frequency stops a save: unreadable, or one the back end refuses.
+export function frequencyRefused(text: string): boolean {
+  if (!text.trim()) return false;
+  const hz = parseMhz(text);
+  return hz === null || !frequencyWithinLimits(hz);
+}
+
+// A whole number of MHz that lies in no band, but in one read as kHz or Hz,
+// was typed in the wrong unit; said after `said`, with what to type.
+function withUnitSlip(said: string, hz: number, bands: readonly VocabularyBand[]): string {
+  if (hz % 1_000_000 !== 0) return said;
+  const n = hz / 1_000_000;
+  for (const [unit, read] of [
+    ['kHz', n * 1_000],
+    ['Hz', n],
+  ] as const) {
+    if (bandOfFrequency(read, bands) !== '')
+      return `${said} ${translate('{0} to liczba w {1}, nie w MHz: wpisz {2}.', { 0: String(n), 1: unit, 2: formatMhz(read) })}`;
+  }
+  return said;
+}
 
 // The operating settings the belt asks for, or null when the belt says what
 // they say already. An unreadable frequency throws the frequency text.
@@ -120,6 +151,7 @@ export function operatingFromBelt(operating: Operating, belt: Belt): Operating |
   const frequencyText = belt.frequency.trim();
   const hz = frequencyText ? parseMhz(frequencyText) : null;
   if (frequencyText && hz === null) throw new Error(translate(FREQUENCY_TEXT));
+  if (hz !== null && !frequencyWithinLimits(hz)) throw new Error(translate(INVALID_FREQUENCY_TEXT));
   const power = belt.power.trim();
   const resolution = beltResolution(operating, belt);
   const antenna = antennaInEffect(belt, resolution);
