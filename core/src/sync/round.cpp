@@ -57,7 +57,7 @@ void apply_peer_revocation(store::Store& store, const store::SignedRevocation& r
 }
 
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport,
-                           const ConnectFn& connect) {
+                           const ConnectFn& connect, const network::HandshakeOptions& options) {
     const auto peer_grant =
         store::load_json_by_id(store.connection, store::Table::grants, peer.to_string(), read_stored_grant);
     if (!peer_grant) throw Error("peer grant unavailable");
@@ -69,8 +69,9 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
 
     auto stream = connect_sync_route(transport, address, connect);
     const store::Context context = store::require_context(store);
-    network::NoiseSession session = network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(),
-                                                                peer_key, network::route_payload(context.collection));
+    network::NoiseSession session =
+        network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(), peer_key,
+                                    network::route_payload(context.collection), options);
 
     const store::Inventory mine = build_inventory(store.connection);
     write_message(session, Message(Sync{std::string(kMeshProtocol), own_grant, mine}));
