@@ -82,9 +82,8 @@ protected:
     // at `address`. Gives the joiner's error, or "no error"; the host's goes
     // to host_error_.
     std::string p2p_round(network::P2pEndpoint& joiner, network::P2pEndpoint& host, const std::string& address) {
-        std::thread answering([&] {
-            host_error_ = error_of([&] { respond_session(*host_, network::next_p2p_session(host), {}); });
-        });
+        std::thread answering(
+            [&] { host_error_ = error_of([&] { respond_session(*host_, network::next_p2p_session(host), {}); }); });
         const std::string error = error_of([&] {
             sync_with_peer(*joiner_, host_device_, address, TransportKind::p2p,
                            [&] { return network::p2p_dial_from_thread(joiner, address); });
@@ -140,24 +139,23 @@ TEST_F(FirstSync, ASilentPeerIsStillCutOverTheRelay) {
     const auto factory = network::net_transport_factory(100ms);
     auto host = network::start_p2p_endpoint(secret(*host_), relay.url(), factory, timings);
     auto joiner = network::start_p2p_endpoint(secret(*joiner_), relay.url(), factory, timings);
+    const auto started = std::chrono::steady_clock::now();
     auto dialled = network::p2p_dial_from_thread(*joiner, *model::relay_route_address(host->route_address()));
     auto silent = network::next_p2p_session(*host);
-    const auto started = std::chrono::steady_clock::now();
     std::uint8_t byte[1];
     EXPECT_EQ(error_of([&] { (void)dialled->read(byte); }), "p2p session deadline exceeded");
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
 }
 
 // The direct link's time is the fake clock, moved by the bytes it carries:
-// 3 kB a second, so the host's first delta of about a megabyte takes some
-// 330 s, past an extension of 120 s, while its records of 60,000 bytes
-// come every 20 s.
+// 5 kB a second, so the host's first delta of about a megabyte takes some
+// 210 s, past an extension of 120 s, while its records of 60,000 bytes
+// come every 12 s.
 TEST_F(FirstSync, OverADirectLinkWhereOneMessageTakesLongerThanAnExtension) {
     make_log(contacts(700, 1500));
     FakeMonotonicClock clock;
     const network::Socket listener = network::listen_tcp("127.0.0.1:0");
-    testing_support::ThrottledProxy link("127.0.0.1:" + std::to_string(network::local_port(listener)), 3'000,
-                                         &clock);
+    testing_support::ThrottledProxy link("127.0.0.1:" + std::to_string(network::local_port(listener)), 5'000, &clock);
     network::HandshakeOptions options;
     options.clock = &clock;
     std::thread answering([&] {
@@ -174,8 +172,8 @@ TEST_F(FirstSync, OverADirectLinkWhereOneMessageTakesLongerThanAnExtension) {
         sync_with_peer(
             *joiner_, host_device_, link.address(), TransportKind::direct_tcp,
             [&] {
-                return std::make_unique<network::TcpSession>(network::open_tcp_session(
-                    network::connect_tcp(link.address()), network::kSyncDialDeadline, clock));
+                return std::make_unique<network::TcpSession>(
+                    network::open_tcp_session(network::connect_tcp(link.address()), network::kSyncDialDeadline, clock));
             },
             options);
     });
