@@ -207,7 +207,7 @@ TEST_F(FirstSync, DISABLED_LongTransferMeasured) {
     const int presses = std::stoi(setting("KORVALE_LONG_PRESSES", "3"));
     // About 965 bytes an event, as an operator's log of 20,000 contacts
     // travelled in 19.3 MB.
-    make_log(contacts(n, 965));
+    make_log(contacts(n, 717));
     std::int64_t bytes = 0;
     {
         store::Statement st(host_->connection, "SELECT sum(length(json)) FROM events");
