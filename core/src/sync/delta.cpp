@@ -200,7 +200,6 @@ DeltaText build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
 }
 
 void send_deltas(network::NoiseSession& session, store::Store& store, const store::Inventory& peer) {
-    const network::DeadlineFollowsRecords moving(session);
     DeltaPlan plan = plan_delta(store.connection, peer);
     for (bool more = true; more;) {
         const DeltaText delta = build_sync_delta(plan, store.connection);
@@ -531,7 +530,6 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
     const store::PragmaWhile unsynced(store.connection, "synchronous", kUnsyncedCommits);
     std::vector<store::SignedEvent> pending;
     DeltaGroup group(store);
-    const network::DeadlineFollowsRecords moving(session);
     {
         DeltaReader reader(session, projection::granted_keys(store.connection));
         bool last_read = false;  // the peer has nothing more to send

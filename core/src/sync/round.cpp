@@ -89,8 +89,13 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
     check_own_grant(store, own_key);
 
     network::extend_session_deadline(session);
-    send_deltas(session, store, answer->inventory);
-    receive_deltas(session, store);
+    {
+        // A first sync's deltas take minutes on a slow link; the deadline
+        // follows their records.
+        const network::DeadlineFollowsRecords moving(session);
+        send_deltas(session, store, answer->inventory);
+        receive_deltas(session, store);
+    }
     const std::string state_hash = logbooks::sync_state_hash(store);
     write_message(session, Message(Ack{state_hash}));
     const Message last = read_message(session);
@@ -134,9 +139,12 @@ void answer_sync(store::Store& store, network::NoiseSession& session, const Sync
     write_message(session, Message(std::move(reply)));
     network::extend_session_deadline(session);
 
-    receive_deltas(session, store);
-    store::check_device_grant(store, grant, session.peer_key);
-    send_deltas(session, store, request.inventory);
+    {
+        const network::DeadlineFollowsRecords moving(session);
+        receive_deltas(session, store);
+        store::check_device_grant(store, grant, session.peer_key);
+        send_deltas(session, store, request.inventory);
+    }
     // This side's share of the round is stored once its last delta is
     // sent: its hash is taken while the caller still applies those deltas.
     const std::string state_hash = logbooks::sync_state_hash(store);
