@@ -134,10 +134,11 @@ TEST_F(FirstSync, ThroughARelayWhoseIdleLimitIsShorterThanTheTransfer) {
 TEST_F(FirstSync, ASilentPeerIsStillCutOverTheRelay) {
     testing_support::Relay relay({.network_timeout = "1s", .ping_interval = "250ms"});
     make_log({});
+    // The silent side's own deadline is the later one.
     network::P2pTimings timings = quick();
     timings.session_time_limit = 2'000ms;
     const auto factory = network::net_transport_factory(100ms);
-    auto host = network::start_p2p_endpoint(secret(*host_), relay.url(), factory, timings);
+    auto host = network::start_p2p_endpoint(secret(*host_), relay.url(), factory, quick());
     auto joiner = network::start_p2p_endpoint(secret(*joiner_), relay.url(), factory, timings);
     const auto started = std::chrono::steady_clock::now();
     auto dialled = network::p2p_dial_from_thread(*joiner, *model::relay_route_address(host->route_address()));
