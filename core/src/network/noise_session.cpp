@@ -86,6 +86,7 @@ Bytes read_noise_record(NoiseSession& session) {
     Bytes frame = read_handshake_frame(*session.stream);
     const std::size_t n = session.transport.receive.decrypt({}, frame, frame.data());
     frame.resize(n);
+    if (session.follow_records) extend_session_deadline(session);
     return frame;
 }
 
@@ -97,6 +98,7 @@ void write_noise_record(NoiseSession& session, ByteView plaintext) {
     const std::size_t n = session.transport.send.encrypt({}, plaintext, buffer.data() + 4);
     put_frame_length(buffer.data(), n);
     session.stream->write_all(ByteView(buffer.data(), 4 + n));
+    if (session.follow_records) extend_session_deadline(session);
 }
 
 std::string read_message_text(NoiseSession& session) {

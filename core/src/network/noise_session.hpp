@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/bytes.hpp"
 #include "base/ids.hpp"
@@ -36,6 +37,27 @@ struct NoiseSession {
     noise::TransportState transport;
     std::unique_ptr<SessionStream> stream;
     const MonotonicClock* clock = &steady_clock();
+    // Set while DeadlineFollowsRecords lives.
+    bool follow_records = false;
+};
+
+// While one lives, every record that is read or written whole moves the
+// session's deadline on as extend_session_deadline does. A message of
+// megabytes on a slow link takes longer than one extension, though its
+// records keep coming; the deadline then follows them, and a peer that
+// stops sending (or reading) is still cut one extension after its last
+// record, never later than the session's limit.
+class DeadlineFollowsRecords {
+public:
+    explicit DeadlineFollowsRecords(NoiseSession& session)
+        : session_(session), was_(std::exchange(session.follow_records, true)) {}
+    ~DeadlineFollowsRecords() { session_.follow_records = was_; }
+    DeadlineFollowsRecords(const DeadlineFollowsRecords&) = delete;
+    DeadlineFollowsRecords& operator=(const DeadlineFollowsRecords&) = delete;
+
+private:
+    NoiseSession& session_;
+    bool was_;
 };
 
 // What tests change about a handshake; the defaults are the product's.

@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "base/error.hpp"
+#include "network/p2p_framing.hpp"
 #include "network/p2p_transport.hpp"
 #include "network/session_stream.hpp"
 
@@ -128,8 +129,10 @@ private:
     std::thread thread_;
 };
 
-// The real transport: direct TCP, and the relay when one is set.
-PeerTransportFactory net_transport_factory();
+// The real transport: direct TCP, and the relay when one is set. Its
+// streams send a keep-alive after `keep_alive` without a frame (tests
+// shorten it to meet a relay of a short network timeout).
+PeerTransportFactory net_transport_factory(std::chrono::milliseconds keep_alive = kFrameKeepAlive);
 
 // Checks the relay setting and the transport secret, starts the endpoint's
 // thread and waits for it to become reachable.

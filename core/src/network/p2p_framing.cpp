@@ -153,13 +153,50 @@ void answer_hello(const Socket& socket, bool accept) {
     send_all(socket.fd(), frame(accept ? kAccept : kRefuse, {}), Clock::now() + kCloseSendLimit);
 }
 
-FramedStream::FramedStream(Socket socket) : socket_(std::move(socket)) {
+FramedStream::FramedStream(Socket socket, std::chrono::milliseconds keep_alive)
+    : socket_(std::move(socket)), keep_alive_(keep_alive), last_sent_(Clock::now()) {
+    try {
+        hold_little_unsent(socket_.fd());
+    } catch (const Error&) {
+        // not a TCP socket (a test's pipe): nothing waits long in it anyway
+    }
     reader_ = std::thread([this] { reader(); });
+    try {
+        keeper_ = std::thread([this] { keeper(); });
+    } catch (...) {
+        close(0, "");
+        reader_.join();
+        throw;
+    }
 }
 
 FramedStream::~FramedStream() {
     close(0, "");
     if (reader_.joinable()) reader_.join();
+    if (keeper_.joinable()) keeper_.join();
+}
+
+void FramedStream::keeper() {
+    std::unique_lock lock(mutex_);
+    while (!changed_.wait_for(lock, keep_alive_, [&] { return closed_ || failure_.has_value(); })) {
+        lock.unlock();
+        // A frame on its way is proof enough of life, and a pipe that takes
+        // nothing more now is not waited on: either way, nothing is sent.
+        std::unique_lock writing(write_mutex_, std::try_to_lock);
+        pollfd p{socket_.fd(), POLLOUT, 0};
+        if (writing.owns_lock() && Clock::now() - last_sent_ >= keep_alive_ && ::poll(&p, 1, 0) == 1 &&
+            (p.revents & POLLOUT) != 0) {
+            try {
+                send_all(socket_.fd(), frame(kData, {}), std::nullopt);
+                last_sent_ = Clock::now();
+            } catch (const Error& e) {
+                writing.unlock();
+                fail(e.message());
+            }
+        }
+        if (writing.owns_lock()) writing.unlock();
+        lock.lock();
+    }
 }
 
 void FramedStream::fail(std::string text) {
@@ -222,6 +259,7 @@ void FramedStream::reader() {
 void FramedStream::send_frame(std::uint8_t type, ByteView payload) {
     std::lock_guard lock(write_mutex_);
     send_all(socket_.fd(), frame(type, payload), std::nullopt);
+    last_sent_ = Clock::now();
 }
 
 std::size_t FramedStream::write(ByteView bytes) {
@@ -311,7 +349,7 @@ std::unique_ptr<PeerStream> SocketAttempt::accept(Clock::time_point deadline) {
         throw Error("stream failed: refused");
     }
     answer_hello(socket_, true);
-    return std::make_unique<FramedStream>(std::move(socket_));
+    return std::make_unique<FramedStream>(std::move(socket_), keep_alive_);
 }
 
 bool AttemptQueue::push(std::unique_ptr<PeerAttempt> attempt) {

@@ -9,6 +9,15 @@
 // the endpoint it means to reach); the acceptor answers accept or refuse.
 // Then: data (at most 65,536 bytes), finish, the acknowledgement that a
 // finish was taken in, and close (a 32-bit code and the reason).
+//
+// A relay ends a pipe one of whose sides stays silent past its network
+// timeout (strelaysrv's two minutes by default, 45 s as the README runs it,
+// whatever its operator sets), and a side that only receives, a device
+// taking in a first sync, sends nothing for minutes. Each side therefore
+// sends an empty data frame once it has sent nothing for kFrameKeepAlive:
+// every korvale reader, older ones too, takes an empty data frame and drops
+// it. It carries no bytes up to the session, so a peer that sends nothing
+// of its own is still cut at the session's deadline.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -27,6 +36,7 @@
 namespace korvale::network {
 
 inline constexpr std::size_t kFrameDataLimit = 65536;
+inline constexpr std::chrono::milliseconds kFrameKeepAlive{5000};
 
 using EndpointId = std::array<std::uint8_t, 32>;
 
@@ -53,7 +63,7 @@ void answer_hello(const Socket& socket, bool accept);
 // seen whether or not anyone reads data; data waits in a bounded queue.
 class FramedStream final : public PeerStream {
 public:
-    explicit FramedStream(Socket socket);
+    explicit FramedStream(Socket socket, std::chrono::milliseconds keep_alive = kFrameKeepAlive);
     ~FramedStream() override;
     FramedStream(const FramedStream&) = delete;
     FramedStream& operator=(const FramedStream&) = delete;
@@ -66,11 +76,14 @@ public:
 
 private:
     void reader();
+    void keeper();
     void send_frame(std::uint8_t type, ByteView payload);
     void fail(std::string text);
 
     Socket socket_;
+    std::chrono::milliseconds keep_alive_;
     std::mutex write_mutex_;
+    std::chrono::steady_clock::time_point last_sent_;  // under write_mutex_
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Bytes> incoming_;
@@ -80,14 +93,16 @@ private:
     bool closed_ = false;        // closed here
     std::optional<std::string> failure_;
     std::thread reader_;
+    std::thread keeper_;
 };
 
 // An attempt that arrived on a socket (a direct caller, or a relay session
 // joined for an invitation): its hello is read when it is accepted.
 class SocketAttempt final : public PeerAttempt {
 public:
-    SocketAttempt(Socket socket, EndpointId own, CancelFlag cancelled)
-        : socket_(std::move(socket)), own_(own), cancelled_(std::move(cancelled)) {}
+    SocketAttempt(Socket socket, EndpointId own, CancelFlag cancelled,
+                  std::chrono::milliseconds keep_alive = kFrameKeepAlive)
+        : socket_(std::move(socket)), own_(own), cancelled_(std::move(cancelled)), keep_alive_(keep_alive) {}
     void refuse() override;
     std::unique_ptr<PeerStream> accept(std::chrono::steady_clock::time_point deadline) override;
 
@@ -95,6 +110,7 @@ private:
     Socket socket_;
     EndpointId own_;
     CancelFlag cancelled_;
+    std::chrono::milliseconds keep_alive_;
 };
 
 // The attempts a transport has taken in and not yet handed out.

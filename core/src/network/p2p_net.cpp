@@ -57,8 +57,8 @@ std::vector<model::DirectAddress> interface_addresses(std::uint16_t port) {
 
 class NetTransport final : public PeerTransport {
 public:
-    NetTransport(const SecretBytes& key, std::optional<http::Url> relay)
-        : key_(key), id_(model::endpoint_id(key)), relay_(std::move(relay)) {}
+    NetTransport(const SecretBytes& key, std::optional<http::Url> relay, std::chrono::milliseconds keep_alive)
+        : key_(key), id_(model::endpoint_id(key)), relay_(std::move(relay)), keep_alive_(keep_alive) {}
     ~NetTransport() override { close(); }
 
     void bind() override {
@@ -122,7 +122,7 @@ private:
                 std::this_thread::sleep_for(50ms);
                 continue;
             }
-            attempts_.push(std::make_unique<SocketAttempt>(std::move(*caller), id_, closed_));
+            attempts_.push(std::make_unique<SocketAttempt>(std::move(*caller), id_, closed_, keep_alive_));
         }
     }
 
@@ -169,7 +169,7 @@ private:
     void take_invitation(const RelayInvitation& invitation) {
         try {
             Socket pipe = join_relay_session(*relay_, invitation, Clock::now() + kRelayIoLimit);
-            attempts_.push(std::make_unique<SocketAttempt>(std::move(pipe), id_, closed_));
+            attempts_.push(std::make_unique<SocketAttempt>(std::move(pipe), id_, closed_, keep_alive_));
         } catch (const Error&) {
             // the dialler gave up, or the relay dropped the session
         }
@@ -178,6 +178,7 @@ private:
     SecretBytes key_;
     EndpointId id_;
     std::optional<http::Url> relay_;
+    std::chrono::milliseconds keep_alive_;
     Socket listener_;
     std::vector<model::DirectAddress> direct_;
     AttemptQueue attempts_;
@@ -247,6 +248,7 @@ std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& 
     auto race = std::make_shared<DialRace>();
     const EndpointId target = peer.id;
     const CancelFlag cancelled = closed_;
+    const auto keep_alive = keep_alive_;
     auto start = [&](std::function<std::unique_ptr<PeerStream>()> path) {
         {
             std::lock_guard lock(race->mutex);
@@ -255,13 +257,13 @@ std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& 
         spawn_joined_at_exit("korvale-p2p-dial", [race, path = std::move(path)] { run_path(race, path); });
     };
     if (!direct.empty()) {
-        start([direct, target, deadline, cancelled]() -> std::unique_ptr<PeerStream> {
+        start([direct, target, deadline, cancelled, keep_alive]() -> std::unique_ptr<PeerStream> {
             std::string last;
             for (const auto& d : direct) {
                 try {
                     Socket s = connect_tcp(d.text());
                     dial_handshake(s, target, deadline, cancelled);
-                    return std::make_unique<FramedStream>(std::move(s));
+                    return std::make_unique<FramedStream>(std::move(s), keep_alive);
                 } catch (const Error& e) {
                     last = d.text() + ": " + e.message();
                 }
@@ -275,7 +277,7 @@ std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& 
     if (!race->winner && relay) {
         lock.unlock();
         const SecretBytes key = key_;
-        start([relay = *relay, key, target, deadline, cancelled]() -> std::unique_ptr<PeerStream> {
+        start([relay = *relay, key, target, deadline, cancelled, keep_alive]() -> std::unique_ptr<PeerStream> {
             for (;;) {
                 RelayInvitation invitation;
                 {
@@ -294,7 +296,7 @@ std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& 
                 try {
                     Socket pipe = join_relay_session(relay, invitation, deadline);
                     dial_handshake(pipe, target, deadline, cancelled);
-                    return std::make_unique<FramedStream>(std::move(pipe));
+                    return std::make_unique<FramedStream>(std::move(pipe), keep_alive);
                 } catch (const Error& e) {
                     if (!lost_relay_session(e) || cancelled->load() || Clock::now() + kRelayRetryPause >= deadline)
                         throw;
@@ -314,10 +316,11 @@ std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& 
 
 }  // namespace
 
-PeerTransportFactory net_transport_factory() {
-    return [](const SecretBytes& key, const std::optional<http::Url>& relay) -> std::shared_ptr<PeerTransport> {
-        return std::make_shared<NetTransport>(key, relay);
-    };
+PeerTransportFactory net_transport_factory(std::chrono::milliseconds keep_alive) {
+    return
+        [keep_alive](const SecretBytes& key, const std::optional<http::Url>& relay) -> std::shared_ptr<PeerTransport> {
+            return std::make_shared<NetTransport>(key, relay, keep_alive);
+        };
 }
 
 }  // namespace korvale::network

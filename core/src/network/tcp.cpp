@@ -41,6 +41,7 @@ void set_stream_options(int fd) {
     set_timeout(fd, SO_RCVTIMEO, kSocketTimeout);
     set_timeout(fd, SO_SNDTIMEO, kSocketTimeout);
     set_no_delay(fd);
+    hold_little_unsent(fd);
 }
 
 void set_blocking(int fd, bool blocking) {
@@ -113,6 +114,11 @@ Socket connect_one(const addrinfo& a) {
 }
 
 }  // namespace
+
+void hold_little_unsent(int fd) {
+    const int bytes = static_cast<int>(kUnsentLimit);
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes) != 0) throw os_error(errno);
+}
 
 Socket::~Socket() {
     if (fd_ >= 0) ::close(fd_);

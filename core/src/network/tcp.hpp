@@ -95,7 +95,16 @@ private:
     std::optional<Uuid> route_;
 };
 
-// Socket options (5 s timeouts, no delay) and a deadline of now + duration;
+// What a session's socket holds of written bytes that it has not yet sent.
+// A session's deadline follows the bytes it writes, and a write is done
+// once the socket took it: on a slow link, megabytes waiting in the socket
+// would let the last write end minutes before the peer has the bytes, and
+// the wait for its answer then ends first. So little waits that a write
+// ends about when the link has carried it.
+inline constexpr std::size_t kUnsentLimit = 128 * 1024;
+void hold_little_unsent(int fd);
+
+// Socket options (5 s timeouts, no delay, little unsent) and a deadline of now + duration;
 // a failing option closes the socket.
 TcpSession open_tcp_session(Socket socket, std::chrono::milliseconds duration,
                             const MonotonicClock& clock = steady_clock());

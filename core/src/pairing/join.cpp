@@ -13,6 +13,7 @@
 #include "sync/answer.hpp"
 #include "sync/message.hpp"
 #include "sync/peers.hpp"
+#include "sync/route.hpp"
 #include "sync/session_messages.hpp"
 
 namespace korvale::pairing {
@@ -31,13 +32,9 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
     }
     const store::DeviceSecrets own = store::check_secure_storage(store);
 
-    const std::string_view transport = model::is_route_address(ticket.address) ? "p2p" : "direct-tcp";
-    std::unique_ptr<network::SessionStream> stream;
-    try {
-        stream = connect();
-    } catch (const Error& e) {
-        throw Error(std::string(transport) + " route to " + ticket.address + " failed", e);
-    }
+    const auto transport =
+        model::is_route_address(ticket.address) ? sync::TransportKind::p2p : sync::TransportKind::direct_tcp;
+    std::unique_ptr<network::SessionStream> stream = sync::connect_pairing_route(transport, ticket.address, connect);
     network::NoiseSession session = network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(),
                                                                 ticket.server.transport_key, ByteView{});
     sync::write_message(

@@ -57,7 +57,7 @@ void apply_peer_revocation(store::Store& store, const store::SignedRevocation& r
 }
 
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport,
-                           const ConnectFn& connect) {
+                           const ConnectFn& connect, const network::HandshakeOptions& options) {
     const auto peer_grant =
         store::load_json_by_id(store.connection, store::Table::grants, peer.to_string(), read_stored_grant);
     if (!peer_grant) throw Error("peer grant unavailable");
@@ -69,8 +69,9 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
 
     auto stream = connect_sync_route(transport, address, connect);
     const store::Context context = store::require_context(store);
-    network::NoiseSession session = network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(),
-                                                                peer_key, network::route_payload(context.collection));
+    network::NoiseSession session =
+        network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(), peer_key,
+                                    network::route_payload(context.collection), options);
 
     const store::Inventory mine = build_inventory(store.connection);
     write_message(session, Message(Sync{std::string(kMeshProtocol), own_grant, mine}));
@@ -88,8 +89,13 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
     check_own_grant(store, own_key);
 
     network::extend_session_deadline(session);
-    send_deltas(session, store, answer->inventory);
-    receive_deltas(session, store);
+    {
+        // A first sync's deltas take minutes on a slow link; the deadline
+        // follows their records.
+        const network::DeadlineFollowsRecords moving(session);
+        send_deltas(session, store, answer->inventory);
+        receive_deltas(session, store);
+    }
     const std::string state_hash = logbooks::sync_state_hash(store);
     write_message(session, Message(Ack{state_hash}));
     const Message last = read_message(session);
@@ -133,9 +139,12 @@ void answer_sync(store::Store& store, network::NoiseSession& session, const Sync
     write_message(session, Message(std::move(reply)));
     network::extend_session_deadline(session);
 
-    receive_deltas(session, store);
-    store::check_device_grant(store, grant, session.peer_key);
-    send_deltas(session, store, request.inventory);
+    {
+        const network::DeadlineFollowsRecords moving(session);
+        receive_deltas(session, store);
+        store::check_device_grant(store, grant, session.peer_key);
+        send_deltas(session, store, request.inventory);
+    }
     // This side's share of the round is stored once its last delta is
     // sent: its hash is taken while the caller still applies those deltas.
     const std::string state_hash = logbooks::sync_state_hash(store);

@@ -22,9 +22,10 @@ using ConnectFn = std::function<std::unique_ptr<network::SessionStream>()>;
 
 // Runs one round with the peer at `address` and gives the state hash both
 // devices agreed on; the peer's sync record then holds it. The own and the
-// peer's grant are checked before anything is dialled.
+// peer's grant are checked before anything is dialled. The handshake's
+// options are the product's but where a test sets its clock.
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport,
-                           const ConnectFn& connect);
+                           const ConnectFn& connect, const network::HandshakeOptions& options = {});
 // The same, dialling a direct-tcp address. A p2p round needs the session's
 // peer transport and goes through the overload above; here it fails with
 // "p2p transport unavailable".

@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "network/relay_protocol.hpp"
 #include "network/relay_url.hpp"
 
 namespace korvale::sync {
@@ -15,7 +20,40 @@ Error sync_route_error(TransportKind kind, std::string_view address, const Error
     return pairing_route_error(kind, address, cause);
 }
 
+namespace {
+
+// Where a route address leads, as the operator can read it: its relay's
+// host:port, else its direct addresses; none for one that does not parse.
+std::optional<std::string> route_destination(std::string_view address) {
+    model::EndpointAddress route;
+    try {
+        route = model::parse_route_address(address);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    std::string direct;
+    for (const auto& entry : route.addrs) {
+        if (const auto* relay = std::get_if<model::RelayAddress>(&entry)) {
+            if (const auto where = network::relay_socket_address(std::string_view(relay->url)))
+                return "relay " + *where;
+        } else if (const auto* d = std::get_if<model::DirectAddress>(&entry)) {
+            direct += (direct.empty() ? "" : ", ") + d->text();
+        }
+    }
+    if (direct.empty()) return std::nullopt;
+    return direct;
+}
+
+}  // namespace
+
 Error pairing_route_error(TransportKind kind, std::string_view address, const Error& cause) {
+    // A route address is a long base64 text that tells the operator
+    // nothing; where it leads does.
+    if (model::is_route_address(address)) {
+        const auto destination = route_destination(address);
+        if (!destination) return Error(fmt::format("{} route failed", transport_name(kind)), cause);
+        return Error(fmt::format("{} route to {} failed", transport_name(kind), *destination), cause);
+    }
     return Error(fmt::format("{} route to {} failed", transport_name(kind), address), cause);
 }
 

@@ -211,6 +211,65 @@ TEST(Session, DeadlinesOnAFakeClock) {
     }
 }
 
+// While the deadline follows records, each one read or written whole moves
+// it on, both ways: a message far longer than one extension goes through
+// while its records keep coming. A peer that sends nothing is cut one
+// extension after its last record, and nothing passes the session's limit.
+TEST(Session, DeadlineFollowsRecordsWhileTheyKeepComing) {
+    FakeMonotonicClock clock;
+    auto p = session_pair(clock);
+    network::extend_session_deadline(p.initiator);
+    network::extend_session_deadline(p.responder);
+    {
+        const DeadlineFollowsRecords reading(p.initiator), writing(p.responder);
+        for (int i = 1; i <= 10; ++i) {
+            SCOPED_TRACE(i);
+            clock.advance_ns(100 * kSecond);  // each record a 100 s way
+            EXPECT_EQ(error_of([&] { write_noise_record(p.responder, to_bytes("r")); }), "no error");
+            EXPECT_EQ(p.responder.deadline, clock.now_ns() + 120 * kSecond);
+            EXPECT_EQ(error_of([&] { read_noise_record(p.initiator); }), "no error");
+            EXPECT_EQ(p.initiator.deadline, clock.now_ns() + 120 * kSecond);
+            EXPECT_EQ(p.initiator_stream->extended, p.initiator.deadline);
+        }
+        // Silence: cut one extension after the last record.
+        clock.advance_ns(120 * kSecond);
+        EXPECT_EQ(error_of([&] { read_noise_record(p.initiator); }), "session deadline exceeded");
+        EXPECT_EQ(error_of([&] { write_noise_record(p.responder, to_bytes("r")); }), "session deadline exceeded");
+    }
+    // The limit holds however the records come.
+    FakeMonotonicClock late;
+    auto q = session_pair(late);
+    const Instant begun = late.now_ns();
+    network::extend_session_deadline(q.initiator);
+    network::extend_session_deadline(q.responder);
+    const DeadlineFollowsRecords reading(q.initiator), writing(q.responder);
+    for (int i = 0; i < 11; ++i) {
+        late.advance_ns(100 * kSecond);
+        write_noise_record(q.responder, to_bytes("r"));
+        read_noise_record(q.initiator);
+    }
+    EXPECT_EQ(q.initiator.deadline, begun + 1200 * kSecond);
+    late.advance_ns(99 * kSecond);
+    write_noise_record(q.responder, to_bytes("r"));
+    EXPECT_EQ(error_of([&] { read_noise_record(q.initiator); }), "no error");
+    EXPECT_EQ(q.initiator.deadline, begun + 1200 * kSecond);
+    late.advance_ns(1 * kSecond);
+    EXPECT_EQ(error_of([&] { read_noise_record(q.initiator); }), "session deadline exceeded");
+}
+
+// Outside it, a record leaves the deadline where it was.
+TEST(Session, RecordsAloneMoveNoDeadline) {
+    FakeMonotonicClock clock;
+    auto p = session_pair(clock);
+    const Instant deadline = p.initiator.deadline;
+    clock.advance_ns(20 * kSecond);
+    write_noise_record(p.responder, to_bytes("r"));
+    read_noise_record(p.initiator);
+    EXPECT_EQ(p.initiator.deadline, deadline);
+    clock.advance_ns(10 * kSecond);
+    EXPECT_EQ(error_of([&] { read_noise_record(p.initiator); }), "session deadline exceeded");
+}
+
 TEST(Session, HandshakeFailuresSayWhatFailed) {
     // A secret that is not 64 hex digits ends the dial before anything is sent.
     std::shared_ptr<testing_support::Pipe> written;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "network/tcp.hpp"
@@ -26,12 +27,22 @@ inline std::uint16_t free_port() {
     return network::local_port(s);
 }
 
+// How the relay runs: its timeouts as strelaysrv's flags take them, and a
+// rate limit of each relayed session in bytes a second (0: none).
+struct RelayOptions {
+    std::string network_timeout = "10s";
+    std::string ping_interval = "3s";
+    std::string message_timeout = "5s";
+    std::size_t per_session_rate = 0;
+};
+
 // strelaysrv on 127.0.0.1 with a port and key folder of its own, never in a
 // public pool, with short timeouts.
 class Relay {
 public:
-    Relay()
-        : port_(free_port()),
+    explicit Relay(RelayOptions options = {})
+        : options_(std::move(options)),
+          port_(free_port()),
           keys_(std::filesystem::temp_directory_path() /
                 ("korvale-relay-" + std::to_string(::getpid()) + "-" + std::to_string(port_))) {
         std::filesystem::create_directories(keys_);
@@ -49,9 +60,11 @@ public:
                                       "-nat=false",
                                       "-status-srv=",
                                       "-keys=" + keys_.string(),
-                                      "-network-timeout=10s",
-                                      "-ping-interval=3s",
-                                      "-message-timeout=5s"};
+                                      "-network-timeout=" + options_.network_timeout,
+                                      "-ping-interval=" + options_.ping_interval,
+                                      "-message-timeout=" + options_.message_timeout};
+        if (options_.per_session_rate > 0)
+            args.push_back("-per-session-rate=" + std::to_string(options_.per_session_rate));
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -82,6 +95,7 @@ public:
     std::string url() const { return "http://" + address() + "/"; }
 
 private:
+    RelayOptions options_;
     std::uint16_t port_;
     std::filesystem::path keys_;
     pid_t pid_ = -1;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "model/route_address.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::sync {
@@ -14,6 +15,13 @@ namespace {
 TEST(Route, FailedConnectionsWrapTheTransportsError) {
     const auto refused = []() -> int { throw Error("connection refused"); };
     const std::string p2p = "p2p:eyJpZCI6IngifQ";
+    // A route of a relay and a direct address, and one of a direct address
+    // alone: a pairing names where they lead, never their base64.
+    const model::DirectAddress lan = *model::parse_socket_address("192.168.1.5:40000");
+    const auto id = model::endpoint_id(model::endpoint_secret_key(std::string(64, 'a')));
+    const std::string relayed = model::format_route_address(
+        model::EndpointAddress{id, {model::RelayAddress{"https://relay.example.org:22067/"}, lan}});
+    const std::string direct = model::format_route_address(model::EndpointAddress{id, {lan}});
     struct Case {
         TransportKind kind;
         std::string address;
@@ -25,7 +33,10 @@ TEST(Route, FailedConnectionsWrapTheTransportsError) {
         {TransportKind::p2p, p2p, false, "p2p route failed: connection refused"},
         {TransportKind::direct_tcp, "P2P:x", false, "direct-tcp route to P2P:x failed: connection refused"},
         {TransportKind::direct_tcp, "[::1]:7357", true, "direct-tcp route to [::1]:7357 failed: connection refused"},
-        {TransportKind::p2p, p2p, true, "p2p route to " + p2p + " failed: connection refused"},
+        {TransportKind::p2p, p2p, true, "p2p route failed: connection refused"},
+        {TransportKind::p2p, relayed, true, "p2p route to relay relay.example.org:22067 failed: connection refused"},
+        {TransportKind::p2p, direct, true, "p2p route to 192.168.1.5:40000 failed: connection refused"},
+        {TransportKind::p2p, relayed, false, "p2p route failed: connection refused"},
     };
     for (const Case& k : cases) {
         const auto run = [&] {

@@ -155,5 +155,15 @@ TEST_F(RelayPairing, JoinsAndSyncsThroughTheRelayAndDirectly) {
     EXPECT_EQ(last, "joined hash=" + host_hash());
 }
 
+// A ticket whose route leads to a relay where nobody answers for it: the
+// joiner is told which relay failed, not the route's base64.
+TEST_F(RelayPairing, AFailedJoinNamesTheRelay) {
+    model::EndpointAddress stranger = model::parse_route_address(*model::relay_route_address(route_));
+    stranger.id = model::endpoint_id(model::endpoint_secret_key(std::string(64, 'c')));
+    const std::string last = ticket_pairing("stranger", model::format_route_address(stranger));
+    EXPECT_EQ(last, "error: p2p route to relay " + relay_.address() +
+                        " failed: p2p connect failed: the endpoint is not at its relay");
+}
+
 }  // namespace
 }  // namespace korvale::handlers
