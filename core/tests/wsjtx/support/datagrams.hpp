@@ -115,10 +115,10 @@ inline constexpr LettersBeyondTheBmp kJtdx2159Letters[] = {
      "Łukasz 🙂 73"},
 };
 
-// A whole Logged ADIF datagram as JTDX 2.2.159 sends it (schema 2, id
-// "JTDX"), for SP9XYZ with the comment "73 🙂 🙂 🙂 gl" and the name
-// "Bob 🙂🙂", their lengths 14 and 8 in UTF-16 units where their UTF-8
-// takes 20 and 12 bytes.
+// A whole Logged ADIF datagram in the layout JTDX 2.2.159 sends (schema
+// 2, id "JTDX"; written from that layout, not captured), for SP9XYZ with
+// the comment "73 🙂 🙂 🙂 gl" and the name "Bob 🙂🙂", their lengths 14
+// and 8 in UTF-16 units where their UTF-8 takes 20 and 12 bytes.
 inline const Bytes kJtdx2159LoggedAdif = {
     0xad, 0xbc, 0xcb, 0xda, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x04, 0x4a, 0x54, 0x44,
     0x58, 0x00, 0x00, 0x01, 0x65, 0x0a, 0x3c, 0x61, 0x64, 0x69, 0x66, 0x5f, 0x76, 0x65, 0x72, 0x3a, 0x35, 0x3e, 0x33,
