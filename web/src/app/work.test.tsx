@@ -182,6 +182,26 @@ describe('submission', () => {
     expect(screen.getByText('✓ Saved DL1AB')).toBeTruthy();
   });
 
+  it('a contact on the live clock that waited is saved with the time of its Enter, not of the fix; the draft keeps that time', async () => {
+    requests.log_entry = () => {
+      throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
+    };
+    await start();
+    await type(call(), 'DL1AB');
+    const entered = Date.now();
+    fireEvent.submit(form());
+    await settle(50);
+    expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { entered_at: number }) => e.entered_at)).toEqual([entered]);
+    vi.setSystemTime(entered + 12 * 60_000);
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.submit(form());
+    await settle(50);
+    const [refused, saved] = sent('log_entry').map((r) => r.entry as { start_utc: string | null; entered_at?: number });
+    expect(refused.start_utc).toBeNull();
+    expect(saved).toEqual({ ...refused, start_utc: new Date(entered).toISOString().slice(0, 19) + 'Z' });
+    expect('entered_at' in saved).toBe(false);
+  });
+
   it('a stored submission comes back locked after a reload, and the draft is not read', async () => {
     const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
     localStorage.setItem(PENDING, JSON.stringify(record));

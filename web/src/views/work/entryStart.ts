@@ -4,7 +4,7 @@
 import type { Submission } from '../../bridge/work';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import type { WorkScreenProps } from './props';
-import { entryChanged, newEntry, type Entry, type TypedTime } from './workLogic';
+import { entryChanged, lineEntry, newEntry, type Entry, type TypedTime } from './workLogic';
 
 export interface Start {
   entry: Entry;
@@ -38,7 +38,7 @@ function storedHeld(value: unknown, mode: string): Entry[] {
   if (!Array.isArray(value)) return [];
   return value
     .filter((e): e is Partial<Entry> => !!e && typeof e === 'object' && typeof (e as { call?: unknown }).call === 'string')
-    .map((e) => ({ ...newEntry(mode), ...e }));
+    .map((e) => lineEntry({ ...newEntry(mode), ...e }));
 }
 
 export function startState(props: WorkScreenProps): Start {

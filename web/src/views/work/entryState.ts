@@ -7,7 +7,7 @@ import { useLatest } from '../../hooks/latest';
 import { useOperation } from '../../hooks/useOperation';
 import { startState, type FillMemory } from './entryStart';
 import type { WorkScreenProps } from './props';
-import type { Entry, TypedTime } from './workLogic';
+import type { Entry, Queued, TypedTime } from './workLogic';
 
 // What stops a contact in the entry line before it is sent, said by its field.
 export type EntryFault = 'call' | 'locator' | null;
@@ -21,7 +21,7 @@ export function useEntryState(props: WorkScreenProps) {
   const [pending, setPending] = useState<Submission | null>(start.pending);
   const pendingRef = useRef<Submission | null>(start.pending);
   // Contacts handed over by Enter and not yet sent, the first one next.
-  const queueRef = useRef<Entry[]>([]);
+  const queueRef = useRef<Queued[]>([]);
   // Entries the line held when a contact came back to it, in the order they
   // return once that contact is saved or cleared.
   const [held, setHeld] = useState<Entry[]>(start.held);
@@ -42,7 +42,7 @@ export function useEntryState(props: WorkScreenProps) {
   // Counts the queue's changes, so that the draft keeps what waits in it.
   const [queueVersion, setQueueVersion] = useState(0);
   // The queue as the render sees it.
-  const [queued, setQueued] = useState<readonly Entry[]>([]);
+  const [queued, setQueued] = useState<readonly Queued[]>([]);
   const queueChanged = useCallback(() => {
     setQueueVersion((v) => v + 1);
     setQueued([...queueRef.current]);

@@ -14,6 +14,7 @@ import {
   callWellFormed,
   datedAhead,
   entryChanged,
+  lineEntry,
   locatorWellFormed,
   parseTypedTime,
   reportsForMode,
@@ -71,7 +72,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     queueRef.current = rest;
     s.queueChanged();
     if (!rest.length) s.setStall(null);
-    bringBack(first);
+    bringBack(lineEntry(first));
     focusCall();
   }, [queueRef, sendingRef, s, bringBack, focusCall]);
 
@@ -113,7 +114,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     s.setAhead(null);
     s.setFault(null);
     setError('');
-    queueRef.current.push(contact);
+    queueRef.current.push({ ...contact, entered_at: Date.now() });
     s.queueChanged();
     showInLine(lineAfter(contact));
     setClearArmed(false);
