@@ -640,6 +640,24 @@ describe('what the entry line says before it sends', () => {
     expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31');
   });
 
+  it('a contact dated far ahead can be handed over while saving is blocked, and then waits like any other', async () => {
+    vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
+    await start();
+    const frequency = screen.getByRole('textbox', { name: 'Frequency in MHz' });
+    fireEvent.focus(frequency);
+    await type(frequency, '5.0');
+    await type(screen.getByRole('textbox', { name: 'Contact time' }), '10:00');
+    await type(screen.getByRole('textbox', { name: 'Date' }), '2027-12-31');
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
+    await settle(50);
+    expect(sent('log_entry')).toEqual([]);
+    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: DL1AB.');
+    expect(call().value).toBe('');
+  });
+
   it('a copy that cannot write says why on its save button, offers no save and gathers no calls', async () => {
     const base = requests.snapshot as () => Snapshot;
     const reason = "This computer's keys are not in the keyring: contacts cannot be saved here.";
