@@ -169,6 +169,8 @@ describe('submission', () => {
     const waiting = document.querySelector('.waiting')!;
     expect(waiting.textContent).toContain('Waiting to be saved: DL1AB.');
     expect(waiting.textContent).toContain('Station settings changed before saving.');
+    expect(waiting.textContent).toContain('Station settings changed before saving. Check them and save again. Once fixed, press Enter.');
+    expect(within(waiting as HTMLElement).getByRole('button', { name: 'Save waiting contacts' })).toBeTruthy();
     expect([call().value, call().disabled]).toEqual(['', false]);
     expect(localStorage.getItem(PENDING)).toBeNull();
     expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { call: string }) => e.call)).toEqual(['DL1AB']);
