@@ -204,6 +204,27 @@ describe('submission', () => {
     expect('entered_at' in saved).toBe(false);
   });
 
+  it('contacts that waited come back after a reload waiting beside the line, and keep the time of their Enter', async () => {
+    const entered = Date.now() - 20 * 60_000;
+    const queued = [
+      { ...newEntry('CW'), call: 'G4AAA', entered_at: entered },
+      { ...newEntry('CW'), call: 'G4BBB' },
+    ];
+    localStorage.setItem(DRAFT, JSON.stringify({ entry: { ...newEntry('CW'), call: 'SP9X' }, time: null, details: false, held: [], queued }));
+    await start();
+    expect(call().value).toBe('SP9X');
+    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: G4AAA, G4BBB.');
+    expect(document.querySelector('.hint.held')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Save waiting contacts' }));
+    await settle(50);
+    const saved = sent('log_entry').map((r) => r.entry as { call: string; start_utc: string | null });
+    expect(saved.map((e) => [e.call, e.start_utc])).toEqual([
+      ['G4AAA', new Date(entered).toISOString().slice(0, 19) + 'Z'],
+      ['G4BBB', null],
+    ]);
+    expect([call().value, document.querySelector('.waiting')]).toEqual(['SP9X', null]);
+  });
+
   it('a stored submission comes back locked after a reload, and the draft is not read', async () => {
     const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
     localStorage.setItem(PENDING, JSON.stringify(record));

@@ -21,7 +21,7 @@ export function useEntryState(props: WorkScreenProps) {
   const [pending, setPending] = useState<Submission | null>(start.pending);
   const pendingRef = useRef<Submission | null>(start.pending);
   // Contacts handed over by Enter and not yet sent, the first one next.
-  const queueRef = useRef<Queued[]>([]);
+  const queueRef = useRef<Queued[]>(start.queued);
   // Entries the line held when a contact came back to it, in the order they
   // return once that contact is saved or cleared.
   const [held, setHeld] = useState<Entry[]>(start.held);
@@ -33,8 +33,8 @@ export function useEntryState(props: WorkScreenProps) {
   // page refuses to save (the readiness hint says why), else the back end's
   // refusal; null while it runs. A refused contact never comes back into
   // the line by itself, where the next one's keys would run on in it.
-  const [stall, setStallState] = useState<string | null>(null);
-  const stallRef = useRef<string | null>(null);
+  const [stall, setStallState] = useState<string | null>(start.queued.length ? '' : null);
+  const stallRef = useRef<string | null>(start.queued.length ? '' : null);
   const setStall = useCallback((why: string | null) => {
     stallRef.current = why;
     setStallState(why);
@@ -42,7 +42,7 @@ export function useEntryState(props: WorkScreenProps) {
   // Counts the queue's changes, so that the draft keeps what waits in it.
   const [queueVersion, setQueueVersion] = useState(0);
   // The queue as the render sees it.
-  const [queued, setQueued] = useState<readonly Queued[]>([]);
+  const [queued, setQueued] = useState<readonly Queued[]>(start.queued);
   const queueChanged = useCallback(() => {
     setQueueVersion((v) => v + 1);
     setQueued([...queueRef.current]);
