@@ -33,20 +33,10 @@ export function useEntryState(props: WorkScreenProps) {
   // page refuses to save (the readiness hint says why), else the back end's
   // refusal; null while it runs. A refused contact never comes back into
   // the line by itself, where the next one's keys would run on in it.
-  const [stall, setStallState] = useState<string | null>(start.queued.length ? '' : null);
-  const stallRef = useRef<string | null>(start.queued.length ? '' : null);
-  const setStall = useCallback((why: string | null) => {
-    stallRef.current = why;
-    setStallState(why);
-  }, []);
-  // Counts the queue's changes, so that the draft keeps what waits in it.
-  const [queueVersion, setQueueVersion] = useState(0);
-  // The queue as the render sees it.
+  const [stall, setStall] = useState<string | null>(start.queued.length ? '' : null);
+  // The queue as the render sees it; the draft keeps it.
   const [queued, setQueued] = useState<readonly Queued[]>(start.queued);
-  const queueChanged = useCallback(() => {
-    setQueueVersion((v) => v + 1);
-    setQueued([...queueRef.current]);
-  }, []);
+  const queueChanged = useCallback(() => setQueued([...queueRef.current]), []);
   // The queue under way; its contacts' failures are said one by one.
   const sending = useOperation();
   const sendingRef = useRef(false);
@@ -75,11 +65,9 @@ export function useEntryState(props: WorkScreenProps) {
     setPending,
     pendingRef,
     queueRef,
-    queueVersion,
     queueChanged,
     queued,
     stall,
-    stallRef,
     setStall,
     held,
     setHeld,
