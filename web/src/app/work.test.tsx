@@ -169,6 +169,8 @@ describe('submission', () => {
     const waiting = document.querySelector('.waiting')!;
     expect(waiting.textContent).toContain('Waiting to be saved: DL1AB.');
     expect(waiting.textContent).toContain('Station settings changed before saving.');
+    expect(waiting.textContent).toContain('Station settings changed before saving. Check them and save again. Once fixed, press Enter.');
+    expect(within(waiting as HTMLElement).getByRole('button', { name: 'Save waiting contacts' })).toBeTruthy();
     expect([call().value, call().disabled]).toEqual(['', false]);
     expect(localStorage.getItem(PENDING)).toBeNull();
     expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { call: string }) => e.call)).toEqual(['DL1AB']);
@@ -180,6 +182,47 @@ describe('submission', () => {
     expect(second.entry).toEqual(first.entry);
     expect(document.querySelector('.waiting')).toBeNull();
     expect(screen.getByText('✓ Saved DL1AB')).toBeTruthy();
+  });
+
+  it('a contact on the live clock that waited is saved with the time of its Enter, not of the fix; the draft keeps that time', async () => {
+    requests.log_entry = () => {
+      throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
+    };
+    await start();
+    await type(call(), 'DL1AB');
+    const entered = Date.now();
+    fireEvent.submit(form());
+    await settle(50);
+    expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { entered_at: number }) => e.entered_at)).toEqual([entered]);
+    vi.setSystemTime(entered + 12 * 60_000);
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.submit(form());
+    await settle(50);
+    const [refused, saved] = sent('log_entry').map((r) => r.entry as { start_utc: string | null; entered_at?: number });
+    expect(refused.start_utc).toBeNull();
+    expect(saved).toEqual({ ...refused, start_utc: new Date(entered).toISOString().slice(0, 19) + 'Z' });
+    expect('entered_at' in saved).toBe(false);
+  });
+
+  it('contacts that waited come back after a reload waiting beside the line, and keep the time of their Enter', async () => {
+    const entered = Date.now() - 20 * 60_000;
+    const queued = [
+      { ...newEntry('CW'), call: 'G4AAA', entered_at: entered },
+      { ...newEntry('CW'), call: 'G4BBB' },
+    ];
+    localStorage.setItem(DRAFT, JSON.stringify({ entry: { ...newEntry('CW'), call: 'SP9X' }, time: null, details: false, held: [], queued }));
+    await start();
+    expect(call().value).toBe('SP9X');
+    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: G4AAA, G4BBB.');
+    expect(document.querySelector('.hint.held')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Save waiting contacts' }));
+    await settle(50);
+    const saved = sent('log_entry').map((r) => r.entry as { call: string; start_utc: string | null });
+    expect(saved.map((e) => [e.call, e.start_utc])).toEqual([
+      ['G4AAA', new Date(entered).toISOString().slice(0, 19) + 'Z'],
+      ['G4BBB', null],
+    ]);
+    expect([call().value, document.querySelector('.waiting')]).toEqual(['SP9X', null]);
   });
 
   it('a stored submission comes back locked after a reload, and the draft is not read', async () => {
@@ -618,6 +661,24 @@ describe('what the entry line says before it sends', () => {
     await settle(50);
     expect(sent('log_entry')).toHaveLength(2);
     expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31');
+  });
+
+  it('a contact dated far ahead can be handed over while saving is blocked, and then waits like any other', async () => {
+    vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
+    await start();
+    const frequency = screen.getByRole('textbox', { name: 'Frequency in MHz' });
+    fireEvent.focus(frequency);
+    await type(frequency, '5.0');
+    await type(screen.getByRole('textbox', { name: 'Contact time' }), '10:00');
+    await type(screen.getByRole('textbox', { name: 'Date' }), '2027-12-31');
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
+    await settle(50);
+    expect(sent('log_entry')).toEqual([]);
+    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: DL1AB.');
+    expect(call().value).toBe('');
   });
 
   it('a copy that cannot write says why on its save button, offers no save and gathers no calls', async () => {

@@ -390,8 +390,8 @@ export const workTexts: Readonly<Record<string, string>> = {
     'Set aside: {0}. It returns to the entry once this contact is saved or cleared.',
   '{0} to liczba w {1}, nie w MHz: wpisz {2}.': '{0} is a number in {1}, not in MHz: type {2}.',
   'Czeka na zapis: {0}.': 'Waiting to be saved: {0}.',
-  'Przyczyna usunięta — naciśnij Enter, żeby zapisać.': 'The cause is mended — press Enter to save.',
-  'Po poprawieniu naciśnij Enter.': 'Once mended, press Enter.',
-  'Zapisz oczekujące': 'Save the waiting',
+  'Przyczyna usunięta — naciśnij Enter, żeby zapisać.': 'Fixed — press Enter to save.',
+  'Po poprawieniu naciśnij Enter.': 'Once fixed, press Enter.',
+  'Zapisz oczekujące': 'Save waiting contacts',
   'Popraw {0}': 'Edit {0}',
 };

@@ -6,6 +6,7 @@ import type { Snapshot } from '../../bridge/snapshot';
 import type { Launch, RotorView } from '../../generated/records';
 import { useQuietRun, useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
+import { useSentNote } from '../../hooks/useSentNote';
 import { translate } from '../../i18n';
 import { DaemonAddressForm, HamlibStatus, LaunchEditor, useSerialPorts } from './HamlibParts';
 import { daemonProblem, emptyLaunch, isLocalHost, launchReady, useHamlibModels, type HamlibModels } from './hamlib';
@@ -246,7 +247,7 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
   const { busy: saving, error: failure, setError: setFailure, perform } = useOperation();
   const { busy: parking, perform: performPark } = useOperation();
   // A park rotctld has not confirmed yet.
-  const [parkNote, setParkNote] = useState('');
+  const park = useSentNote();
   const lastSaved = useRef<[number | null, boolean]>([p.park_azimuth, p.park_on_exit]);
   const pending = useRef<Promise<boolean>>(Promise.resolve(true));
 
@@ -319,7 +320,7 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
       </div>
       <p className="hint">{saving ? translate('Zapisywanie…') : translate('Pozycja zapisuje się automatycznie.')}</p>
       {failure && <p className="warning">{failure}</p>}
-      {parkNote && <p className="hint">{parkNote}</p>}
+      {park.note && <p className="hint">{park.note}</p>}
       <div className="station-actions">
         <button
           type="button"
@@ -327,10 +328,10 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
           onClick={() =>
             void performPark(
               async () => {
-                setParkNote('');
+                park.setNote('');
                 if (!(await save())) return;
                 const reply = await run({ command: 'rotor_park' });
-                if (!reply.confirmed) setParkNote(reply.message ?? '');
+                park.told(reply);
               },
               { report: setFailure },
             )

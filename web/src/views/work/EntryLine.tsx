@@ -421,7 +421,8 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
       {controls.ahead && (
         <div className="ahead-question" role="alert">
           <p>{translate('Łączność z datą {0} — ponad dobę po dzisiejszej. Zapisać ją z tą datą?', { 0: controls.ahead.slice(0, 10) })}</p>
-          <button type="button" className="primary" disabled={!controls.ready || locked} onClick={controls.onConfirmAhead}>
+          {/* Given also while saving is blocked: the contact then waits, as Enter holds any other. */}
+          <button type="button" className="primary" disabled={locked} onClick={controls.onConfirmAhead}>
             {translate('Zapisz z tą datą')}
           </button>
         </div>

@@ -17,9 +17,9 @@ export interface Waiting {
   onEdit: () => void;
 }
 
+// Given only while contacts wait.
 export function WaitingContacts({ waiting }: { waiting: Waiting }) {
   const { calls, why, ready, disabled } = waiting;
-  if (!calls.length) return null;
   return (
     <div className="waiting" id="entry-waiting" role="alert">
       <p>

@@ -15,7 +15,7 @@ import { useContactContext } from './context';
 import { referencePrograms } from './fields/fields';
 import { activationEntries, useReferenceMarks } from './fields/marks';
 import type { WorkScreenProps } from './props';
-import type { SentReply } from '../../generated/records';
+import { useSentNote } from '../../hooks/useSentNote';
 import { useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
 import { rigState } from './equipment';
@@ -46,14 +46,6 @@ import { WorkBeltProvider, WorkEntryProvider, WorkScreenProvider } from './scree
 import './work.css';
 
 export type { WorkScreenProps } from './props';
-
-// What the radio's or the rotator's daemon has not confirmed yet: the last
-// command's note, cleared by one it confirms or by the operator.
-function useSentNote() {
-  const [note, setNote] = useState('');
-  const told = useCallback((reply: SentReply | null | undefined) => setNote(reply && !reply.confirmed ? (reply.message ?? '') : ''), []);
-  return { note, setNote, told };
-}
 
 // The screen's failure, and beside it what was sent and not yet confirmed.
 function WorkMessages(props: { error: string; setError: (text: string) => void; sent: ReturnType<typeof useSentNote> }) {

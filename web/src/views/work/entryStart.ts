@@ -4,7 +4,7 @@
 import type { Submission } from '../../bridge/work';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import type { WorkScreenProps } from './props';
-import { entryChanged, newEntry, type Entry, type TypedTime } from './workLogic';
+import { entryChanged, lineEntry, newEntry, type Entry, type Queued, type TypedTime } from './workLogic';
 
 export interface Start {
   entry: Entry;
@@ -13,6 +13,8 @@ export interface Start {
   pending: Submission | null;
   fill: FillMemory;
   held: Entry[];
+  // Contacts handed over but never sent: they wait again beside the line.
+  queued: Queued[];
 }
 
 // The entry's values that the contact context filled in, and the fields the
@@ -33,31 +35,39 @@ function storedFill(draft: { filled?: unknown; hand?: unknown }): FillMemory {
   return { filled, hand: new Set(hand) };
 }
 
-// Entries set aside in the draft, each read over a new entry like the draft's own.
-function storedHeld(value: unknown, mode: string): Entry[] {
+// Contacts kept in the draft, each read over a new entry like the draft's
+// own, with the time of its Enter where it has one.
+function storedQueued(value: unknown, mode: string): Queued[] {
   if (!Array.isArray(value)) return [];
   return value
-    .filter((e): e is Partial<Entry> => !!e && typeof e === 'object' && typeof (e as { call?: unknown }).call === 'string')
-    .map((e) => ({ ...newEntry(mode), ...e }));
+    .filter((e): e is Partial<Queued> => !!e && typeof e === 'object' && typeof (e as { call?: unknown }).call === 'string')
+    .map((e) => {
+      const entry = lineEntry({ ...newEntry(mode), ...e });
+      return typeof e.entered_at === 'number' ? { ...entry, entered_at: e.entered_at } : entry;
+    });
 }
+
+// Entries set aside in the draft.
+const storedHeld = (value: unknown, mode: string): Entry[] => storedQueued(value, mode).map(lineEntry);
 
 export function startState(props: WorkScreenProps): Start {
   const mode = props.operating?.mode ?? '';
   const pending = readPendingEntry(props.collection, props.device) as Submission | null;
   const draft = readDraft(props.collection, props.device);
   const draftEntry = draft ? { ...newEntry(mode), ...(draft.entry as Partial<Entry>) } : null;
-  // Contacts handed over but never sent come back first, each for its own Enter.
-  const queued = storedHeld(draft?.queued, mode);
-  const held = [...queued, ...storedHeld(draft?.held, mode)];
-  // What was typed while the stored contact was under way waits for it to settle.
+  const queued = storedQueued(draft?.queued, mode);
+  const held = storedHeld(draft?.held, mode);
+  // What was typed while the stored contact was under way waits for it to
+  // settle; the contacts handed over behind it come back first, each for its
+  // own Enter.
   if (pending) {
     const typed = draftEntry && entryChanged(draftEntry, mode) ? [draftEntry] : [];
-    const waiting = [...queued, ...typed, ...storedHeld(draft?.held, mode)];
-    return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting };
+    const waiting = [...queued.map(lineEntry), ...typed, ...held];
+    return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting, queued: [] };
   }
   if (draft && draftEntry) {
     const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
-    return { entry: draftEntry, time, details: draft.details === true, pending: null, fill: storedFill(draft), held };
+    return { entry: draftEntry, time, details: draft.details === true, pending: null, fill: storedFill(draft), held, queued };
   }
-  return { entry: newEntry(mode), time: null, details: false, pending: null, fill: noFill(), held: [] };
+  return { entry: newEntry(mode), time: null, details: false, pending: null, fill: noFill(), held: [], queued: [] };
 }

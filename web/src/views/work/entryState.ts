@@ -7,7 +7,7 @@ import { useLatest } from '../../hooks/latest';
 import { useOperation } from '../../hooks/useOperation';
 import { startState, type FillMemory } from './entryStart';
 import type { WorkScreenProps } from './props';
-import type { Entry, TypedTime } from './workLogic';
+import type { Entry, Queued, TypedTime } from './workLogic';
 
 // What stops a contact in the entry line before it is sent, said by its field.
 export type EntryFault = 'call' | 'locator' | null;
@@ -21,7 +21,7 @@ export function useEntryState(props: WorkScreenProps) {
   const [pending, setPending] = useState<Submission | null>(start.pending);
   const pendingRef = useRef<Submission | null>(start.pending);
   // Contacts handed over by Enter and not yet sent, the first one next.
-  const queueRef = useRef<Entry[]>([]);
+  const queueRef = useRef<Queued[]>(start.queued);
   // Entries the line held when a contact came back to it, in the order they
   // return once that contact is saved or cleared.
   const [held, setHeld] = useState<Entry[]>(start.held);
@@ -33,20 +33,10 @@ export function useEntryState(props: WorkScreenProps) {
   // page refuses to save (the readiness hint says why), else the back end's
   // refusal; null while it runs. A refused contact never comes back into
   // the line by itself, where the next one's keys would run on in it.
-  const [stall, setStallState] = useState<string | null>(null);
-  const stallRef = useRef<string | null>(null);
-  const setStall = useCallback((why: string | null) => {
-    stallRef.current = why;
-    setStallState(why);
-  }, []);
-  // Counts the queue's changes, so that the draft keeps what waits in it.
-  const [queueVersion, setQueueVersion] = useState(0);
-  // The queue as the render sees it.
-  const [queued, setQueued] = useState<readonly Entry[]>([]);
-  const queueChanged = useCallback(() => {
-    setQueueVersion((v) => v + 1);
-    setQueued([...queueRef.current]);
-  }, []);
+  const [stall, setStall] = useState<string | null>(start.queued.length ? '' : null);
+  // The queue as the render sees it; the draft keeps it.
+  const [queued, setQueued] = useState<readonly Queued[]>(start.queued);
+  const queueChanged = useCallback(() => setQueued([...queueRef.current]), []);
   // The queue under way; its contacts' failures are said one by one.
   const sending = useOperation();
   const sendingRef = useRef(false);
@@ -75,11 +65,9 @@ export function useEntryState(props: WorkScreenProps) {
     setPending,
     pendingRef,
     queueRef,
-    queueVersion,
     queueChanged,
     queued,
     stall,
-    stallRef,
     setStall,
     held,
     setHeld,

@@ -3,7 +3,7 @@
 import type { Submission } from '../../bridge/work';
 import { writeStorage, writeStorageOrThrow } from '../../storage';
 import { storedKey } from '../shared/storedRecords';
-import type { Entry, TypedTime } from './workLogic';
+import type { Entry, Queued, TypedTime } from './workLogic';
 
 export interface DraftRecord {
   entry: Entry;
@@ -16,7 +16,7 @@ export interface DraftRecord {
   // Entries set aside while a contact came back to the line, in the order they return.
   held: Entry[];
   // Contacts handed over by Enter and not yet sent.
-  queued: Entry[];
+  queued: Queued[];
 }
 
 // false when the storage refused the write.

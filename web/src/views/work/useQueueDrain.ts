@@ -9,7 +9,18 @@ import { translate } from '../../i18n';
 import type { WorkScreenProps } from './props';
 import { removePending, storePending } from './storage';
 import type { EntryState } from './entryState';
-import { entryChanged, freshEntry, randomId, type Belt, type Entry, type Operating, type TypedTime } from './workLogic';
+import {
+  entryChanged,
+  freshEntry,
+  lineEntry,
+  randomId,
+  sentEntry,
+  type Belt,
+  type Queued,
+  type Entry,
+  type Operating,
+  type TypedTime,
+} from './workLogic';
 
 export type Latest = RefObject<{
   props: WorkScreenProps;
@@ -73,6 +84,7 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
         try {
           for (;;) {
             let record = pendingRef.current;
+            let sentFrom: Queued | null = null;
             if (!record) {
               // The contact leaves the queue, and so the draft, only once it is
               // stored for sending: a page that dies in between keeps it.
@@ -86,14 +98,14 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
               // it is sent, so a lost answer is sent again as the same contact.
               try {
                 const expected = await apply(send);
-                record = { id: randomId(), entry: next, expected_operating: expected };
+                record = { id: randomId(), entry: sentEntry(next, Date.now()), expected_operating: expected };
                 storePending(p.collection, p.device, record);
               } catch (e) {
                 // Kept at the head of the queue, whole, until the cause is mended.
                 s.setStall(errorText(e));
                 break;
               }
-              queueRef.current.shift();
+              sentFrom = queueRef.current.shift() ?? null;
               s.queueChanged();
               pendingRef.current = record;
               setPending(record);
@@ -113,7 +125,7 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
                   setError(errorText(e));
                   continue;
                 }
-                queueRef.current.unshift(record.entry);
+                queueRef.current.unshift(sentFrom ?? record.entry);
                 s.queueChanged();
                 s.setStall(errorText(e));
                 break;
@@ -126,7 +138,7 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
               showsPending.current = true;
               const waiting = queueRef.current.splice(0);
               if (waiting.length) {
-                heldRef.current = [...waiting, ...heldRef.current];
+                heldRef.current = [...waiting.map(lineEntry), ...heldRef.current];
                 s.setHeld(heldRef.current);
               }
               s.queueChanged();

@@ -31,6 +31,8 @@ const quietly = (action: () => Promise<unknown>) =>
     () => true,
     () => false,
   );
+// The tune's reply is not looked at here.
+const noSent = () => {};
 
 describe('the station belt', () => {
   it('keeps a band picked after a send when that send comes back late', async () => {
@@ -40,7 +42,7 @@ describe('the station belt', () => {
       return undefined as never;
     };
     const area = { current: null };
-    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, quietly), {
+    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, quietly, noSent), {
       initialProps: { o: station },
     });
 
@@ -64,7 +66,7 @@ describe('the station belt', () => {
   it('knows its own send in the form the back end answers it', async () => {
     const send: Run = async () => undefined as never;
     const area = { current: null };
-    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, quietly), {
+    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, quietly, noSent), {
       initialProps: { o: station },
     });
 

@@ -37,7 +37,7 @@ export function useStationBelt(
   quiet: Run,
   areaRef: RefObject<HTMLElement | null>,
   perform: Operation<'busy'>['perform'],
-  onSent: (reply: SentReply) => void = () => {},
+  onSent: (reply: SentReply) => void,
 ) {
   const [belt, setBelt] = useState<Belt>(() => beltFromOperating(operating));
   const [beltHost, setBeltHost] = useState<HTMLElement | null>(null);

@@ -14,6 +14,7 @@ import {
   callWellFormed,
   datedAhead,
   entryChanged,
+  lineEntry,
   locatorWellFormed,
   parseTypedTime,
   reportsForMode,
@@ -71,7 +72,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     queueRef.current = rest;
     s.queueChanged();
     if (!rest.length) s.setStall(null);
-    bringBack(first);
+    bringBack(lineEntry(first));
     focusCall();
   }, [queueRef, sendingRef, s, bringBack, focusCall]);
 
@@ -95,7 +96,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     if (!ready && !needs.holdable) return callRef.current?.select();
     const contact = entryRef.current;
     // An untouched line with contacts waiting: Enter asks for them again.
-    if (queueRef.current.length > 0 && s.stallRef.current !== null && !entryChanged(contact, mode)) return saveWaiting();
+    if (queueRef.current.length > 0 && s.stall !== null && !entryChanged(contact, mode)) return saveWaiting();
     // A call the back end cannot take stays for correction, said by its field.
     if (!callWellFormed(contact.call)) {
       if (!contact.call.trim()) s.setFault('call');
@@ -113,7 +114,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     s.setAhead(null);
     s.setFault(null);
     setError('');
-    queueRef.current.push(contact);
+    queueRef.current.push({ ...contact, entered_at: Date.now() });
     s.queueChanged();
     showInLine(lineAfter(contact));
     setClearArmed(false);
@@ -189,7 +190,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
 // flag, the draft and the armed clear's end. True when the entry is changed.
 function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, dialogOpen: boolean) {
   const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, draftError, setDraftError, fillMemory } = s;
-  const { queueRef, held, unsettled } = s;
+  const { queued, held, unsettled } = s;
   // Reports still at the old mode's default follow a new mode, before the
   // page takes its next key: the mode comes with the first snapshot, in the
   // same render that enables Save, and an Enter handled before a later
@@ -205,7 +206,7 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   const changed = entryChanged(entry, mode);
   // Said to the shell when it changes, not on every render: the shell's
   // state is an update of its own even when it stays the same.
-  const dirty = changed || pending !== null || held.length > 0 || s.queued.length > 0 || s.submitting || dialogOpen;
+  const dirty = changed || pending !== null || held.length > 0 || queued.length > 0 || s.submitting || dialogOpen;
   const { onDirty } = props;
   useEffect(() => onDirty(dirty), [dirty, onDirty]);
 
@@ -213,33 +214,18 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   // in the queue, so that a crash loses none of them; while the line shows
   // the stored contact, only what was set aside.
   useEffect(() => {
-    const queued = [...queueRef.current];
     const [first, ...rest] = unsettled ? held : [entry, ...held];
     const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0 || queued.length > 0;
     if (!keep || !first) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
-    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
+    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued: [...queued], ...fill };
     // The line is written on every key: only a change of the message is an
     // update (an empty one on each key would keep work pending behind the keys).
     const text = storeDraft(props.collection, props.device, record)
       ? ''
       : translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.');
     if (text !== draftError) setDraftError(text);
-  }, [
-    entry,
-    time,
-    details,
-    held,
-    unsettled,
-    changed,
-    s.queueVersion,
-    queueRef,
-    props.collection,
-    props.device,
-    draftError,
-    setDraftError,
-    fillMemory,
-  ]);
+  }, [entry, time, details, held, unsettled, changed, queued, props.collection, props.device, draftError, setDraftError, fillMemory]);
 
   useEffect(() => {
     if (!clearArmed) return;

@@ -101,9 +101,9 @@ export function beltFromOperating(operating: Operating | undefined): Belt {
 export function readinessHint(operating: Operating | undefined, belt: Belt, bands: readonly VocabularyBand[]): string {
   if (!operating?.station_callsign) return translate('Dodaj profil pracy, żeby zacząć logować.');
   const text = belt.frequency.trim();
-  const hz = text ? parseMhz(text) : null;
-  if (text && hz === null) return translate(FREQUENCY_TEXT);
-  if (hz !== null && !frequencyWithinLimits(hz)) return withUnitSlip(translate(INVALID_FREQUENCY_TEXT), hz, bands);
+  const { hz, refused } = readFrequency(text);
+  if (refused === 'unreadable') return translate(FREQUENCY_TEXT);
+  if (refused === 'limits' && hz !== null) return withUnitSlip(translate(INVALID_FREQUENCY_TEXT), hz, bands);
   if (bands.length > 0 && hz !== null && bandOfFrequency(hz, bands) === '')
     return withUnitSlip(translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: text }), hz, bands);
   if (!belt.band && !belt.mode) return translate('Uzupełnij podświetlone pola: pasmo i emisja.');
@@ -122,10 +122,15 @@ export const MAX_FREQUENCY_HZ = 1_000_000_000_000;
 export const frequencyWithinLimits = (hz: number) => hz >= 1 && hz <= MAX_FREQUENCY_HZ;
 
 // Whether a typed frequency stops a save: unreadable, or one the back end refuses.
-export function frequencyRefused(text: string): boolean {
-  if (!text.trim()) return false;
-  const hz = parseMhz(text);
-  return hz === null || !frequencyWithinLimits(hz);
+export const frequencyRefused = (text: string): boolean => readFrequency(text).refused !== null;
+
+// The typed frequency read: its Hz (null when empty or unreadable) and why
+// it cannot be taken, if so (it cannot be read, or lies out of limits).
+function readFrequency(text: string): { hz: number | null; refused: 'unreadable' | 'limits' | null } {
+  const trimmed = text.trim();
+  const hz = trimmed ? parseMhz(trimmed) : null;
+  if (trimmed && hz === null) return { hz, refused: 'unreadable' };
+  return { hz, refused: hz !== null && !frequencyWithinLimits(hz) ? 'limits' : null };
 }
 
 // A whole number of MHz that lies in no band, but in one read as kHz or Hz,
@@ -148,10 +153,8 @@ function withUnitSlip(said: string, hz: number, bands: readonly VocabularyBand[]
 export function operatingFromBelt(operating: Operating, belt: Belt): Operating | null {
   const band = belt.band.trim();
   const mode = belt.mode.trim().toUpperCase();
-  const frequencyText = belt.frequency.trim();
-  const hz = frequencyText ? parseMhz(frequencyText) : null;
-  if (frequencyText && hz === null) throw new Error(translate(FREQUENCY_TEXT));
-  if (hz !== null && !frequencyWithinLimits(hz)) throw new Error(translate(INVALID_FREQUENCY_TEXT));
+  const { hz, refused } = readFrequency(belt.frequency);
+  if (refused) throw new Error(translate(refused === 'unreadable' ? FREQUENCY_TEXT : INVALID_FREQUENCY_TEXT));
   const power = belt.power.trim();
   const resolution = beltResolution(operating, belt);
   const antenna = antennaInEffect(belt, resolution);
@@ -312,3 +315,28 @@ export const EMPTY_OPERATING: Operating = {
   my_antenna: '',
   my_city: '',
 };
+
+// A contact handed over by Enter, with the moment of that Enter (ms): one on
+// the live clock that waited is saved at it, not when it finally goes.
+export type Queued = Entry & { entered_at?: number };
+
+// Longer than an ordinary save takes, however busy the back end.
+const WAITED_MS = 10_000;
+
+// The entry a queued contact is sent as. One on the live clock that waited
+// carries its Enter time, else the back end would stamp it with the moment
+// of the save; the back end then also leaves the radio's split alone, which
+// by now need not be the split the contact was made on.
+export function sentEntry(q: Queued, now: number): Entry {
+  const entry = lineEntry(q);
+  const at = q.entered_at;
+  if (at === undefined || entry.start_utc || now - at < WAITED_MS) return entry;
+  return { ...entry, start_utc: new Date(at).toISOString().slice(0, 19) + 'Z' };
+}
+
+// The queued contact as an entry of the line's own.
+export function lineEntry(q: Queued): Entry {
+  const entry: Queued = { ...q };
+  delete entry.entered_at;
+  return entry;
+}
