@@ -521,10 +521,12 @@ struct Thread {
         if (heard_now(now, &logged.id)) context.notify();
         // The fields of the same contact: the same program and call, its own
         // name and comment first. A text whose calls cannot be read takes
-        // the program's oldest.
+        // the program's oldest not yet told as lost: one told is likely
+        // another contact's, whose call the error would then name.
         AdifSummary summary = summarize_adif(logged.adif);
         const auto fields = best_of(awaited.begin(), awaited.end(), [&](const Awaited& a) -> std::optional<int> {
             if (a.fields.id != logged.id || !fits_call(summary, a.fields.call)) return std::nullopt;
+            if (!summary.readable && a.reported) return std::nullopt;
             return (agrees(summary, a.fields) ? 0 : 2) + (a.reported ? 1 : 0);
         });
         store_expired_adif(ms);
@@ -543,14 +545,20 @@ struct Thread {
             if (oldest.adif) store_contacts(*oldest.adif, nullptr, oldest.id, oldest.summary.readable);
             adif_first.erase(adif_first.begin());
         }
+        // A text that cannot be read is stored (and fails) at once and is
+        // never kept as one stored: with no call to match, it would take
+        // the fields of any later contact of the program.
+        if (!summary.readable) {
+            store_contacts(logged.adif, nullptr, logged.id, false);
+            return;
+        }
         // A text with a "?" in a name or comment waits a moment for the
         // fields that follow it; any other is stored at once.
         const bool questioned = summary.questioned;
         std::optional<std::string> waiting;
         if (questioned) waiting = logged.adif;
-        const bool readable = summary.readable;
         adif_first.push_back({logged.id, std::move(summary), ms, std::move(waiting)});
-        if (!questioned) store_contacts(logged.adif, nullptr, logged.id, readable);
+        if (!questioned) store_contacts(logged.adif, nullptr, logged.id, true);
     }
 
     // A text that cannot be read is not in the log, and the status says so
