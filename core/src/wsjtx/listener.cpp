@@ -180,6 +180,31 @@ private:
     int fd_;
 };
 
+// Why a socket could not be had: the system's code, and whether it was the
+// binding (the port is taken) or anything before it.
+struct SocketFault {
+    int code = 0;
+    bool binding = false;
+};
+
+// A socket bound with address reuse to this address. One for the group
+// hears only the groups it joined and tells the address each datagram came
+// to; both are set before it is bound, so that no datagram comes in
+// without them.
+std::expected<UdpSocket, SocketFault> bound_socket(const sockaddr_in& address, bool group) {
+    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0) return std::unexpected(SocketFault{errno});
+    const auto set = [&](int level, int name, int value) {
+        return setsockopt(socket.fd(), level, name, &value, sizeof value) == 0;
+    };
+    if (!set(SOL_SOCKET, SO_REUSEADDR, 1) ||
+        (group && !(set(IPPROTO_IP, IP_MULTICAST_ALL, 0) && set(IPPROTO_IP, IP_PKTINFO, 1))))
+        return std::unexpected(SocketFault{errno});
+    if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::unexpected(SocketFault{errno, true});
+    return socket;
+}
+
 // The group joined on every interface that can carry it: each one up with
 // the multicast flag, and loopback whatever its flags say (it often lacks
 // the flag, yet takes a membership by its index, and a program on this
@@ -281,30 +306,22 @@ private:
         membership.imr_ifindex = static_cast<int>(index);
         return ::setsockopt(fd, IPPROTO_IP, option, &membership, sizeof membership) == 0;
     }
-    // A socket as the first one: bound to every address and its port, only
-    // its own groups, the address each datagram came to.
+    // A socket as the first one: bound to every address and its port.
     UdpSocket another_socket() const {
         sockaddr_in address{};
         socklen_t size = sizeof address;
         if (getsockname(members_.front().fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return UdpSocket();
-        UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        if (socket.fd() < 0) return socket;
-        const int on = 1;
-        const int off = 0;
-        if (setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-            bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            setsockopt(socket.fd(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0 ||
-            setsockopt(socket.fd(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
-            const int code = errno;
-            socket = UdpSocket();
-            errno = code;
+        auto socket = bound_socket(address, true);
+        if (!socket) {
+            errno = socket.error().code;
+            return UdpSocket();
         }
-        return socket;
+        return std::move(*socket);
     }
 
     in_addr group_;
     std::vector<Member> members_;
-    std::vector<UdpSocket> more_;  // the sockets past the first, which the caller owns
+    std::vector<UdpSocket> more_;  // the sockets past the first, owned here; the caller owns the first
     std::vector<std::string> refused_;
     int reason_ = 0;
 };
@@ -845,33 +862,23 @@ struct Opened {
 std::expected<Opened, ListenerText> open_socket(const Preferences& preferences) {
     const auto group = read_group(preferences.multicast);
     if (!group) return std::unexpected(group.error());
-    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0) return std::unexpected(ListenerText::system(errno));
-    const auto set = [&](int level, int name, const auto& value) {
-        return setsockopt(socket.fd(), level, name, &value, sizeof value) == 0;
-    };
-    const int on = 1;
-    const int off = 0;
-    if (!set(SOL_SOCKET, SO_REUSEADDR, on)) return std::unexpected(ListenerText::system(errno));
-
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(preferences.port);
     address.sin_addr.s_addr = *group ? htonl(INADDR_ANY) : htonl(INADDR_LOOPBACK);
-    if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return std::unexpected(ListenerText::cannot_listen(preferences.port, errno));
-
-    // Only the groups this socket joined, not those of other sockets.
-    if (*group && !(set(IPPROTO_IP, IP_MULTICAST_ALL, off) && set(IPPROTO_IP, IP_PKTINFO, on)))
-        return std::unexpected(ListenerText::system(errno));
+    auto socket = bound_socket(address, group->has_value());
+    if (!socket)
+        return std::unexpected(socket.error().binding
+                                   ? ListenerText::cannot_listen(preferences.port, socket.error().code)
+                                   : ListenerText::system(socket.error().code));
     // Where no interface can carry the group yet, the socket hears loopback
     // and the thread joins the group as interfaces come.
     std::optional<Memberships> memberships;
     if (*group) {
-        memberships.emplace(socket.fd(), **group);
+        memberships.emplace(socket->fd(), **group);
         memberships->refresh();
     }
-    return Opened{std::move(socket), *group, std::move(memberships)};
+    return Opened{std::move(*socket), *group, std::move(memberships)};
 }
 
 }  // namespace
