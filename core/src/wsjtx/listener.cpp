@@ -451,6 +451,11 @@ struct Thread {
     std::vector<Taken> taken;
     // The program of the datagram refused last.
     std::string refused_program;
+    // The refused sender the status shows, kept here too so that neither
+    // each refused datagram asks for this computer's addresses nor each
+    // taken one locks the status.
+    std::optional<std::string> refused_sender;
+    bool refused_sender_local = false;
     // When the program was last heard while connected, as the status has it
     // (whole seconds).
     std::optional<std::int64_t> connected_at;
@@ -647,7 +652,11 @@ struct Thread {
             return;  // not one of these programs
         }
         const std::string sender = dotted(from.sin_addr);
-        const bool local = own_address(from.sin_addr);
+        if (refused_sender != sender) {
+            refused_sender_local = own_address(from.sin_addr);
+            refused_sender = sender;
+        }
+        const bool local = refused_sender_local;
         refused_program = std::move(program);
         bool changed = false;
         update([&](Status& s) {
@@ -664,16 +673,12 @@ struct Thread {
     // address; a program on this computer by its name, as all of them share
     // its addresses and it may be heard from another one (127.0.0.1).
     void accepted(const sockaddr_in& from, const WsjtxMessage& message) {
-        std::optional<std::string> shown;
-        bool shown_local = false;
-        update([&](Status& s) {
-            shown = s.refused_from;
-            shown_local = s.refused_local;
-        });
-        if (!shown) return;
-        const bool right = shown_local ? program_of(message) == refused_program && own_address(from.sin_addr)
-                                       : *shown == dotted(from.sin_addr);
+        if (!refused_sender) return;
+        const bool right = refused_sender_local ? program_of(message) == refused_program && own_address(from.sin_addr)
+                                                : *refused_sender == dotted(from.sin_addr);
         if (!right) return;
+        refused_sender.reset();
+        refused_sender_local = false;
         update([&](Status& s) {
             s.refused = 0;
             s.refused_from.reset();
@@ -937,6 +942,8 @@ ListenerHandle start_wsjtx_listener(const Preferences& preferences, Guarded<Stat
                                                 group,
                                                 group ? link_notices() : Descriptor(),
                                                 std::move(opened->memberships),
+                                                {},
+                                                {},
                                                 {},
                                                 {},
                                                 {},
