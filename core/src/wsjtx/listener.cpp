@@ -7,6 +7,7 @@
 #include <exception>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -218,7 +219,10 @@ std::expected<UdpSocket, SocketFault> bound_socket(const sockaddr_in& address, b
 // only through the interfaces it joined, so nothing is heard twice.
 class Memberships {
 public:
-    Memberships(int primary, in_addr group) : group_(group) { members_.push_back(Member{primary, {}}); }
+    Memberships(int primary, in_addr group) : group_(group) {
+        members_.push_back(Member{primary, {}});
+        fds_.push_back(primary);
+    }
     Memberships(Memberships&&) noexcept = default;
     Memberships& operator=(Memberships&&) = delete;
 
@@ -254,11 +258,7 @@ public:
     }
 
     // Every socket, the first one first.
-    std::vector<int> sockets() const {
-        std::vector<int> out;
-        for (const Member& m : members_) out.push_back(m.fd);
-        return out;
-    }
+    const std::vector<int>& sockets() const { return fds_; }
 
     // Where the group could not be joined, and the system's reason for the
     // last of them.
@@ -297,6 +297,7 @@ private:
         if (more.fd() < 0) return errno;
         if (!change(more.fd(), IP_ADD_MEMBERSHIP, index)) return errno;
         members_.push_back(Member{more.fd(), {index}});
+        fds_.push_back(more.fd());
         more_.push_back(std::move(more));
         return 0;
     }
@@ -321,6 +322,7 @@ private:
 
     in_addr group_;
     std::vector<Member> members_;
+    std::vector<int> fds_;         // the members' sockets, kept as the loop reads them on every pass
     std::vector<UdpSocket> more_;  // the sockets past the first, owned here; the caller owns the first
     std::vector<std::string> refused_;
     int reason_ = 0;
@@ -459,6 +461,9 @@ struct Thread {
     // When the program was last heard while connected, as the status has it
     // (whole seconds).
     std::optional<std::int64_t> connected_at;
+
+    // The socket's descriptor, for the listener without a group.
+    int lone_fd = socket.fd();
 
     bool stopping() const { return stop->load() || (context.closed && context.closed->load()); }
     std::int64_t now_ms() const { return milliseconds(context.clock->now()); }
@@ -701,7 +706,12 @@ struct Thread {
         context.notify();
     }
 
-    std::vector<int> sockets() const { return memberships ? memberships->sockets() : std::vector<int>{socket.fd()}; }
+    // The sockets to read: those of the memberships, or the one bound to
+    // loopback.
+    std::span<const int> sockets() const {
+        if (memberships) return memberships->sockets();
+        return {&lone_fd, 1};
+    }
 
     // Whether a datagram waits to be read on any socket.
     bool pending() const {
@@ -808,7 +818,7 @@ struct Thread {
         std::vector<pollfd> waits;
         while (!stopping()) {
             judge_waits();
-            const std::vector<int> fds = sockets();
+            const std::span<const int> fds = sockets();
             waits.clear();
             for (const int fd : fds) waits.push_back({fd, POLLIN, 0});
             const bool notices = memberships && links.fd() >= 0;
