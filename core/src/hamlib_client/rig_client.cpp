@@ -256,16 +256,13 @@ Sent tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint
               const std::optional<std::string>& mode, RigSends* sends) {
     if (hz == 0u) hz.reset();
     const std::uint64_t ticket = sends ? sends->begin(hz, mode) : 0;
-    Sent sent;
-    auto take = [&](Sent next) {
-        if (!next.confirmed()) sent = std::move(next);
-    };
+    // Every unconfirmed command tells the same: the readings show the rest.
+    bool unconfirmed = false;
+    auto take = [&](const Sent& next) { unconfirmed = unconfirmed || !next.confirmed(); };
     try {
         bool vfo_mode = false;
         bool mode_left = false;
         on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
-            sent = {};
-            mode_left = false;
             if (!hz && !mode) return;
             vfo_mode = read_rigctld_vfo_mode(c);
             if (hz) take(rigctld_set(c, rig_command("F", vfo_mode, std::to_string(*hz))));
@@ -286,7 +283,8 @@ Sent tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint
     }
     // An unconfirmed send is taken as made: the radio's next readings tell.
     if (sends) sends->end(ticket, true);
-    return sent;
+    if (unconfirmed) return {tr(msg::kTuneUnconfirmed)};
+    return {};
 }
 
 std::optional<std::string> hamlib_mode_for(std::string_view mode_in, std::string_view submode_in,

@@ -7,6 +7,7 @@
 #include <exception>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -180,6 +181,31 @@ private:
     int fd_;
 };
 
+// Why a socket could not be had: the system's code, and whether it was the
+// binding (the port is taken) or anything before it.
+struct SocketFault {
+    int code = 0;
+    bool binding = false;
+};
+
+// A socket bound with address reuse to this address. One for the group
+// hears only the groups it joined and tells the address each datagram came
+// to; both are set before it is bound, so that no datagram comes in
+// without them.
+std::expected<UdpSocket, SocketFault> bound_socket(const sockaddr_in& address, bool group) {
+    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0) return std::unexpected(SocketFault{errno});
+    const auto set = [&](int level, int name, int value) {
+        return setsockopt(socket.fd(), level, name, &value, sizeof value) == 0;
+    };
+    if (!set(SOL_SOCKET, SO_REUSEADDR, 1) ||
+        (group && !(set(IPPROTO_IP, IP_MULTICAST_ALL, 0) && set(IPPROTO_IP, IP_PKTINFO, 1))))
+        return std::unexpected(SocketFault{errno});
+    if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::unexpected(SocketFault{errno, true});
+    return socket;
+}
+
 // The group joined on every interface that can carry it: each one up with
 // the multicast flag, and loopback whatever its flags say (it often lacks
 // the flag, yet takes a membership by its index, and a program on this
@@ -193,7 +219,10 @@ private:
 // only through the interfaces it joined, so nothing is heard twice.
 class Memberships {
 public:
-    Memberships(int primary, in_addr group) : group_(group) { members_.push_back(Member{primary, {}}); }
+    Memberships(int primary, in_addr group) : group_(group) {
+        members_.push_back(Member{primary, {}});
+        fds_.push_back(primary);
+    }
     Memberships(Memberships&&) noexcept = default;
     Memberships& operator=(Memberships&&) = delete;
 
@@ -229,11 +258,7 @@ public:
     }
 
     // Every socket, the first one first.
-    std::vector<int> sockets() const {
-        std::vector<int> out;
-        for (const Member& m : members_) out.push_back(m.fd);
-        return out;
-    }
+    const std::vector<int>& sockets() const { return fds_; }
 
     // Where the group could not be joined, and the system's reason for the
     // last of them.
@@ -272,6 +297,7 @@ private:
         if (more.fd() < 0) return errno;
         if (!change(more.fd(), IP_ADD_MEMBERSHIP, index)) return errno;
         members_.push_back(Member{more.fd(), {index}});
+        fds_.push_back(more.fd());
         more_.push_back(std::move(more));
         return 0;
     }
@@ -281,30 +307,23 @@ private:
         membership.imr_ifindex = static_cast<int>(index);
         return ::setsockopt(fd, IPPROTO_IP, option, &membership, sizeof membership) == 0;
     }
-    // A socket as the first one: bound to every address and its port, only
-    // its own groups, the address each datagram came to.
+    // A socket as the first one: bound to every address and its port.
     UdpSocket another_socket() const {
         sockaddr_in address{};
         socklen_t size = sizeof address;
         if (getsockname(members_.front().fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return UdpSocket();
-        UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        if (socket.fd() < 0) return socket;
-        const int on = 1;
-        const int off = 0;
-        if (setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-            bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            setsockopt(socket.fd(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0 ||
-            setsockopt(socket.fd(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
-            const int code = errno;
-            socket = UdpSocket();
-            errno = code;
+        auto socket = bound_socket(address, true);
+        if (!socket) {
+            errno = socket.error().code;
+            return UdpSocket();
         }
-        return socket;
+        return std::move(*socket);
     }
 
     in_addr group_;
     std::vector<Member> members_;
-    std::vector<UdpSocket> more_;  // the sockets past the first, which the caller owns
+    std::vector<int> fds_;         // the members' sockets, kept as the loop reads them on every pass
+    std::vector<UdpSocket> more_;  // the sockets past the first, owned here; the caller owns the first
     std::vector<std::string> refused_;
     int reason_ = 0;
 };
@@ -434,9 +453,17 @@ struct Thread {
     std::vector<Taken> taken;
     // The program of the datagram refused last.
     std::string refused_program;
+    // The refused sender the status shows, kept here too so that neither
+    // each refused datagram asks for this computer's addresses nor each
+    // taken one locks the status.
+    std::optional<std::string> refused_sender;
+    bool refused_sender_local = false;
     // When the program was last heard while connected, as the status has it
     // (whole seconds).
     std::optional<std::int64_t> connected_at;
+
+    // The socket's descriptor, for the listener without a group.
+    int lone_fd = socket.fd();
 
     bool stopping() const { return stop->load() || (context.closed && context.closed->load()); }
     std::int64_t now_ms() const { return milliseconds(context.clock->now()); }
@@ -521,10 +548,12 @@ struct Thread {
         if (heard_now(now, &logged.id)) context.notify();
         // The fields of the same contact: the same program and call, its own
         // name and comment first. A text whose calls cannot be read takes
-        // the program's oldest.
+        // the program's oldest not yet told as lost: one told is likely
+        // another contact's, whose call the error would then name.
         AdifSummary summary = summarize_adif(logged.adif);
         const auto fields = best_of(awaited.begin(), awaited.end(), [&](const Awaited& a) -> std::optional<int> {
             if (a.fields.id != logged.id || !fits_call(summary, a.fields.call)) return std::nullopt;
+            if (!summary.readable && a.reported) return std::nullopt;
             return (agrees(summary, a.fields) ? 0 : 2) + (a.reported ? 1 : 0);
         });
         store_expired_adif(ms);
@@ -543,14 +572,20 @@ struct Thread {
             if (oldest.adif) store_contacts(*oldest.adif, nullptr, oldest.id, oldest.summary.readable);
             adif_first.erase(adif_first.begin());
         }
+        // A text that cannot be read is stored (and fails) at once and is
+        // never kept as one stored: with no call to match, it would take
+        // the fields of any later contact of the program.
+        if (!summary.readable) {
+            store_contacts(logged.adif, nullptr, logged.id, false);
+            return;
+        }
         // A text with a "?" in a name or comment waits a moment for the
         // fields that follow it; any other is stored at once.
         const bool questioned = summary.questioned;
         std::optional<std::string> waiting;
         if (questioned) waiting = logged.adif;
-        const bool readable = summary.readable;
         adif_first.push_back({logged.id, std::move(summary), ms, std::move(waiting)});
-        if (!questioned) store_contacts(logged.adif, nullptr, logged.id, readable);
+        if (!questioned) store_contacts(logged.adif, nullptr, logged.id, true);
     }
 
     // A text that cannot be read is not in the log, and the status says so
@@ -622,7 +657,11 @@ struct Thread {
             return;  // not one of these programs
         }
         const std::string sender = dotted(from.sin_addr);
-        const bool local = own_address(from.sin_addr);
+        if (refused_sender != sender) {
+            refused_sender_local = own_address(from.sin_addr);
+            refused_sender = sender;
+        }
+        const bool local = refused_sender_local;
         refused_program = std::move(program);
         bool changed = false;
         update([&](Status& s) {
@@ -639,16 +678,12 @@ struct Thread {
     // address; a program on this computer by its name, as all of them share
     // its addresses and it may be heard from another one (127.0.0.1).
     void accepted(const sockaddr_in& from, const WsjtxMessage& message) {
-        std::optional<std::string> shown;
-        bool shown_local = false;
-        update([&](Status& s) {
-            shown = s.refused_from;
-            shown_local = s.refused_local;
-        });
-        if (!shown) return;
-        const bool right = shown_local ? program_of(message) == refused_program && own_address(from.sin_addr)
-                                       : *shown == dotted(from.sin_addr);
+        if (!refused_sender) return;
+        const bool right = refused_sender_local ? program_of(message) == refused_program && own_address(from.sin_addr)
+                                                : *refused_sender == dotted(from.sin_addr);
         if (!right) return;
+        refused_sender.reset();
+        refused_sender_local = false;
         update([&](Status& s) {
             s.refused = 0;
             s.refused_from.reset();
@@ -671,7 +706,12 @@ struct Thread {
         context.notify();
     }
 
-    std::vector<int> sockets() const { return memberships ? memberships->sockets() : std::vector<int>{socket.fd()}; }
+    // The sockets to read: those of the memberships, or the one bound to
+    // loopback.
+    std::span<const int> sockets() const {
+        if (memberships) return memberships->sockets();
+        return {&lone_fd, 1};
+    }
 
     // Whether a datagram waits to be read on any socket.
     bool pending() const {
@@ -778,7 +818,7 @@ struct Thread {
         std::vector<pollfd> waits;
         while (!stopping()) {
             judge_waits();
-            const std::vector<int> fds = sockets();
+            const std::span<const int> fds = sockets();
             waits.clear();
             for (const int fd : fds) waits.push_back({fd, POLLIN, 0});
             const bool notices = memberships && links.fd() >= 0;
@@ -837,33 +877,23 @@ struct Opened {
 std::expected<Opened, ListenerText> open_socket(const Preferences& preferences) {
     const auto group = read_group(preferences.multicast);
     if (!group) return std::unexpected(group.error());
-    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0) return std::unexpected(ListenerText::system(errno));
-    const auto set = [&](int level, int name, const auto& value) {
-        return setsockopt(socket.fd(), level, name, &value, sizeof value) == 0;
-    };
-    const int on = 1;
-    const int off = 0;
-    if (!set(SOL_SOCKET, SO_REUSEADDR, on)) return std::unexpected(ListenerText::system(errno));
-
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(preferences.port);
     address.sin_addr.s_addr = *group ? htonl(INADDR_ANY) : htonl(INADDR_LOOPBACK);
-    if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return std::unexpected(ListenerText::cannot_listen(preferences.port, errno));
-
-    // Only the groups this socket joined, not those of other sockets.
-    if (*group && !(set(IPPROTO_IP, IP_MULTICAST_ALL, off) && set(IPPROTO_IP, IP_PKTINFO, on)))
-        return std::unexpected(ListenerText::system(errno));
+    auto socket = bound_socket(address, group->has_value());
+    if (!socket)
+        return std::unexpected(socket.error().binding
+                                   ? ListenerText::cannot_listen(preferences.port, socket.error().code)
+                                   : ListenerText::system(socket.error().code));
     // Where no interface can carry the group yet, the socket hears loopback
     // and the thread joins the group as interfaces come.
     std::optional<Memberships> memberships;
     if (*group) {
-        memberships.emplace(socket.fd(), **group);
+        memberships.emplace(socket->fd(), **group);
         memberships->refresh();
     }
-    return Opened{std::move(socket), *group, std::move(memberships)};
+    return Opened{std::move(*socket), *group, std::move(memberships)};
 }
 
 }  // namespace
@@ -922,6 +952,8 @@ ListenerHandle start_wsjtx_listener(const Preferences& preferences, Guarded<Stat
                                                 group,
                                                 group ? link_notices() : Descriptor(),
                                                 std::move(opened->memberships),
+                                                {},
+                                                {},
                                                 {},
                                                 {},
                                                 {},

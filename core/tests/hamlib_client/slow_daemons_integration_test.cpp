@@ -64,11 +64,13 @@ TEST_F(SlowDaemons, ALateTuneIsSentNotFailedAndTheStatusShowsTheRadio) {
                   "Sent to the radio, but rigctld has not confirmed it yet. The frequency and mode "
                   "show as the radio reports them.");
         // The mode went out too (again, where the daemon dropped the fresh
-        // connection it went on before taking it).
+        // connection it went on before taking it). The worker may show an
+        // error of its own while the daemon holds the tune, so the status is
+        // waited on until it shows the radio without one.
         EXPECT_GE(radio.held(), 2);
         ASSERT_TRUE(eventually([&] {
             const rig::Status s = status_now(status);
-            return s.frequency_hz == 14'074'000u && s.rig_mode == "USB";
+            return s.frequency_hz == 14'074'000u && s.rig_mode == "USB" && s.connected && !s.error;
         }));
         EXPECT_TRUE(status_now(status).connected);
         EXPECT_EQ(status_now(status).error, std::nullopt);

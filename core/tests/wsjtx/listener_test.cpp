@@ -407,6 +407,41 @@ TEST_F(WsjtxListener, JtdxLettersBeyondTheBmpAreKeptInEitherOrder) {
     EXPECT_EQ(letters(), expected);
 }
 
+// A text that cannot be read names no call, so it could be any contact's:
+// once told, it takes neither the fields of a later contact of the program
+// (whose own text then lacks their letters) nor those of a contact already
+// told as lost (whose call its error would then name).
+TEST_F(WsjtxListener, AnUnreadableTextTakesNoOtherContactsFields) {
+    ListenerHandle listener = start();
+    const std::string unreadable =
+        "JTDX sent ADIF data of a contact that cannot be read, so it is not in the log: cannot read the value of "
+        "field NAME: its declared length of 9 does not reach the next field, read either as bytes or as characters "
+        "(record 1, line 1, column 16)";
+    ASSERT_TRUE(sender_.send(Datagram::logged("<call:6>SP9BAD <name:9>Bob", "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(status().error, unreadable);
+
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9NEW", "JTDX", "", "Łukasz").bytes, listener.port));
+    ASSERT_TRUE(
+        sender_.send(Datagram::logged(wsjtx_adif("SP9NEW", "101500", "<name:6>?ukasz"), "JTDX").bytes, listener.port));
+    looked(listener);
+    clock_.advance_ms(3000);
+    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
+    EXPECT_EQ(letters(), (std::map<std::string, std::pair<std::string, std::string>>{
+                             {"SP9NEW 2024-05-01T10:15:00Z", {"Łukasz", ""}}}));
+    EXPECT_EQ(status().error, std::nullopt);
+
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9OLD", "JTDX", "", "Bob").bytes, listener.port));
+    looked(listener);
+    clock_.advance_ms(3000);
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    const auto lost = status().error;
+    ASSERT_TRUE(sender_.send(Datagram::logged("<call:6>SP9BAD <name:9>Bob", "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().error != lost; }));
+    EXPECT_EQ(status().error, unreadable);
+    EXPECT_EQ(status().logged, 1u);
+}
+
 // A text with a "?" waits the whole 3 s for its fields, and fields 2.9 s
 // after it find it whatever fraction of a second the text came at; fields
 // later than that find it stored, and are no contact "not in the log". The

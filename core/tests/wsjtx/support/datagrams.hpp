@@ -6,11 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/bytes.hpp"
 #include "wsjtx/listener_text.hpp"
@@ -167,8 +170,10 @@ public:
     explicit Sender(const char* from) : Sender() {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &address.sin_addr);
-        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (inet_pton(AF_INET, from, &address.sin_addr) != 1)
+            throw std::invalid_argument(std::string("not an IPv4 address: ") + from);
+        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::system_error(errno, std::generic_category(), std::string("cannot send from ") + from);
     }
     ~Sender() { ::close(fd_); }
     Sender(const Sender&) = delete;
