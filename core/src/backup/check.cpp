@@ -62,7 +62,11 @@ bool adif_matches(std::string_view adif_sha256, std::string_view adif_bytes) {
 BackupCheck verify_backup(const fs::path& file, const store::Context& context) {
     int err = 0;
     const auto bytes = read_whole(file, err);
-    if (!bytes) throw Error(format(text::kCannotRead, file.string()), Error(std::strerror(err)));
+    if (!bytes) {
+        const std::string top = format(text::kCannotRead, file.string());
+        if (auto held = files::held_refusal(file, err)) throw Error(top, *held);
+        throw Error(top, Error(std::strerror(err)));
+    }
     const auto newline = bytes->find('\n');
     if (newline == std::string::npos) throw Error(tr(text::kNotABackup));
     const std::string_view whole(*bytes);

@@ -201,7 +201,7 @@ Kit read_recovery_kit(const fs::path& path) {
     int err = 0;
     const std::optional<std::string> bytes = files::read_regular(path, kKitFileLimit + 1, err);
     if (!bytes) {
-        if (err == EBUSY) throw files::HeldFile(path);
+        if (auto held = files::held_refusal(path, err)) throw *held;
         throw Error(fmt::format("cannot read recovery kit {}", path.string()), Error(std::strerror(err)));
     }
     if (bytes->size() > kKitFileLimit) throw Error("recovery kit exceeds 16 KiB");

@@ -43,6 +43,14 @@ Error folder_error(const fs::path& folder, const Error& cause) {
     return Error(format(text::kFolderUnavailable, folder.string()), cause);
 }
 
+// "2024-05-01 10-00-00": the second a backup's name begins with.
+std::string stem_seconds(std::int64_t seconds) {
+    const Date d = date_of(UtcTime{seconds, 0});
+    const std::int64_t day_seconds = ((seconds % 86400) + 86400) % 86400;
+    return fmt::format("{:04}-{:02}-{:02} {:02}-{:02}-{:02}", d.year, d.month, d.day, day_seconds / 3600,
+                       day_seconds / 60 % 60, day_seconds % 60);
+}
+
 // A backup korvale wrote for this collection and device: named as
 // backup_stem names it, for the second its manifest was made in. A copy the
 // operator saved or renamed in the folder carries the same manifest under a
@@ -56,9 +64,7 @@ std::optional<Manifest> own_manifest(const fs::path& file, const Uuid& collectio
         return std::nullopt;
     auto entry = read_backup_dir_entry(file);
     if (!entry || entry->body.collection != collection || entry->body.device != device) return std::nullopt;
-    constexpr std::size_t kSecondsPart = std::string_view("0000-00-00 00-00-00").size();
-    if (backup_stem(UtcTime{entry->body.created_at, 0}, Uuid{}).substr(0, kSecondsPart) != stem.substr(0, kSecondsPart))
-        return std::nullopt;
+    if (!stem.starts_with(stem_seconds(entry->body.created_at))) return std::nullopt;
     return std::move(entry->body);
 }
 
@@ -110,10 +116,7 @@ bool is_backup_stem(std::string_view stem) noexcept {
 }
 
 std::string backup_stem(UtcTime t, const Uuid& id) {
-    const Date d = date_of(t);
-    const std::int64_t day_seconds = ((t.seconds % 86400) + 86400) % 86400;
-    return fmt::format("{:04}-{:02}-{:02} {:02}-{:02}-{:02}.{:09}--{}", d.year, d.month, d.day, day_seconds / 3600,
-                       day_seconds / 60 % 60, day_seconds % 60, t.nanos, id.to_string());
+    return fmt::format("{}.{:09}--{}", stem_seconds(t.seconds), t.nanos, id.to_string());
 }
 
 fs::path logbook_backup_folder(const fs::path& backup_folder, std::string_view device_name, const Uuid& device,

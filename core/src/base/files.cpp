@@ -202,6 +202,14 @@ namespace {
 constexpr Message kHeldFile{"{} jest w użyciu przez samego korvalea i nie zostanie odczytany.",
                             "{} is in use by korvale itself and is not read."};
 
+// Without the kernel's lists, whether this process holds the file cannot be
+// told: reading it might end the locks, and not reading it would blame
+// korvale for every file.
+[[noreturn]] void cannot_tell(const fs::path& path, const char* list, int err) {
+    throw Error(fmt::format("cannot tell whether korvale itself holds {}: cannot read {}: {}", path.string(), list,
+                            std::strerror(err)));
+}
+
 // Whether this process holds a POSIX record lock on a file of st's inode
 // number. The kernel lists every lock in /proc/locks, one a line:
 // "1: POSIX  ADVISORY  READ 4242 fe:00:10953121 128 128", with the owner's
@@ -209,16 +217,20 @@ constexpr Message kHeldFile{"{} jest w użyciu przez samego korvalea i nie zosta
 // after its number. Locks of open file descriptions (OFDLCK) and flock
 // locks end only with their own description, and are left out. The device
 // is not compared: on some file systems (btrfs subvolumes) it is not the one
-// stat gives. Without the list nothing can be told, and a lock is assumed.
-bool locked_here(const struct stat& st) {
+// stat gives. Without the list nothing can be told, and that is the error.
+bool locked_here(const fs::path& path, const struct stat& st) {
     std::FILE* in = std::fopen("/proc/locks", "re");
-    if (in == nullptr) return true;
+    if (in == nullptr) cannot_tell(path, "/proc/locks", errno);
     const std::string pid = std::to_string(::getpid());
     const std::string inode = ":" + std::to_string(st.st_ino);
     char line[512];
+    std::vector<std::string_view> words;
     bool locked = false;
     while (!locked && std::fgets(line, sizeof line, in) != nullptr) {
-        std::vector<std::string_view> words;
+        // Nearly every line is of another file: only those naming the inode
+        // number are split.
+        if (std::string_view(line).find(inode) == std::string_view::npos) continue;
+        words.clear();
         for (std::string_view rest(line); !rest.empty();) {
             const auto start = rest.find_first_not_of(" \t\n");
             if (start == std::string_view::npos) break;
@@ -235,9 +247,9 @@ bool locked_here(const struct stat& st) {
 
 // Whether a descriptor of this process other than `except` is open on the
 // file st describes, compared as stat gives both.
-bool open_here(const struct stat& st, int except) {
+bool open_here(const fs::path& path, const struct stat& st, int except) {
     DIR* fds = ::opendir("/proc/self/fd");
-    if (fds == nullptr) return true;
+    if (fds == nullptr) cannot_tell(path, "/proc/self/fd", errno);
     const int dir = ::dirfd(fds);
     bool open = false;
     while (const dirent* entry = ::readdir(fds)) {
@@ -257,25 +269,32 @@ bool open_here(const struct stat& st, int except) {
 // The lock list is one short read; the walk over this process's
 // descriptors, which tells the file itself, runs only when a lock of the
 // same inode number is there.
-bool held_here(const struct stat& st, int except) { return locked_here(st) && open_here(st, except); }
+bool held_here(const fs::path& path, const struct stat& st, int except) {
+    return locked_here(path, st) && open_here(path, st, except);
+}
 
 }  // namespace
 
 int open_unlocked_for_reading(const fs::path& path, int flags) {
-    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW));
+    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (located < 0) return -1;
     const Fd looked_at(located);
     struct stat st {};
     if (::fstat(located, &st) != 0) return -1;
-    if (held_here(st, located)) {
+    if (held_here(path, st, located)) {
         errno = EBUSY;
         return -1;
     }
     const std::string again = fmt::format("/proc/self/fd/{}", located);
-    return ::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_NOFOLLOW | O_ACCMODE | O_CREAT | O_TRUNC)));
+    return ::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_ACCMODE | O_CREAT | O_TRUNC)));
 }
 
 HeldFile::HeldFile(const fs::path& path) : Error(format(kHeldFile, path.string())) {}
+
+std::optional<HeldFile> held_refusal(const fs::path& path, int err) {
+    if (err != EBUSY) return std::nullopt;
+    return HeldFile(path);
+}
 
 std::optional<std::string> read_regular(const fs::path& path, std::size_t limit, int& err) {
     Fd fd(open_unlocked_for_reading(path, O_NONBLOCK));
@@ -309,8 +328,11 @@ std::optional<std::string> read_regular(const fs::path& path, std::size_t limit,
 
 std::string read_capped(const fs::path& path, std::size_t max_bytes) {
     Fd fd(open_unlocked_for_reading(path));
-    if (fd.get() < 0 && errno == EBUSY) throw HeldFile(path);
-    if (fd.get() < 0) fail("open", path, errno);
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (auto held = held_refusal(path, err)) throw *held;
+        fail("open", path, err);
+    }
     auto too_large = [&] {
         return Error(fmt::format("cannot read {}: larger than the limit of {} bytes", path.string(), max_bytes));
     };

@@ -46,7 +46,7 @@ void sync_file(const std::filesystem::path& path);
 // is looked at first through an O_PATH descriptor, whose close ends no lock,
 // and opened through that same descriptor, so what is read is what was
 // looked at. Answers the descriptor, or -1 with errno set: EBUSY for a file
-// held here.
+// held here. Throws an Error when /proc cannot tell whether it is.
 int open_unlocked_for_reading(const std::filesystem::path& path, int flags = 0);
 
 // The refusal of a file this process holds, naming it, in the operator's
@@ -55,6 +55,11 @@ class HeldFile : public Error {
 public:
     explicit HeldFile(const std::filesystem::path& path);
 };
+
+// What refused reading path with err, as open_unlocked_for_reading and
+// read_regular set it: HeldFile for a file this process holds; none for any
+// other error, which the caller tells in its own words.
+std::optional<HeldFile> held_refusal(const std::filesystem::path& path, int err);
 
 // Up to limit bytes from the start of a regular file, opened as
 // open_unlocked_for_reading opens it and without waiting (a named pipe is

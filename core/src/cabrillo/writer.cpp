@@ -104,7 +104,7 @@ std::optional<std::string_view> part(std::string_view s, std::size_t from, std::
 
 std::optional<std::string_view> band_label(std::string_view band) {
     for (const BandLabel& row : kBandLabels)
-        if (text::ascii_iequals(row.band, band)) return row.label;
+        if (model::same_band(row.band, band)) return row.label;
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "eqsl/messages.hpp"
 #include "eqsl/pending.hpp"
 #include "logbooks/batches.hpp"
+#include "model/bands.hpp"
 #include "model/callsign.hpp"
 
 namespace korvale::eqsl {
@@ -35,7 +36,7 @@ confirmation_match::RecordKey eqsl_card_key(const model::Qso& contact, KeyLevel 
     else if (!submode.empty())
         shown = submode;
     return {eqsl_account_key(contact.station_callsign), level == KeyLevel::strict ? call : model::base_callsign(call),
-            text::ascii_lower(text::trim(contact.band)), shown};
+            model::band_key(contact.band), shown};
 }
 
 void make_eqsl_cards(std::vector<model::Qso> contacts, const std::vector<bool>& minutes_only, std::string_view user,

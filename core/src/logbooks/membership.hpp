@@ -22,11 +22,13 @@ namespace korvale::logbooks {
 using store::SignedGrant;
 using store::SignedRevocation;
 
+// Carried by the refusal of an invitation another device used.
+extern const ErrorMark kInvitationUsed;
+
 // Grants device (checking the invitation when a token is given: unused or
 // used by this same device, and not past its expiry second) and returns
 // every grant of the logbook in id order. A token another device used
 // fails carrying kInvitationUsed.
-extern const ErrorMark kInvitationUsed;
 std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& device,
                                      std::optional<std::string_view> token, const Clock& clock = system_clock());
 

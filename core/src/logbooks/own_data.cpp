@@ -42,12 +42,10 @@ void add_folder(OwnData& own, const fs::path& folder, int depth) {
     own.folders.insert(*id);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto entry = id_of(it->path(), false);
-        if (!entry) continue;
-        own.files.insert(*entry);
-        std::error_code kind;
-        if (depth > 0 && it->symlink_status(kind).type() == fs::file_type::directory)
-            add_folder(own, it->path(), depth - 1);
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        own.files.insert(FileId{st.st_dev, st.st_ino});
+        if (depth > 0 && S_ISDIR(st.st_mode)) add_folder(own, it->path(), depth - 1);
     }
 }
 
@@ -91,7 +89,9 @@ bool reaches(const OwnData& own, const fs::path& path) {
 // save) and what it leads to.
 bool is_own(const fs::path& data_folder, const fs::path& chosen) {
     const OwnData own = own_data(data_folder);
-    return reaches(own, chosen) || reaches(own, followed(chosen));
+    if (reaches(own, chosen)) return true;
+    const fs::path target = followed(chosen);
+    return target != chosen && reaches(own, target);
 }
 
 }  // namespace

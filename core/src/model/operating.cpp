@@ -53,10 +53,7 @@ std::string normalize_grid_case(std::string_view locator) {
 std::vector<Antenna> antennas_for_band(const std::vector<Antenna>& antennas, std::string_view band) {
     std::vector<Antenna> out;
     for (const Antenna& a : antennas) {
-        const bool serves = a.bands.empty() || std::any_of(a.bands.begin(), a.bands.end(), [&](const std::string& b) {
-                                return text::ascii_iequals(b, band);
-                            });
-        if (serves) out.push_back(a);
+        if (a.bands.empty() || lists_band(a.bands, band)) out.push_back(a);
     }
     return out;
 }

@@ -69,13 +69,9 @@ struct Window {
         read(filter.end_utc, end);
     }
 
-    // Asked of every contact in every run: the contact's band trimmed and
-    // compared in place with the keys made once.
-    bool band_listed(std::string_view band) const {
-        const std::string_view wanted = text::trim(band);
-        return std::any_of(bands.begin(), bands.end(),
-                           [&](const std::string& key) { return text::ascii_iequals(key, wanted); });
-    }
+    // Asked of every contact in every run; compares in place, allocating
+    // nothing.
+    bool band_listed(std::string_view band) const { return model::lists_band(bands, band); }
 
     // The reason, none, or the error text through `error_out`.
     std::optional<std::string_view> reason(const RulePack& pack, const model::Qso& qso,

@@ -43,9 +43,8 @@ Grid grid_of(Tallies&& tallies, const GridAxis& axis) {
     Grid grid;
     grid.label = axis.label;
     grid.dxcc = axis.dxcc;
+    // The columns are names of the band table, in key form already.
     grid.bands = columns(tallies);
-    std::vector<std::string> lowered;
-    for (const std::string& b : grid.bands) lowered.push_back(model::band_key(b));
     std::set<Mark> held[3];
     const std::set<Mark>& credited = folded(tallies.credited, held[0]);
     const std::set<Mark>& confirmed = folded(tallies.confirmed, held[1]);
@@ -53,7 +52,7 @@ Grid grid_of(Tallies&& tallies, const GridAxis& axis) {
     for (const std::string& value : axis.values) {
         GridRow row{value, {}, {}, {}};
         for (std::size_t i = 0; i < grid.bands.size(); ++i) {
-            const Mark key{value, lowered[i]};
+            const Mark key{value, grid.bands[i]};
             if (credited.contains(key))
                 row.confirmed.push_back(grid.bands[i]);
             else if (confirmed.contains(key))
@@ -63,10 +62,11 @@ Grid grid_of(Tallies&& tallies, const GridAxis& axis) {
         }
         grid.rows.push_back(std::move(row));
     }
+    std::string scratch;
     for (auto& [mark, ids] : tallies.contacts) {
-        const auto column = std::find(lowered.begin(), lowered.end(), model::band_key(mark.second));
-        if (column == lowered.end()) continue;
-        const std::string& band = grid.bands[static_cast<std::size_t>(column - lowered.begin())];
+        const auto column = std::find(grid.bands.begin(), grid.bands.end(), model::band_key(mark.second, scratch));
+        if (column == grid.bands.end()) continue;
+        const std::string& band = *column;
         // Tallies handed over give up their cell lists.
         if constexpr (std::is_const_v<std::remove_reference_t<Tallies>>)
             grid.contacts.push_back({mark.first, band, ids});

@@ -82,6 +82,8 @@ struct GridTallies {
 
 GridAxis grid_axis_for_field(const rules::CountedField& field, std::vector<std::string> values);
 
+// The tallies' bands may be written in any case: the evaluation hands them
+// over in key form, and then no band is copied to match them.
 Grid build_grid(const GridTallies& tallies, const GridAxis& axis);
 // The same, taking the cell contacts over.
 Grid build_grid(GridTallies&& tallies, const GridAxis& axis);

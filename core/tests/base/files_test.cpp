@@ -5,7 +5,10 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/error.hpp"
@@ -162,6 +165,30 @@ TEST_F(Files, ReadersLeaveTheLocksOfThisProcessAlone) {
     ::close(open);
     ::close(locked);
     EXPECT_EQ(read_capped(dir_ / "hard", 100), "held");
+}
+
+// Without /proc nothing tells whether the file is held here: the refusal
+// says that, not that korvale holds the file. Run in a child of its own
+// mount namespace, where /proc is covered by an empty folder.
+TEST_F(Files, ReadersWithoutTheLockListSaySo) {
+    put(dir_ / "plain", "plain");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(2);
+        const std::string said = error_of([&] { read_capped(dir_ / "plain", 100); });
+        ::_exit(said.starts_with("cannot tell whether korvale itself holds " + (dir_ / "plain").string() +
+                                 ": cannot read /proc/locks: ")
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_capped(dir_ / "plain", 100), "plain");
 }
 
 TEST(SafeComponent, RefusesPathTricks) {

@@ -247,6 +247,7 @@ TEST(CabrilloWriter, SmallPieces) {
     EXPECT_EQ(cabrillo_rst("", "FM"), "59");
     EXPECT_EQ(cabrillo_rst("", "RY"), "599");
     EXPECT_EQ(band_label("1.25CM"), "24G");
+    EXPECT_EQ(band_label(" 1.25cm "), "24G");
     EXPECT_EQ(band_label("20m"), std::nullopt);
 }
 

@@ -36,6 +36,10 @@ TEST(PickEquipmentChoice, AntennaFollowsRadioAndBand) {
     pick_equipment_choice(op);
     EXPECT_EQ(op.antenna_choices, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(op.my_antenna, "");  // two candidates: no automatic choice
+    op = station_with_radio();
+    op.band = " 20m ";  // a band as it was typed still finds its antennas
+    pick_equipment_choice(op);
+    EXPECT_EQ(op.antenna_choices, (std::vector<std::string>{"A", "B"}));
 
     op = station_with_radio();
     op.equipment[0].antennas.erase(op.equipment[0].antennas.begin() + 1);

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::count_in_another_program;
 using testing_support::error_of;
+using testing_support::full_error_of;
 
 class HeldStore : public testing::SessionTest {};
 
@@ -58,6 +59,10 @@ TEST_F(HeldStore, ReadersOfAPickedStoreLeaveTheSessionItsLocks) {
         {"backup check through a hard link",
          [&] { return error_of([&] { backup::check_backup_file(elsewhere / "hard.korvale", context); }); },
          "Cannot read the backup " + (elsewhere / "hard.korvale").string() + "."},
+        {"backup check telling why",
+         [&] { return full_error_of([&] { backup::check_backup_file(elsewhere / "hard.korvale", context); }); },
+         "Cannot read the backup " + (elsewhere / "hard.korvale").string() +
+             ".: " + (elsewhere / "hard.korvale").string() + held_text},
         {"search of a folder holding a hard link",
          [&] { return std::to_string(backup::find_backups(elsewhere).size()); }, "0"},
     };
