@@ -155,11 +155,6 @@ void answer_hello(const Socket& socket, bool accept) {
 
 FramedStream::FramedStream(Socket socket, std::chrono::milliseconds keep_alive)
     : socket_(std::move(socket)), keep_alive_(keep_alive), last_sent_(Clock::now()) {
-    try {
-        hold_little_unsent(socket_.fd());
-    } catch (const Error&) {
-        // not a TCP socket (a test's pipe): nothing waits long in it anyway
-    }
     reader_ = std::thread([this] { reader(); });
     try {
         keeper_ = std::thread([this] { keeper(); });
@@ -177,24 +172,34 @@ FramedStream::~FramedStream() {
 }
 
 void FramedStream::keeper() {
+    auto next = Clock::now() + keep_alive_;
     std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, keep_alive_, [&] { return closed_ || failure_.has_value(); })) {
+    while (!changed_.wait_until(lock, next, [&] { return closed_ || failure_.has_value(); })) {
         lock.unlock();
-        // A frame on its way is proof enough of life, and a pipe that takes
-        // nothing more now is not waited on: either way, nothing is sent.
-        std::unique_lock writing(write_mutex_, std::try_to_lock);
-        pollfd p{socket_.fd(), POLLOUT, 0};
-        if (writing.owns_lock() && Clock::now() - last_sent_ >= keep_alive_ && ::poll(&p, 1, 0) == 1 &&
-            (p.revents & POLLOUT) != 0) {
-            try {
-                send_all(socket_.fd(), frame(kData, {}), std::nullopt);
-                last_sent_ = Clock::now();
-            } catch (const Error& e) {
-                writing.unlock();
-                fail(e.message());
+        bool broken = false;
+        {
+            // A frame on its way is proof enough of life, and a pipe that
+            // takes nothing more now is not waited on: either way, nothing
+            // is sent until an interval after this.
+            std::unique_lock writing(write_mutex_, std::try_to_lock);
+            const auto now = Clock::now();
+            next = now + keep_alive_;
+            pollfd p{socket_.fd(), POLLOUT, 0};
+            if (writing.owns_lock() && now < last_sent_ + keep_alive_) {
+                next = last_sent_ + keep_alive_;
+            } else if (writing.owns_lock() && ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0) {
+                try {
+                    send_all(socket_.fd(), frame(kData, {}), std::nullopt);
+                    last_sent_ = Clock::now();
+                    next = last_sent_ + keep_alive_;
+                } catch (const Error&) {
+                    // The reader or the next write tells why the pipe
+                    // broke, a close frame from the peer included.
+                    broken = true;
+                }
             }
         }
-        if (writing.owns_lock()) writing.unlock();
+        if (broken) return;
         lock.lock();
     }
 }
@@ -316,8 +321,9 @@ void FramedStream::close(std::uint32_t code, std::string_view reason) {
     put_be32(payload.data(), code);
     payload.insert(payload.end(), reason.begin(), reason.end());
     // A writer stuck on a full pipe holds the write lock: the close then goes
-    // without its frame.
-    std::unique_lock lock(write_mutex_, std::try_to_lock);
+    // without its frame. A keep-alive holds it only a moment, so that is
+    // waited for.
+    std::unique_lock lock(write_mutex_, kCloseSendLimit);
     if (lock.owns_lock()) {
         try {
             send_all(socket_.fd(), frame(kClose, payload), Clock::now() + kCloseSendLimit);

@@ -82,7 +82,7 @@ private:
 
     Socket socket_;
     std::chrono::milliseconds keep_alive_;
-    std::mutex write_mutex_;
+    std::timed_mutex write_mutex_;
     std::chrono::steady_clock::time_point last_sent_;  // under write_mutex_
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -246,12 +246,6 @@ std::string relay_socket_address(const http::Url& relay) {
     return relay.host + ":" + std::to_string(port);
 }
 
-std::optional<std::string> relay_socket_address(std::string_view relay) {
-    const auto url = http::parse_url(relay);
-    if (!url) return std::nullopt;
-    return relay_socket_address(*url);
-}
-
 struct RelayConnection::Impl {
     Socket socket;
     std::unique_ptr<SSL_CTX, OpensslContextFree> ctx;

@@ -32,8 +32,6 @@ std::array<std::uint8_t, 32> relay_device_id(const EndpointId& id);
 
 // "host:port" of a relay URL: its port, else 443 for https and 80 for http.
 std::string relay_socket_address(const http::Url& relay);
-// The same of a URL's text; none for a text that is no URL.
-std::optional<std::string> relay_socket_address(std::string_view relay);
 
 struct RelayInvitation {
     Bytes from;

@@ -303,6 +303,7 @@ std::optional<Socket> accept_pending(const Socket& listener) {
         // The answering side writes small frames too (acknowledgements,
         // replies); Nagle would hold each one for the caller's delayed ACK.
         set_no_delay(s.fd());
+        hold_little_unsent(s.fd());
         return s;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;

@@ -99,8 +99,11 @@ private:
 // A session's deadline follows the bytes it writes, and a write is done
 // once the socket took it: on a slow link, megabytes waiting in the socket
 // would let the last write end minutes before the peer has the bytes, and
-// the wait for its answer then ends first. So little waits that a write
-// ends about when the link has carried it.
+// the wait for its answer then ends first. So little waits that, on a
+// direct TCP session, a write ends about when the link has carried it. A
+// peer-to-peer stream's write returns once its queue took the bytes, so
+// there the deadline can run up to that queue (some 0.5 MB) ahead of a
+// slow link.
 inline constexpr std::size_t kUnsentLimit = 128 * 1024;
 void hold_little_unsent(int fd);
 

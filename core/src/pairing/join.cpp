@@ -44,8 +44,7 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
         reply = sync::read_message(session);
     } catch (const Error& e) {
         // Of the server's refusals only a spent invitation says why.
-        if (e.message() == "peer: " + std::string(sync::kRejectedInvitationUsed))
-            throw Error(tr(messages::kInvitationUsed), e);
+        if (e.carries(logbooks::kInvitationUsed)) throw Error(tr(messages::kInvitationUsed));
         throw Error("unexpected pairing response", e);
     }
     const auto* paired = std::get_if<sync::Paired>(&reply);

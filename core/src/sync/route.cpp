@@ -34,8 +34,7 @@ std::optional<std::string> route_destination(std::string_view address) {
     std::string direct;
     for (const auto& entry : route.addrs) {
         if (const auto* relay = std::get_if<model::RelayAddress>(&entry)) {
-            if (const auto where = network::relay_socket_address(std::string_view(relay->url)))
-                return "relay " + *where;
+            if (const auto url = http::parse_url(relay->url)) return "relay " + network::relay_socket_address(*url);
         } else if (const auto* d = std::get_if<model::DirectAddress>(&entry)) {
             direct += (direct.empty() ? "" : ", ") + d->text();
         }

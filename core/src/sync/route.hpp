@@ -15,7 +15,9 @@ std::string_view transport_name(TransportKind kind) noexcept;
 // "<transport> route failed" for a peer-to-peer route address, whose text
 // says nothing to the operator, else "<transport> route to <address> failed".
 Error sync_route_error(TransportKind kind, std::string_view address, const Error& cause);
-// A pairing names the ticket's address on either transport.
+// A pairing's error names where the ticket's address leads: a route
+// address by its relay's host:port or its direct addresses, any other
+// address as written.
 Error pairing_route_error(TransportKind kind, std::string_view address, const Error& cause);
 
 // Runs connect() (the chosen transport's dialler) and gives its session

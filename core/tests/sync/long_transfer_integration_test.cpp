@@ -106,13 +106,14 @@ network::P2pTimings quick() {
     return t;
 }
 
-// The relay ends a side that stays silent for a second, and carries a
-// session at 150 kB/s: the host's log takes it several seconds, all of
-// which the joiner only listens. Its stream keeps the pipe alive, so the
-// round ends ok on both sides.
+// The relay ends a side that stays silent for three seconds (long enough
+// that a busy machine's stall does not cut it), and carries a session at
+// 150 kB/s: the host's log takes it some nine seconds, all of which the
+// joiner only listens. Its stream keeps the pipe alive, so the round ends
+// ok on both sides.
 TEST_F(FirstSync, ThroughARelayWhoseIdleLimitIsShorterThanTheTransfer) {
-    testing_support::Relay relay({.network_timeout = "1s", .ping_interval = "250ms", .per_session_rate = 150'000});
-    make_log(contacts(400, 1500));
+    testing_support::Relay relay({.network_timeout = "3s", .ping_interval = "1s", .per_session_rate = 150'000});
+    make_log(contacts(900, 1500));
     const auto factory = network::net_transport_factory(100ms);
     auto host = network::start_p2p_endpoint(secret(*host_), relay.url(), factory, quick());
     auto joiner = network::start_p2p_endpoint(secret(*joiner_), relay.url(), factory, quick());
@@ -121,8 +122,8 @@ TEST_F(FirstSync, ThroughARelayWhoseIdleLimitIsShorterThanTheTransfer) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(p2p_round(*joiner, *host, relayed), "no error");
     EXPECT_EQ(host_error_, "no error");
-    // Longer than the relay's limit, or the test would prove nothing.
-    EXPECT_GT(std::chrono::steady_clock::now() - started, 2s);
+    // Well past the relay's limit, or the test would prove nothing.
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 6s);
     EXPECT_EQ(contacts_in(*joiner_), contacts_in(*host_));
     EXPECT_TRUE(synced_with(*joiner_, host_device_));
     EXPECT_TRUE(synced_with(*host_, joiner_device_));
@@ -132,11 +133,12 @@ TEST_F(FirstSync, ThroughARelayWhoseIdleLimitIsShorterThanTheTransfer) {
 // sends nothing is cut at the stream's deadline although the relay and the
 // frames under it stay alive.
 TEST_F(FirstSync, ASilentPeerIsStillCutOverTheRelay) {
-    testing_support::Relay relay({.network_timeout = "1s", .ping_interval = "250ms"});
+    testing_support::Relay relay({.network_timeout = "3s", .ping_interval = "1s"});
     make_log({});
-    // The silent side's own deadline is the later one.
+    // The silent side's own deadline is the later one, and well past the
+    // relay's limit, which the keep-alive outlives.
     network::P2pTimings timings = quick();
-    timings.session_time_limit = 2'000ms;
+    timings.session_time_limit = 7'000ms;
     const auto factory = network::net_transport_factory(100ms);
     auto host = network::start_p2p_endpoint(secret(*host_), relay.url(), factory, quick());
     auto joiner = network::start_p2p_endpoint(secret(*joiner_), relay.url(), factory, timings);
@@ -145,7 +147,7 @@ TEST_F(FirstSync, ASilentPeerIsStillCutOverTheRelay) {
     auto silent = network::next_p2p_session(*host);
     std::uint8_t byte[1];
     EXPECT_EQ(error_of([&] { (void)dialled->read(byte); }), "p2p session deadline exceeded");
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 7s);
 }
 
 // The direct link's time is the fake clock, moved by the bytes it carries:

@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "base/error.hpp"
+#include "logbooks/membership.hpp"
 #include "network/support/memory_stream.hpp"
 #include "support/error_of.hpp"
+#include "sync/answer.hpp"
 
 namespace korvale::sync {
 namespace {
@@ -25,6 +28,25 @@ TEST(SessionMessages, CarriesMessagesAndTurnsAPeersErrorIntoOurs) {
     EXPECT_EQ(error_of([&] { read_message(p.responder); }), std::string("peer: ") + refusal);
     EXPECT_EQ(error_of([&] { read_message(p.responder); }), "peer: ");
     EXPECT_EQ(error_of([&] { read_message(p.responder); }), "missing field `state_hash`");
+}
+
+// A joiner of an earlier version shows the host's words after "peer: "; this
+// one finds the refusal by its mark and says it in its operator's language.
+TEST(SessionMessages, ASpentInvitationIsKnownByItsMark) {
+    auto p = testing_support::session_pair();
+    write_message(p.initiator, Message(ErrorReply{std::string(kRejectedInvitationUsed)}));
+    write_message(p.initiator, Message(ErrorReply{"request rejected; check peer authorization"}));
+    for (const bool spent : {true, false}) {
+        try {
+            read_message(p.responder);
+            ADD_FAILURE() << "no refusal";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.carries(logbooks::kInvitationUsed), spent) << e.message();
+            if (spent) {
+                EXPECT_EQ(e.message(), "peer: request rejected; the invitation was already used by another device");
+            }
+        }
+    }
 }
 
 }  // namespace

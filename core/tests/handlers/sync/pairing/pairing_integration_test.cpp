@@ -321,11 +321,11 @@ TEST_F(Pairing, TicketJoinsOnceAndSyncsToTheSameState) {
     const std::string first = ticket_pairing("first", ticket, "  " + fp + "\n", true);
     EXPECT_EQ(first, "joined hash=" + host_hash());
     EXPECT_EQ(grants(), 2u);
-    // Another device with the same ticket is told why; after "peer: " stand
-    // the host's words, all that a joiner of an earlier version shows.
+    // Another device with the same ticket is told why, in the joiner's
+    // words; the host's, which a joiner of an earlier version shows after
+    // "peer: ", are in SessionMessages.ASpentInvitationIsKnownByItsMark.
     EXPECT_EQ(ticket_pairing("second", ticket, fp),
-              "error: the invitation was already used by another device; create a new one on the other device: "
-              "peer: request rejected; the invitation was already used by another device");
+              "error: the invitation was already used by another device; create a new one on the other device");
     EXPECT_EQ(diagnostic(), "invitation already used by another device");
     EXPECT_EQ(grants(), 2u);
 }
