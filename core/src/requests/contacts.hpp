@@ -14,6 +14,7 @@
 #include "json/variant.hpp"
 #include "model/entry_json.hpp"
 #include "model/operating_json.hpp"
+#include "model/preset.hpp"
 #include "model/qso_json.hpp"
 #include "requests/arguments.hpp"
 #include "requests/kind_facts.hpp"
@@ -144,17 +145,35 @@ constexpr auto json_record(json::type_t<MapRows>) {
     return json::struct_variant<MapRows>("Request::MapRows", json::defaulted("filter", &MapRows::filter));
 }
 
+// The station a contact was entered on, for a contact that waited: it is
+// saved with these settings and this work profile, whatever the station
+// holds by the time it goes.
+struct EnteredStation {
+    model::Operating operating;
+    std::optional<model::Activity> activity;
+    bool operator==(const EnteredStation&) const = default;
+};
+constexpr auto json_record(json::type_t<EnteredStation>) {
+    return json::record<EnteredStation>("EnteredStation", json::field("operating", &EnteredStation::operating),
+                                        json::defaulted("activity", &EnteredStation::activity));
+}
+
 struct LogEntry {
     static constexpr KindFacts facts{"log_entry", Area::contacts, Changes::logbook};
     Uuid id{};
     model::Entry entry;
     std::optional<model::Operating> expected_operating;
+    std::optional<EnteredStation> station;
+    // The radio still stands where it stood at the Enter: its split may be
+    // read into a contact whose start is given.
+    bool radio_split = false;
     bool operator==(const LogEntry&) const = default;
 };
 constexpr auto json_record(json::type_t<LogEntry>) {
-    return json::struct_variant<LogEntry>("Request::LogEntry", json::field("id", &LogEntry::id),
-                                          json::field("entry", &LogEntry::entry),
-                                          json::defaulted("expected_operating", &LogEntry::expected_operating));
+    return json::struct_variant<LogEntry>(
+        "Request::LogEntry", json::field("id", &LogEntry::id), json::field("entry", &LogEntry::entry),
+        json::defaulted("expected_operating", &LogEntry::expected_operating),
+        json::defaulted("station", &LogEntry::station), json::defaulted("radio_split", &LogEntry::radio_split));
 }
 
 struct MarkConfirmation {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -27,6 +28,15 @@ namespace korvale::handlers {
 
 std::string entry_fingerprint(const model::Entry& entry, const std::optional<model::Operating>& expected) {
     return json::digest_of(std::pair<model::Entry, std::optional<model::Operating>>(entry, expected));
+}
+
+std::string entry_fingerprint(const requests::LogEntry& request) {
+    // A submission without the newer members keeps the fingerprint that
+    // older pages stored their retries under.
+    if (!request.station && !request.radio_split) return entry_fingerprint(request.entry, request.expected_operating);
+    return json::digest_of(
+        std::tuple<model::Entry, std::optional<model::Operating>, std::optional<requests::EnteredStation>, bool>(
+            request.entry, request.expected_operating, request.station, request.radio_split));
 }
 
 EntryRetry check_log_entry_retry(store::Connection& connection, std::string_view key, std::string_view fingerprint) {
@@ -59,7 +69,7 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     store::Connection& connection = store.connection;
     const std::string id = request.id.to_string();
     const std::string logged_key = logbooks::logged_entry_key(id);
-    const std::string fingerprint = entry_fingerprint(request.entry, request.expected_operating);
+    const std::string fingerprint = entry_fingerprint(request);
     if (check_log_entry_retry(connection, logged_key, fingerprint) == EntryRetry::saved) return {request.id};
 
     const std::string rejected_key = logbooks::rejected_entry_key(id);
@@ -77,27 +87,36 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     }
     const std::string logged_at = format_rfc3339_seconds_z(clock.now());
 
+    // A contact that waited is saved on the station it was entered on; the
+    // contest serial is the station's own count, so it comes from the store
+    // while the contest is still the one in use.
+    model::Operating made_on = request.station ? request.station->operating : operating;
+    const bool counts_serial = made_on.contest_id == operating.contest_id;
+    if (counts_serial) made_on.serial = operating.serial;
+    const std::optional<model::Activity>& profile = request.station ? request.station->activity : activity;
+
     if (auto applied = model::apply_swl_with_field(request.entry.fields, store::is_listener_logbook(connection));
         !applied)
         throw applied.error();
-    auto built = model::qso_from_entry(operating, request.entry, logged_at);
+    auto built = model::qso_from_entry(made_on, request.entry, logged_at);
     if (!built) throw built.error();
     model::Qso qso = std::move(*built);
-    if (!request.entry.start_utc) apply_split_frequency(session.slot<StationStatus>().rig, qso);
+    if (!request.entry.start_utc || request.radio_split) apply_split_frequency(session.slot<StationStatus>().rig, qso);
     model::clear_swl_rst_rcvd(qso);
     // The contest program in use fills the zones its exchange names; the
     // programs are read even without a contest, so a broken list fails here.
-    if (const auto logging = programs::find_logbook_program(store, operating.contest_id);
-        logging && !operating.contest_id.empty())
+    if (const auto logging = programs::find_logbook_program(store, made_on.contest_id);
+        logging && !made_on.contest_id.empty())
         programs::apply_program_exchange(*logging, qso);
-    if (activity) {
-        qso.fields[std::string(model::kActivityIdField)] = activity->id.to_string();
-        qso.fields[std::string(model::kActivityNameField)] = activity->name;
+    if (profile) {
+        qso.fields[std::string(model::kActivityIdField)] = profile->id.to_string();
+        qso.fields[std::string(model::kActivityNameField)] = profile->name;
     }
     cty::cty_fill_fields(qso);
 
     model::Operating to_store = operating;
-    if (!to_store.contest_id.empty() && to_store.serial < std::numeric_limits<std::uint32_t>::max()) ++to_store.serial;
+    if (counts_serial && !to_store.contest_id.empty() && to_store.serial < std::numeric_limits<std::uint32_t>::max())
+        ++to_store.serial;
     const logbooks::LogEntryHook hook{rejected_key,        operating,  std::move(activity_value),
                                       std::move(to_store), logged_key, fingerprint};
     try {

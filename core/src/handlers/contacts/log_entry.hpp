@@ -27,6 +27,10 @@ namespace korvale::handlers {
 
 // Lower-case hex SHA-256 of the canonical JSON of [entry, settings or null].
 std::string entry_fingerprint(const model::Entry& entry, const std::optional<model::Operating>& expected);
+// A submission's fingerprint: the one above while it carries no entered
+// station and no radio split, else of [entry, settings or null, station or
+// null, radio split].
+std::string entry_fingerprint(const requests::LogEntry& request);
 
 enum class EntryRetry { not_saved, saved };
 

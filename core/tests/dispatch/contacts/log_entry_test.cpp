@@ -272,6 +272,90 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
     EXPECT_EQ(current(plain.id).frequency_hz, 14'074'000u);
 }
 
+// A contact that waited goes with the station it was entered on, whatever
+// the station holds when it is sent: band, mode, frequency, profile; only
+// the contest serial is the station's running count while its contest is
+// still the one in use.
+TEST_F(LogEntryTest, AWaitingContactIsSavedOnTheStationItWasEnteredOn) {
+    const Uuid park = new_uuid_v4();
+    const Uuid now_active = new_uuid_v4();
+    struct Case {
+        const char* entered_contest;
+        std::uint32_t entered_serial;
+        const char* stx;
+        std::uint32_t stored_after;
+    };
+    for (const Case& c : {Case{"", 0, nullptr, 31}, Case{"SPDX", 12, "31", 32}, Case{"SP-QSO-PARTY", 12, "12", 31}}) {
+        model::Operating now = stored_operating();
+        now.band = "40m";
+        now.mode = "CW";
+        now.frequency_hz = 7'050'000;
+        now.contest_id = "SPDX";
+        now.serial = 31;
+        store_operating(now);
+        {
+            auto s = open();
+            store::put_meta(s.connection, store::meta_key::active_activity, model::Activity{now_active, "Home"});
+        }
+        model::Operating entered = now;
+        entered.band = "20m";
+        entered.mode = "SSB";
+        entered.frequency_hz = 14'230'000;
+        entered.tx_pwr = "50";
+        entered.contest_id = c.entered_contest;
+        entered.serial = c.entered_serial;
+        LogEntry r = submission();
+        r.expected_operating = std::nullopt;
+        r.entry.rst_sent = "57";
+        r.entry.rst_rcvd = "59";
+        r.entry.start_utc = "2024-05-01T09:58:07Z";
+        r.station = EnteredStation{entered, model::Activity{park, "Park"}};
+        EXPECT_EQ(submit(r), saved_text(r.id)) << c.entered_contest;
+        const model::Qso q = current(r.id);
+        EXPECT_EQ(q.band, "20m");
+        EXPECT_EQ(q.mode, "SSB");
+        EXPECT_EQ(q.frequency_hz, 14'230'000u);
+        EXPECT_EQ(q.start_utc, "2024-05-01T09:58:07Z");
+        EXPECT_EQ(q.rst_sent, "57");
+        EXPECT_EQ(q.fields.at("TX_PWR"), "50");
+        EXPECT_EQ(q.fields.at("APP_KORVALE_ACTIVITY_ID"), park.to_string());
+        EXPECT_EQ(q.fields.at("APP_KORVALE_ACTIVITY_NAME"), "Park");
+        if (c.stx) {
+            EXPECT_EQ(q.fields.at("STX"), c.stx) << c.entered_contest;
+        } else {
+            EXPECT_FALSE(q.fields.contains("STX"));
+        }
+        const model::Operating after = stored_operating();
+        EXPECT_EQ(after.serial, c.stored_after) << c.entered_contest;
+        EXPECT_EQ(after.band, "40m");
+        EXPECT_EQ(after.mode, "CW");
+
+        // Its retry is the same submission only with the same station.
+        LogEntry other = r;
+        other.station->operating.mode = "CW";
+        EXPECT_EQ(error_of([&] { run_request(session(), other); }), "save retry has different input");
+        EXPECT_EQ(submit(r), saved_text(r.id));
+    }
+}
+
+// A start the page gives (the second of the Enter) still takes the radio's
+// split when the page says the radio stands where it stood at the Enter.
+TEST_F(LogEntryTest, AGivenStartTakesTheSplitOnlyWhenThePageSaysTheRadioStillStands) {
+    session().slot<handlers::StationStatus>().rig.with([](hamlib_client::rig::Status& rig) {
+        rig.connected = true;
+        rig.split = true;
+        rig.frequency_hz = 14'074'000;
+        rig.split_tx_hz = 14'076'000;
+    });
+    for (const bool split : {true, false}) {
+        LogEntry r = submission();
+        r.entry.start_utc = "2024-05-01T10:00:00Z";
+        r.radio_split = split;
+        submit(r);
+        EXPECT_EQ(current(r.id).frequency_hz, split ? 14'076'000u : 14'074'000u);
+    }
+}
+
 TEST_F(LogEntryTest, AListenersContactIsMarkedHeard) {
     make_listener();
     LogEntry r = submission();
