@@ -94,11 +94,16 @@ export function dropEarlyRecentRows(): void {
 }
 
 // A contact logged from the entry line, as the screen keeps it until the
-// back end has it.
+// back end has it: the request, and beside it the screen's own record of
+// the contact (`entered`), which the request does not carry.
 export interface Submission {
   id: string;
   entry: Entry;
-  expected_operating: Operating;
+  expected_operating: Operating | null;
+  // The station a contact that waited was entered on.
+  station?: Request<'log_entry'>['station'];
+  radio_split?: boolean;
+  entered?: unknown;
 }
 
 export const logEntryRequest = (s: Submission): Request<'log_entry'> => ({
@@ -106,6 +111,8 @@ export const logEntryRequest = (s: Submission): Request<'log_entry'> => ({
   id: s.id,
   entry: s.entry,
   expected_operating: s.expected_operating,
+  ...(s.station ? { station: s.station } : {}),
+  ...(s.radio_split ? { radio_split: true } : {}),
 });
 export const setOperatingRequest = (operating: OperatingForm): Request<'set_operating'> => ({ command: 'set_operating', operating });
 export const savePresetRequest = (name: string, operating: OperatingForm, here?: boolean): Request<'save_preset'> => ({

@@ -386,8 +386,12 @@ export const workTexts: Readonly<Record<string, string>> = {
   'Łączność z datą {0} — ponad dobę po dzisiejszej. Zapisać ją z tą datą?':
     'A contact dated {0} — more than a day after today. Save it with this date?',
   'Zapisz z tą datą': 'Save with this date',
-  'Odłożone: {0}. Wróci do wpisu po zapisaniu albo wyczyszczeniu tej łączności.':
-    'Set aside: {0}. It returns to the entry once this contact is saved or cleared.',
+  'Odłożone: {0}.': 'Set aside: {0}.',
+  'Wróć do {0}': 'Back to {0}',
+  'Czeka, aż zapis poprzedniej łączności zostanie sprawdzony.': "Waits until the previous contact's save is checked.",
+  'czas zapisu (wersja, z której pochodzi, nie zachowała czasu wpisania)': 'the time of saving (the version it comes from did not keep the time of its Enter)',
+  'pasmo i częstotliwość — jak na pasku w chwili zapisu': 'band and frequency as the belt has them when it is saved',
+  'stacja z paska (wersja, z której pochodzi, jej nie zachowała)': "the belt's station (the version it comes from did not keep it)",
   '{0} to liczba w {1}, nie w MHz: wpisz {2}.': '{0} is a number in {1}, not in MHz: type {2}.',
   'Czeka na zapis: {0}.': 'Waiting to be saved: {0}.',
   'Przyczyna usunięta — naciśnij Enter, żeby zapisać.': 'Fixed — press Enter to save.',

@@ -52,6 +52,7 @@ export function readPendingEntry(collection: string, device: string): PendingEnt
 
 export interface Draft {
   entry: { call: string } & Record<string, unknown>;
+  origin?: unknown;
   time?: unknown;
   details?: unknown;
   filled?: unknown;

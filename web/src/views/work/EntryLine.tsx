@@ -14,7 +14,7 @@ import { upperCaseInput } from '../shared/upperCase';
 import { formatLocator, type StationBearing } from '../../geo/locator';
 import { CALL_PATTERN, callWellFormed, withField, type CallMark, type Entry, type TypedTime } from './workLogic';
 import type { EntryFault } from './useWorkEntry';
-import { WaitingContacts, type Waiting } from './WaitingContacts';
+import { HeldEntries, WaitingContacts, type HeldItem, type Waiting } from './WaitingContacts';
 
 // The inputs in which Enter hands the contact over, as a form's own submission does.
 const TYPED_INPUTS = new Set(['text', 'search', 'tel', 'url', 'email', 'number', 'date', 'time']);
@@ -74,12 +74,11 @@ export interface EntryLineProps {
     sending: boolean;
     revoked: boolean;
     fault: EntryFault;
-    // The start far ahead that waits for the operator's word, and whether the entry's start is so.
-    ahead: string | null;
+    // Whether the entry's start lies far ahead.
     datedAhead: boolean;
-    onConfirmAhead: () => void;
-    // The calls of the entries set aside while a contact came back.
-    held: readonly string[];
+    // The entries set aside while a contact came back, and the way back to each.
+    held: readonly HeldItem[];
+    onTakeBack: (key: string) => void;
     // The contacts that wait to be saved, or null when none waits.
     waiting: Waiting | null;
   };
@@ -194,7 +193,6 @@ function ContactFields({ line, call, station, logging, fault }: ContactFieldsPro
   // Said beside the field as it is typed; the entry is not sent with it.
   const callFault = entry.call.trim() !== '' && !callWellFormed(entry.call);
   const callEmpty = fault === 'call' && entry.call.trim() === '';
-  const locatorFault = fault === 'locator';
   const sentText = (p: (typeof sent)[number]) => (p.part === 'serial' ? translate('nr {0}', { 0: p.value }) : p.value);
 
   return (
@@ -286,8 +284,6 @@ function ContactFields({ line, call, station, logging, fault }: ContactFieldsPro
           placeholder="JO31"
           data-fill="GRIDSQUARE"
           value={entry.gridsquare}
-          aria-invalid={locatorFault || undefined}
-          aria-describedby={locatorFault ? 'entry-locator-fault' : undefined}
           disabled={locked}
           onChange={(e) => set({ gridsquare: formatLocator(e.currentTarget.value) }, 'GRIDSQUARE')}
         />,
@@ -297,11 +293,6 @@ function ContactFields({ line, call, station, logging, fault }: ContactFieldsPro
       {(callFault || callEmpty) && (
         <p className="field-error" id="entry-call-fault" role="alert">
           {callEmpty ? translate('Wpisz znak korespondenta.') : translate('Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).')}
-        </p>
-      )}
-      {locatorFault && (
-        <p className="field-error" id="entry-locator-fault" role="alert">
-          {translate('Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.')}
         </p>
       )}
     </div>
@@ -418,21 +409,8 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
           {controls.hint}
         </p>
       )}
-      {controls.ahead && (
-        <div className="ahead-question" role="alert">
-          <p>{translate('Łączność z datą {0} — ponad dobę po dzisiejszej. Zapisać ją z tą datą?', { 0: controls.ahead.slice(0, 10) })}</p>
-          {/* Given also while saving is blocked: the contact then waits, as Enter holds any other. */}
-          <button type="button" className="primary" disabled={locked} onClick={controls.onConfirmAhead}>
-            {translate('Zapisz z tą datą')}
-          </button>
-        </div>
-      )}
       {controls.waiting && <WaitingContacts waiting={controls.waiting} />}
-      {controls.held.length > 0 && (
-        <p className="hint held" role="status">
-          {translate('Odłożone: {0}. Wróci do wpisu po zapisaniu albo wyczyszczeniu tej łączności.', { 0: controls.held.join(', ') })}
-        </p>
-      )}
+      {controls.held.length > 0 && <HeldEntries held={controls.held} disabled={locked} onTakeBack={controls.onTakeBack} />}
       {controls.revoked && (
         <p className="warning revoked-entry" role="status">
           {translate(

@@ -1,11 +1,16 @@
 // The work screen's area: the entry line, the context of its call, the
 // spots and the newest rows, each read from the screen's state.
+import { translate } from '../../i18n';
 import { ContactPanel } from './ContactPanel';
 import { EntryLine } from './EntryLine';
 import { sendsSerial } from './fields/fields';
 import { RecentContacts, recentStarts } from './RecentContacts';
-import { datedAhead } from './workLogic';
-import { useWorkEntryState, useWorkScreen } from './screenState';
+import { datedAhead, operatingFromBelt, type Belt, type Operating } from './workLogic';
+import { pageRefusal, savedWith, savedWithText, type Activity } from './entered';
+import type { EntryState } from './entryState';
+import type { useWorkEntry } from './useWorkEntry';
+import type { Waiting } from './WaitingContacts';
+import { useWorkBelt, useWorkEntryState, useWorkScreen } from './screenState';
 import { SpotsPanel } from './spots/SpotsPanel';
 
 export function WorkArea() {
@@ -30,6 +35,7 @@ export function WorkArea() {
 function WorkEntryLine() {
   const props = useWorkScreen();
   const { s, work, marks, line, station } = useWorkEntryState();
+  const { belt } = useWorkBelt();
   const { band, mode, programs, stationCall, mark, bearing, ready, hint, why } = station;
   const { entry, time, submitting, clearArmed, setClearArmed } = s;
   const { changed, submit, clearEntry } = work;
@@ -71,22 +77,10 @@ function WorkEntryLine() {
         unsettled: s.unsettled,
         draftError: s.draftError,
         fault: s.fault,
-        ahead: s.ahead,
         datedAhead: datedAhead(entry.start_utc),
-        onConfirmAhead: work.confirmAhead,
-        held: s.held.map((e) => e.call.trim().toUpperCase() || '—'),
-        waiting:
-          s.stall !== null && s.queued.length > 0
-            ? {
-                calls: s.queued.map((e) => e.call.trim().toUpperCase()),
-                why: s.stall || hint,
-                page: s.stall === '',
-                ready: ready && !othersBusy,
-                disabled: submitting || othersBusy,
-                onSave: work.saveWaiting,
-                onEdit: work.editWaiting,
-              }
-            : null,
+        held: s.held.map((e) => ({ key: e.key, call: callOf(e.entry.call) })),
+        onTakeBack: work.takeBack,
+        waiting: waitingPanel({ s, work, hint, ready: ready && !othersBusy, disabled: submitting || othersBusy, belt: belt.belt, operating, activity: props.activity ?? null }),
       }}
     />
   );
@@ -124,4 +118,50 @@ function WorkContactPanel() {
       myGrid={operating?.my_gridsquare ?? ''}
     />
   );
+}
+
+const callOf = (call: string) => call.trim().toUpperCase() || '—';
+
+// The waiting contacts as the panel says them, or null while none waits
+// for anything but its turn: each with what it will be saved with, read
+// through the same rule its sending uses, and its own reason.
+function waitingPanel(p: {
+  s: EntryState;
+  work: ReturnType<typeof useWorkEntry>;
+  hint: string;
+  ready: boolean;
+  disabled: boolean;
+  belt: Belt;
+  operating: Operating | undefined;
+  activity: Activity | null;
+}): Waiting | null {
+  const { s, work, hint } = p;
+  let now: Operating | null = null;
+  try {
+    now = p.operating ? (operatingFromBelt(p.operating, p.belt) ?? p.operating) : null;
+  } catch {
+    now = null;
+  }
+  const stationNow = p.operating?.station_callsign ?? '';
+  const items = s.queued.map((r) => {
+    const refusal = pageRefusal(r);
+    return {
+      key: r.key,
+      call: callOf(r.entry.call),
+      savedWith: savedWithText(r, savedWith(r, now, p.activity), stationNow),
+      why: refusal?.text ?? r.refused ?? (s.unsettled ? translate('Czeka, aż zapis poprzedniej łączności zostanie sprawdzony.') : ''),
+      ahead: refusal?.ahead ?? false,
+    };
+  });
+  if (!items.length || (s.stall === null && !items.some((i) => i.why))) return null;
+  return {
+    items,
+    why: s.stall === null ? '' : s.stall || hint,
+    page: s.stall === '',
+    ready: p.ready,
+    disabled: p.disabled,
+    onSave: work.saveWaiting,
+    onEdit: work.editWaiting,
+    onConfirmAhead: work.confirmAhead,
+  };
 }

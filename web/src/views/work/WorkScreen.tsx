@@ -226,7 +226,7 @@ function useEntryChange(s: EntryState, fill: ReturnType<typeof useContextFill>, 
     if (field === 'call') callTyped.current = performance.now();
     fill.typedByHand(field);
     if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') s.setSaved('');
-    if ((s.fault === 'call' && field === 'call') || (s.fault === 'locator' && field === 'GRIDSQUARE')) s.setFault(null);
+    if (s.fault === 'call' && field === 'call') s.setFault(null);
     // Only what the operator changes takes the armed clear back.
     if (!sameJson(next, s.entryRef.current)) s.setClearArmed(false);
     s.setEntryState(next);

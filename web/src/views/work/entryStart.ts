@@ -1,21 +1,26 @@
 // Where the work screen's entry starts: the stored contact under way, else
-// the draft (with what was set aside and what waited to be sent), else a
+// the draft (with what was set aside and what waited to be saved), else a
 // new entry.
 import type { Submission } from '../../bridge/work';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
+import { originOf, secondOf, setAside, type Entered, type Origin } from './entered';
 import type { WorkScreenProps } from './props';
-import { entryChanged, lineEntry, newEntry, type Entry, type Queued, type TypedTime } from './workLogic';
+import { entryChanged, newEntry, randomId, type Entry, type TypedTime } from './workLogic';
 
 export interface Start {
   entry: Entry;
+  origin: Origin | null;
   time: TypedTime | null;
   details: boolean;
-  pending: Submission | null;
+  pending: StoredSubmission | null;
   fill: FillMemory;
-  held: Entry[];
-  // Contacts handed over but never sent: they wait again beside the line.
-  queued: Queued[];
+  held: Entered[];
+  // Contacts handed over and not yet saved: they wait again beside the line.
+  queued: Entered[];
 }
+
+// The stored submission with the contact it was made of.
+export type StoredSubmission = Submission & { entered: Entered };
 
 // The entry's values that the contact context filled in, and the fields the
 // operator set by hand; kept with the draft.
@@ -35,39 +40,74 @@ function storedFill(draft: { filled?: unknown; hand?: unknown }): FillMemory {
   return { filled, hand: new Set(hand) };
 }
 
-// Contacts kept in the draft, each read over a new entry like the draft's
-// own, with the time of its Enter where it has one.
-function storedQueued(value: unknown, mode: string): Queued[] {
-  if (!Array.isArray(value)) return [];
-  return value
-    .filter((e): e is Partial<Queued> => !!e && typeof e === 'object' && typeof (e as { call?: unknown }).call === 'string')
-    .map((e) => {
-      const entry = lineEntry({ ...newEntry(mode), ...e });
-      return typeof e.entered_at === 'number' ? { ...entry, entered_at: e.entered_at } : entry;
-    });
+const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+
+// A stored record of a contact read over a new entry like the draft's own.
+// Records of an older version were the entry alone, a waiting one with the
+// moment of its Enter in milliseconds: what they did not keep stays unknown.
+function storedRecord(value: unknown, mode: string): Entered | null {
+  if (!isObject(value)) return null;
+  if (isObject(value.entry) && typeof value.entry.call === 'string') {
+    const r = value as unknown as Partial<Entered>;
+    return {
+      key: text(r.key) ?? randomId(),
+      entry: { ...newEntry(mode), ...(value.entry as Partial<Entry>) },
+      at: text(r.at),
+      station: isObject(r.station) && isObject(r.station.operating) ? r.station : null,
+      open: Array.isArray(r.open) ? r.open.filter((p) => p === 'frequency' || p === 'mode') : [],
+      time: isObject(r.time) ? (r.time as TypedTime) : null,
+      aheadConfirmed: text(r.aheadConfirmed),
+      ...(text(r.refused) ? { refused: text(r.refused)! } : {}),
+    };
+  }
+  if (typeof value.call !== 'string') return null;
+  const { entered_at, ...entry } = value as { entered_at?: unknown } & Partial<Entry>;
+  const at = typeof entered_at === 'number' ? secondOf(entered_at) : null;
+  return { key: randomId(), entry: { ...newEntry(mode), ...entry }, at, station: null, open: [], time: null };
 }
 
-// Entries set aside in the draft.
-const storedHeld = (value: unknown, mode: string): Entry[] => storedQueued(value, mode).map(lineEntry);
+const storedRecords = (value: unknown, mode: string): Entered[] =>
+  Array.isArray(value) ? value.map((v) => storedRecord(v, mode)).filter((r): r is Entered => r !== null) : [];
+
+// The contact of a stored submission; one of an older version kept only
+// what it sent.
+function pendingRecord(pending: Submission, mode: string): Entered {
+  const kept = storedRecord(pending.entered, mode);
+  if (kept) return kept;
+  const entry = { ...newEntry(mode), ...pending.entry };
+  const station = pending.expected_operating ? { operating: pending.expected_operating, activity: null } : null;
+  return { key: pending.id, entry, at: entry.start_utc, station, open: [], time: null };
+}
+
+function storedOrigin(value: unknown): Origin | null {
+  if (!isObject(value)) return null;
+  const r = storedRecord({ ...value, entry: { call: '' } }, '');
+  return r && originOf(r);
+}
 
 export function startState(props: WorkScreenProps): Start {
   const mode = props.operating?.mode ?? '';
-  const pending = readPendingEntry(props.collection, props.device) as Submission | null;
+  const stored = readPendingEntry(props.collection, props.device) as Submission | null;
   const draft = readDraft(props.collection, props.device);
   const draftEntry = draft ? { ...newEntry(mode), ...(draft.entry as Partial<Entry>) } : null;
-  const queued = storedQueued(draft?.queued, mode);
-  const held = storedHeld(draft?.held, mode);
-  // What was typed while the stored contact was under way waits for it to
-  // settle; the contacts handed over behind it come back first, each for its
-  // own Enter.
-  if (pending) {
-    const typed = draftEntry && entryChanged(draftEntry, mode) ? [draftEntry] : [];
-    const waiting = [...queued.map(lineEntry), ...typed, ...held];
-    return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting, queued: [] };
+  const draftOrigin = draft ? storedOrigin(draft.origin) : null;
+  const time = draft?.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
+  let queued = storedRecords(draft?.queued, mode);
+  const held = storedRecords(draft?.held, mode);
+  if (stored) {
+    // The stored contact is under way; the line shows it until it settles.
+    // What the line held waits beside it: a contact entered before among
+    // the waiting ones, anything else set aside.
+    const entered = pendingRecord(stored, mode);
+    const pending = { ...stored, entered };
+    queued = queued.filter((q) => q.key !== entered.key);
+    if (draftEntry && draftOrigin?.at) queued = [...queued, { ...draftOrigin, entry: draftEntry }];
+    else if (draftEntry && entryChanged(draftEntry, mode)) held.unshift(setAside(draftEntry, time));
+    return { entry: entered.entry, origin: originOf(entered), time: entered.time, details: false, pending, fill: noFill(), held, queued };
   }
   if (draft && draftEntry) {
-    const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
-    return { entry: draftEntry, time, details: draft.details === true, pending: null, fill: storedFill(draft), held, queued };
+    return { entry: draftEntry, origin: draftOrigin, time, details: draft.details === true, pending: null, fill: storedFill(draft), held, queued };
   }
-  return { entry: newEntry(mode), time: null, details: false, pending: null, fill: noFill(), held: [], queued: [] };
+  return { entry: newEntry(mode), origin: null, time: null, details: false, pending: null, fill: noFill(), held: [], queued: [] };
 }

@@ -7,10 +7,11 @@ import { useLatest } from '../../hooks/latest';
 import { useOperation } from '../../hooks/useOperation';
 import { startState, type FillMemory } from './entryStart';
 import type { WorkScreenProps } from './props';
-import type { Entry, Queued, TypedTime } from './workLogic';
+import type { Entered, Origin } from './entered';
+import type { Entry, TypedTime } from './workLogic';
 
-// What stops a contact in the entry line before it is sent, said by its field.
-export type EntryFault = 'call' | 'locator' | null;
+// What keeps an Enter from handing anything over: the line holds no call.
+export type EntryFault = 'call' | null;
 
 // The state alone, so that the belt and the entry can share its error line.
 export function useEntryState(props: WorkScreenProps) {
@@ -20,12 +21,16 @@ export function useEntryState(props: WorkScreenProps) {
   const [details, setDetails] = useState(start.details);
   const [pending, setPending] = useState<Submission | null>(start.pending);
   const pendingRef = useRef<Submission | null>(start.pending);
-  // Contacts handed over by Enter and not yet sent, the first one next.
-  const queueRef = useRef<Queued[]>(start.queued);
-  // Entries the line held when a contact came back to it, in the order they
-  // return once that contact is saved or cleared.
-  const [held, setHeld] = useState<Entry[]>(start.held);
-  const heldRef = useRef<Entry[]>(start.held);
+  // What the line's contact was at its first Enter, while the line holds
+  // one that came back into it; null for a contact not yet entered.
+  const [origin, setOrigin] = useState<Origin | null>(start.origin);
+  const originRef = useRef<Origin | null>(start.origin);
+  // Contacts handed over by Enter and not yet saved, in their typed order.
+  const queueRef = useRef<Entered[]>(start.queued);
+  // What the line held, never entered, when a contact came back into it;
+  // each returns only when the operator takes it back.
+  const [held, setHeld] = useState<Entered[]>(start.held);
+  const heldRef = useRef<Entered[]>(start.held);
   // Whether the line shows the stored contact itself (unsettled, or back
   // from the start) rather than an entry of its own.
   const showsPending = useRef(start.pending !== null);
@@ -35,15 +40,12 @@ export function useEntryState(props: WorkScreenProps) {
   // the line by itself, where the next one's keys would run on in it.
   const [stall, setStall] = useState<string | null>(start.queued.length ? '' : null);
   // The queue as the render sees it; the draft keeps it.
-  const [queued, setQueued] = useState<readonly Queued[]>(start.queued);
+  const [queued, setQueued] = useState<readonly Entered[]>(start.queued);
   const queueChanged = useCallback(() => setQueued([...queueRef.current]), []);
   // The queue under way; its contacts' failures are said one by one.
   const sending = useOperation();
   const sendingRef = useRef(false);
   const [fault, setFault] = useState<EntryFault>(null);
-  // The start far ahead that waits for the operator's word, and the one given it.
-  const [ahead, setAhead] = useState<string | null>(null);
-  const aheadConfirmedRef = useRef<string | null>(null);
   // The error line; the belt's station changes report on the same line.
   const save = useOperation();
   const [saved, setSaved] = useState('');
@@ -57,6 +59,9 @@ export function useEntryState(props: WorkScreenProps) {
     fillMemory,
     setEntryState,
     entryRef,
+    origin,
+    setOrigin,
+    originRef,
     time,
     setTime,
     details,
@@ -79,9 +84,6 @@ export function useEntryState(props: WorkScreenProps) {
     unsettled: pending !== null && !sending.busy,
     fault,
     setFault,
-    ahead,
-    setAhead,
-    aheadConfirmedRef,
     error: save.error,
     setError: save.setError,
     perform: save.perform,

@@ -3,20 +3,23 @@
 import type { Submission } from '../../bridge/work';
 import { writeStorage, writeStorageOrThrow } from '../../storage';
 import { storedKey } from '../shared/storedRecords';
-import type { Entry, Queued, TypedTime } from './workLogic';
+import type { Entered, Origin } from './entered';
+import type { Entry, TypedTime } from './workLogic';
 
 export interface DraftRecord {
   entry: Entry;
+  // What the line's contact was at its first Enter, when it came back into the line.
+  origin: Origin | null;
   time: TypedTime | null;
   details: boolean;
   // What the context filled in and what the operator set by hand, so that a
   // restored draft still empties the callbook's values for another call.
   filled: Record<string, string>;
   hand: string[];
-  // Entries set aside while a contact came back to the line, in the order they return.
-  held: Entry[];
-  // Contacts handed over by Enter and not yet sent.
-  queued: Queued[];
+  // What the line held when a contact came back into it.
+  held: Entered[];
+  // Contacts handed over by Enter and not yet saved.
+  queued: Entered[];
 }
 
 // false when the storage refused the write.

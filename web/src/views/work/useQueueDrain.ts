@@ -1,6 +1,7 @@
-// The queue of contacts handed over by Enter, sent one at a time, and the
-// line's moves around it: a contact put into the line, what follows one
-// that left it, and one taken back into it.
+// The contacts handed over by Enter, saved one at a time in their typed
+// order, and the line's moves around them: a contact put into the line,
+// the fresh line after one left it, and one taken back into it by the
+// operator.
 import { useCallback, type MutableRefObject, type RefObject } from 'react';
 
 import { errorText, RequestError, type Run } from '../../bridge';
@@ -9,18 +10,9 @@ import { translate } from '../../i18n';
 import type { WorkScreenProps } from './props';
 import { removePending, storePending } from './storage';
 import type { EntryState } from './entryState';
-import {
-  entryChanged,
-  freshEntry,
-  lineEntry,
-  randomId,
-  sentEntry,
-  type Belt,
-  type Queued,
-  type Entry,
-  type Operating,
-  type TypedTime,
-} from './workLogic';
+import type { StoredSubmission } from './entryStart';
+import { inTypedOrder, originOf, pageRefusal, setAside, submissionOf, type Entered, type Origin } from './entered';
+import { entryChanged, freshEntry, randomId, type Belt, type Entry, type Operating, type TypedTime } from './workLogic';
 
 export type Latest = RefObject<{
   props: WorkScreenProps;
@@ -30,156 +22,166 @@ export type Latest = RefObject<{
   ready: boolean;
 }>;
 
-// The line's moves: a contact put into it, what follows a contact that left
-// it, and a contact that comes back.
+// The line's moves.
 export function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, latest: Latest) {
-  const { entryRef, setEntryState, heldRef, showsPending } = s;
-  // Puts `next` into the line; the keys run on in it from here on.
+  const { entryRef, setEntryState, originRef, setOrigin, heldRef, queueRef, showsPending } = s;
+  // Puts a contact into the line whole: its fields and, for one that came
+  // back, what it was at its Enter (its typed time with it).
   const showInLine = useCallback(
-    (next: Entry) => {
+    (next: Entry, origin: Origin | null) => {
       entryRef.current = next;
       setEntryState(next);
+      originRef.current = origin;
+      setOrigin(origin);
+      if (origin) s.setTime(origin.time);
     },
-    [entryRef, setEntryState],
+    [entryRef, setEntryState, originRef, setOrigin, s],
   );
 
-  // The line after its contact left it: what was set aside, else a fresh entry.
-  const lineAfter = useCallback(
-    (left: Entry) => {
-      const [next, ...rest] = heldRef.current;
-      heldRef.current = rest;
-      s.setHeld(rest);
-      return next ?? freshEntry(left, beltRef.current.mode, latest.current.time !== null);
-    },
-    [heldRef, s, beltRef, latest],
+  // The line after its contact left it: fresh, whatever waits or was set
+  // aside, so that the next keys always begin a contact of their own.
+  const freshLine = useCallback(
+    (left: Entry) => showInLine(freshEntry(left, beltRef.current.mode, latest.current.time !== null), null),
+    [showInLine, beltRef, latest],
   );
 
-  // A contact that did not go through comes back to the line; what the
-  // line held meanwhile is set aside, not lost.
+  const requeue = useCallback(
+    (r: Entered) => {
+      queueRef.current = inTypedOrder(queueRef.current, r);
+      s.queueChanged();
+    },
+    [queueRef, s],
+  );
+
+  // A contact the operator takes back into the line. What the line held is
+  // not lost: a contact entered before waits again among the others, and a
+  // line never entered is set aside.
   const bringBack = useCallback(
-    (contact: Entry) => {
+    (r: Entered) => {
       const line = entryRef.current;
-      if (!showsPending.current && entryChanged(line, beltRef.current.mode)) {
-        heldRef.current = [line, ...heldRef.current];
-        s.setHeld(heldRef.current);
+      const origin = originRef.current;
+      if (!showsPending.current) {
+        if (origin?.at) requeue({ ...origin, entry: line });
+        else if (entryChanged(line, beltRef.current.mode)) {
+          heldRef.current = [...heldRef.current, setAside(line, latest.current.time)];
+          s.setHeld(heldRef.current);
+        }
       }
-      showInLine(contact);
+      showInLine(r.entry, originOf(r));
     },
-    [entryRef, showsPending, beltRef, heldRef, s, showInLine],
+    [entryRef, originRef, showsPending, requeue, beltRef, heldRef, s, latest, showInLine],
   );
 
-  return { showInLine, lineAfter, bringBack };
+  return { showInLine, freshLine, requeue, bringBack };
 }
 
+type Outcome = 'saved' | 'refused' | 'unsettled';
+
+// Sends the waiting contacts in their typed order, the stored one first.
+// Each is tried once a run; one the page refuses as it stands stays where
+// it is, and the rest go on. `retry` asks again for the ones the back end
+// refused.
 export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof useLineMoves>, focusCall: () => void) {
-  const { pendingRef, queueRef, heldRef, showsPending, sendingRef, setError, setPending, setClearArmed, setSaved } = s;
-  const { showInLine, lineAfter, bringBack } = line;
-  // Sends the queue, one contact at a time, the stored one first.
-  const drain = useCallback(async () => {
-    if (sendingRef.current) return;
-    sendingRef.current = true;
-    const { props: p, applyStation: apply, run: send } = latest.current;
-    await s.whileSending(
-      async () => {
-        try {
-          for (;;) {
-            let record = pendingRef.current;
-            let sentFrom: Queued | null = null;
-            if (!record) {
-              // The contact leaves the queue, and so the draft, only once it is
-              // stored for sending: a page that dies in between keeps it.
-              const next = queueRef.current[0];
+  const { pendingRef, queueRef, sendingRef, setError, setPending, setClearArmed, setSaved } = s;
+  const shownRef = s.showsPending;
+  const { freshLine, requeue, bringBack } = line;
+
+  const settle = useCallback(() => {
+    const p = latest.current.props;
+    removePending(p.collection, p.device);
+    pendingRef.current = null;
+    setPending(null);
+  }, [latest, pendingRef, setPending]);
+
+  // Sends the stored submission.
+  const sendStored = useCallback(
+    async (record: StoredSubmission): Promise<Outcome> => {
+      const { props: p, run: send } = latest.current;
+      try {
+        await send(logEntryRequest(record), false);
+      } catch (e) {
+        if (e instanceof RequestError && e.completed) {
+          settle();
+          // It waits whole beside the line, with the reason, to be sent again
+          // under a new id once the cause is mended; a line that showed it
+          // is given back fresh, never holding the refused contact.
+          requeue({ ...record.entered, refused: errorText(e) });
+          if (shownRef.current) {
+            shownRef.current = false;
+            freshLine(record.entered.entry);
+          }
+          return 'refused';
+        }
+        setError(errorText(e));
+        // Unsettled: the line shows the stored contact, locked, until it is
+        // checked; the contacts handed over after it wait for it.
+        if (!shownRef.current) bringBack(record.entered);
+        shownRef.current = true;
+        return 'unsettled';
+      }
+      settle();
+      if (shownRef.current) {
+        shownRef.current = false;
+        freshLine(record.entered.entry);
+        setClearArmed(false);
+        focusCall();
+      }
+      const call = record.entry.call.trim().toUpperCase();
+      setSaved(`✓ ${translate('Zapisano')} ${call}`);
+      p.onLogged?.(call);
+      return 'saved';
+    },
+    [latest, settle, requeue, shownRef, freshLine, setError, bringBack, setClearArmed, focusCall, setSaved],
+  );
+
+  const drain = useCallback(
+    async (retry = false) => {
+      if (sendingRef.current) return;
+      sendingRef.current = true;
+      const { applyStation: apply, run: send } = latest.current;
+      await s.whileSending(
+        async () => {
+          try {
+            if (pendingRef.current && (await sendStored(pendingRef.current as StoredSubmission)) === 'unsettled') return;
+            const tried = new Set<string>();
+            for (;;) {
+              const next = queueRef.current.find((q) => !tried.has(q.key) && !pageRefusal(q) && (retry || !q.refused));
               if (!next) break;
+              tried.add(next.key);
               if (!latest.current.ready) {
                 s.setStall('');
                 break;
               }
-              // Two stages: the station is applied and the record stored before
-              // it is sent, so a lost answer is sent again as the same contact.
+              const p = latest.current.props;
+              let record: StoredSubmission;
+              // The station is applied and the record stored before it is sent,
+              // so a lost answer is sent again as the same contact.
               try {
-                const expected = await apply(send);
-                record = { id: randomId(), entry: sentEntry(next, Date.now()), expected_operating: expected };
+                const applied = await apply(send);
+                record = { id: randomId(), ...submissionOf(next, applied, p.activity ?? null, Date.now()), entered: next };
                 storePending(p.collection, p.device, record);
               } catch (e) {
-                // Kept at the head of the queue, whole, until the cause is mended.
+                // Kept where it waits, whole, until the cause is mended.
                 s.setStall(errorText(e));
                 break;
               }
-              sentFrom = queueRef.current.shift() ?? null;
+              // It leaves the waiting ones only once it is stored for sending: a
+              // page that dies in between finds it stored, and drops its copy.
+              queueRef.current = queueRef.current.filter((q) => q.key !== next.key);
               s.queueChanged();
               pendingRef.current = record;
               setPending(record);
+              if ((await sendStored(record)) === 'unsettled') break;
             }
-            try {
-              await send(logEntryRequest(record), false);
-            } catch (e) {
-              if (e instanceof RequestError && e.completed) {
-                removePending(p.collection, p.device);
-                pendingRef.current = null;
-                setPending(null);
-                // A contact checked again from the line is there already, now
-                // open; any other waits at the head of the queue, refused, and
-                // is sent again under a new id once the cause is mended.
-                if (showsPending.current) {
-                  showsPending.current = false;
-                  setError(errorText(e));
-                  continue;
-                }
-                queueRef.current.unshift(sentFrom ?? record.entry);
-                s.queueChanged();
-                s.setStall(errorText(e));
-                break;
-              }
-              setError(errorText(e));
-              // Unsettled: the line shows the stored contact, locked, until it is
-              // checked; the contacts handed over after it wait beside the line,
-              // each to be saved again by its own Enter.
-              bringBack(record.entry);
-              showsPending.current = true;
-              const waiting = queueRef.current.splice(0);
-              if (waiting.length) {
-                heldRef.current = [...waiting.map(lineEntry), ...heldRef.current];
-                s.setHeld(heldRef.current);
-              }
-              s.queueChanged();
-              break;
-            }
-            removePending(p.collection, p.device);
-            pendingRef.current = null;
-            setPending(null);
-            if (showsPending.current) {
-              showsPending.current = false;
-              showInLine(lineAfter(record.entry));
-              setClearArmed(false);
-              focusCall();
-            }
-            const call = record.entry.call.trim().toUpperCase();
-            setSaved(`✓ ${translate('Zapisano')} ${call}`);
-            p.onLogged?.(call);
+          } finally {
+            sendingRef.current = false;
           }
-        } finally {
-          sendingRef.current = false;
-        }
-      },
-      { report: setError },
-    );
-  }, [
-    sendingRef,
-    s,
-    latest,
-    pendingRef,
-    queueRef,
-    bringBack,
-    setError,
-    setPending,
-    showsPending,
-    heldRef,
-    showInLine,
-    lineAfter,
-    setClearArmed,
-    focusCall,
-    setSaved,
-  ]);
+        },
+        { report: setError },
+      );
+    },
+    [sendingRef, latest, s, pendingRef, sendStored, queueRef, setPending, setError],
+  );
 
   return drain;
 }

@@ -10,18 +10,8 @@ import type { Run } from '../../bridge';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
-import {
-  callWellFormed,
-  datedAhead,
-  entryChanged,
-  lineEntry,
-  locatorWellFormed,
-  parseTypedTime,
-  reportsForMode,
-  type Belt,
-  type Operating,
-  type TypedTime,
-} from './workLogic';
+import { entryChanged, newEntry, parseTypedTime, reportsForMode, type Belt, type Operating, type TypedTime } from './workLogic';
+import { enter, inTypedOrder, type Entered } from './entered';
 import { removeDraft, storeDraft } from './storage';
 import type { EntryState } from './entryState';
 import { useLineMoves, useQueueDrain } from './useQueueDrain';
@@ -47,37 +37,30 @@ interface EntryNeeds {
 // What the entry does: its keeping (useEntryKeeping), the submission
 // through the queue, the clear and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
-  const { entryRef, setEntryState, time, setError, setSaved, setClearArmed } = s;
-  const { pendingRef, queueRef, showsPending, sendingRef, aheadConfirmedRef } = s;
+  const { entryRef, originRef, setEntryState, time, setError, setSaved, setClearArmed } = s;
+  const { pendingRef, queueRef, showsPending, sendingRef } = s;
   const { mode, beltRef, applyStation, focusCall, ready, callRef } = needs;
   const run = useRun();
   const latest = useLatest({ props, time, applyStation, run, ready });
   const changed = useEntryKeeping(props, s, mode, needs.dialogOpen);
-  const { showInLine, lineAfter, bringBack } = useLineMoves(s, beltRef, latest);
-  const drain = useQueueDrain(s, latest, { showInLine, lineAfter, bringBack }, focusCall);
-  // The waiting contacts are asked for again: sent when the page can save,
-  // else kept waiting with the page's reason.
+  const moves = useLineMoves(s, beltRef, latest);
+  const { freshLine, bringBack } = moves;
+  const drain = useQueueDrain(s, latest, moves, focusCall);
+  // The waiting contacts are asked for again, those the back end refused
+  // too: sent when the page can save, else kept waiting with its reason.
   const saveWaiting = useCallback(() => {
     if (sendingRef.current) return;
     setError('');
     s.setStall(ready ? null : '');
-    if (ready) void drain();
+    if (ready) void drain(true);
   }, [sendingRef, setError, s, ready, drain]);
 
-  // The first waiting contact taken into the line for correction; what the
-  // line held is set aside, shown, not lost.
-  const editWaiting = useCallback(() => {
-    const [first, ...rest] = queueRef.current;
-    if (!first || sendingRef.current) return;
-    queueRef.current = rest;
-    s.queueChanged();
-    if (!rest.length) s.setStall(null);
-    bringBack(lineEntry(first));
-    focusCall();
-  }, [queueRef, sendingRef, s, bringBack, focusCall]);
+  const { editWaiting, takeBack, confirmAhead } = useWaitingMoves(s, { bringBack, focusCall, drain, ready });
 
-  // Enter: the contact goes to the queue and the line is free at once, with
-  // the focus in Call before the next key arrives.
+  // Enter: the contact, whole as it stands, goes to the waiting contacts and
+  // the line is free at once, with the focus in Call before the next key
+  // arrives. Whatever the page refuses in it, it waits beside the line with
+  // its reason, and the next keys never run on into it.
   const submit = useCallback(() => {
     if (props.revoked) return;
     // The line shows the stored contact: Enter checks it again, and never
@@ -96,27 +79,26 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     if (!ready && !needs.holdable) return callRef.current?.select();
     const contact = entryRef.current;
     // An untouched line with contacts waiting: Enter asks for them again.
-    if (queueRef.current.length > 0 && s.stall !== null && !entryChanged(contact, mode)) return saveWaiting();
-    // A call the back end cannot take stays for correction, said by its field.
-    if (!callWellFormed(contact.call)) {
-      if (!contact.call.trim()) s.setFault('call');
+    if (queueRef.current.length > 0 && !entryChanged(contact, mode) && !originRef.current) return saveWaiting();
+    // A line without a call holds no contact yet: the call is asked for.
+    if (!contact.call.trim()) {
+      s.setFault('call');
       return focusCall();
     }
-    if (!locatorWellFormed(contact.gridsquare)) {
-      s.setFault('locator');
-      needs.areaRef.current?.querySelector<HTMLInputElement>('.entry-field.locator input')?.focus();
-      return;
-    }
-    if (datedAhead(contact.start_utc) && aheadConfirmedRef.current !== contact.start_utc) {
-      s.setAhead(contact.start_utc ?? null);
-      return;
-    }
-    s.setAhead(null);
+    const operating = props.operating;
+    if (!operating) return;
+    const record = enter(contact, originRef.current, {
+      ms: Date.now(),
+      operating,
+      belt: beltRef.current,
+      activity: props.activity ?? null,
+      time: latest.current.time,
+    });
     s.setFault(null);
     setError('');
-    queueRef.current.push({ ...contact, entered_at: Date.now() });
+    queueRef.current = inTypedOrder(queueRef.current, record);
     s.queueChanged();
-    showInLine(lineAfter(contact));
+    freshLine(contact);
     setClearArmed(false);
     setSaved('');
     focusCall();
@@ -128,48 +110,39 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     needs.holdable,
     saveWaiting,
     props.revoked,
+    props.operating,
+    props.activity,
     showsPending,
     pendingRef,
     sendingRef,
     drain,
     ready,
     entryRef,
+    originRef,
+    beltRef,
+    latest,
     s,
     focusCall,
-    needs.areaRef,
-    aheadConfirmedRef,
     queueRef,
-    showInLine,
-    lineAfter,
+    freshLine,
     setClearArmed,
     setSaved,
     setError,
     callRef,
   ]);
 
-  // The operator's word for a start far ahead, for this Enter alone: a start
-  // far ahead is asked about for each contact that carries it, also when
-  // this Enter stopped short of the save.
-  const confirmAhead = useCallback(() => {
-    aheadConfirmedRef.current = s.ahead;
-    submit();
-    aheadConfirmedRef.current = null;
-  }, [aheadConfirmedRef, s, submit]);
-
   const clearEntry = useCallback(() => {
-    showInLine(lineAfter(entryRef.current));
+    freshLine(entryRef.current);
     setClearArmed(false);
     setError('');
     setSaved('');
     s.setFault(null);
-    s.setAhead(null);
     focusCall();
-  }, [showInLine, lineAfter, entryRef, setClearArmed, setError, setSaved, s, focusCall]);
+  }, [freshLine, entryRef, setClearArmed, setError, setSaved, s, focusCall]);
 
   const onTimeType = (part: keyof TypedTime, value: string, live: TypedTime) => {
     const typed = { ...(time ?? live), [part]: value };
     s.setTime(typed);
-    s.setAhead(null);
     setSaved('');
     const utc = parseTypedTime(typed);
     if (utc) {
@@ -183,14 +156,65 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setEntryState((e) => ({ ...e, start_utc: null }));
   };
 
-  return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive, saveWaiting, editWaiting };
+  return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive, saveWaiting, editWaiting, takeBack };
+}
+
+// The operator's own moves of the waiting and set-aside contacts.
+function useWaitingMoves(
+  s: EntryState,
+  p: { bringBack: (r: Entered) => void; focusCall: () => void; drain: () => Promise<void>; ready: boolean },
+) {
+  const { queueRef, heldRef, showsPending, sendingRef } = s;
+  const { bringBack, focusCall, drain, ready } = p;
+  // A waiting contact taken into the line for correction, by the operator's
+  // own word; what the line held waits or is set aside, never lost.
+  const editWaiting = useCallback(
+    (key?: string) => {
+      const chosen = queueRef.current.find((q) => key === undefined || q.key === key);
+      if (!chosen || sendingRef.current) return;
+      queueRef.current = queueRef.current.filter((q) => q.key !== chosen.key);
+      s.queueChanged();
+      if (!queueRef.current.length) s.setStall(null);
+      bringBack(chosen);
+      focusCall();
+    },
+    [queueRef, sendingRef, s, bringBack, focusCall],
+  );
+
+  // An entry set aside, taken back into the line by the operator.
+  const takeBack = useCallback(
+    (key: string) => {
+      const chosen = heldRef.current.find((h) => h.key === key);
+      if (!chosen || showsPending.current) return;
+      heldRef.current = heldRef.current.filter((h) => h.key !== key);
+      s.setHeld(heldRef.current);
+      bringBack(chosen);
+      focusCall();
+    },
+    [heldRef, showsPending, s, bringBack, focusCall],
+  );
+
+  // The operator's word for a waiting contact's start far ahead: it goes
+  // with that date.
+  const confirmAhead = useCallback(
+    (key: string) => {
+      const chosen = queueRef.current.find((q) => q.key === key);
+      if (!chosen) return;
+      queueRef.current = inTypedOrder(queueRef.current, { ...chosen, aheadConfirmed: chosen.entry.start_utc });
+      s.queueChanged();
+      if (ready) void drain();
+    },
+    [queueRef, s, ready, drain],
+  );
+
+  return { editWaiting, takeBack, confirmAhead };
 }
 
 // What follows the entry by itself: reports that follow the mode, the dirty
 // flag, the draft and the armed clear's end. True when the entry is changed.
 function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, dialogOpen: boolean) {
   const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, draftError, setDraftError, fillMemory } = s;
-  const { queued, held, unsettled } = s;
+  const { queued, held, unsettled, origin } = s;
   // Reports still at the old mode's default follow a new mode, before the
   // page takes its next key: the mode comes with the first snapshot, in the
   // same render that enables Save, and an Enter handled before a later
@@ -200,8 +224,9 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
     if (lastMode.current === mode) return;
     const old = lastMode.current;
     lastMode.current = mode;
-    if (!unsettled) setEntryState((e) => reportsForMode(e, old, mode));
-  }, [mode, unsettled, setEntryState]);
+    // A contact that came back keeps the reports of the mode it was entered on.
+    if (!unsettled && !s.originRef.current) setEntryState((e) => reportsForMode(e, old, mode));
+  }, [mode, unsettled, setEntryState, s.originRef]);
 
   const changed = entryChanged(entry, mode);
   // Said to the shell when it changes, not on every render: the shell's
@@ -210,22 +235,22 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   const { onDirty } = props;
   useEffect(() => onDirty(dirty), [dirty, onDirty]);
 
-  // Draft keeping: the line's own entry, what was set aside and what waits
-  // in the queue, so that a crash loses none of them; while the line shows
-  // the stored contact, only what was set aside.
+  // Draft keeping: the line's own entry with what it was at its Enter, what
+  // was set aside and what waits, so that a crash loses none of them; while
+  // the line shows the stored contact, only what was set aside and waits.
   useEffect(() => {
-    const [first, ...rest] = unsettled ? held : [entry, ...held];
-    const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0 || queued.length > 0;
-    if (!keep || !first) return removeDraft(props.collection, props.device);
+    const keep = unsettled ? held.length > 0 || queued.length > 0 : changed || time !== null || origin !== null || held.length > 0 || queued.length > 0;
+    if (!keep) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
-    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued: [...queued], ...fill };
+    const line = unsettled ? { entry: newEntry(mode), origin: null, time: null } : { entry, origin, time };
+    const record = { ...line, details, held: [...held], queued: [...queued], ...fill };
     // The line is written on every key: only a change of the message is an
     // update (an empty one on each key would keep work pending behind the keys).
     const text = storeDraft(props.collection, props.device, record)
       ? ''
       : translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.');
     if (text !== draftError) setDraftError(text);
-  }, [entry, time, details, held, unsettled, changed, queued, props.collection, props.device, draftError, setDraftError, fillMemory]);
+  }, [entry, origin, mode, time, details, held, unsettled, changed, queued, props.collection, props.device, draftError, setDraftError, fillMemory]);
 
   useEffect(() => {
     if (!clearArmed) return;

@@ -315,28 +315,3 @@ export const EMPTY_OPERATING: Operating = {
   my_antenna: '',
   my_city: '',
 };
-
-// A contact handed over by Enter, with the moment of that Enter (ms): one on
-// the live clock that waited is saved at it, not when it finally goes.
-export type Queued = Entry & { entered_at?: number };
-
-// Longer than an ordinary save takes, however busy the back end.
-const WAITED_MS = 10_000;
-
-// The entry a queued contact is sent as. One on the live clock that waited
-// carries its Enter time, else the back end would stamp it with the moment
-// of the save; the back end then also leaves the radio's split alone, which
-// by now need not be the split the contact was made on.
-export function sentEntry(q: Queued, now: number): Entry {
-  const entry = lineEntry(q);
-  const at = q.entered_at;
-  if (at === undefined || entry.start_utc || now - at < WAITED_MS) return entry;
-  return { ...entry, start_utc: new Date(at).toISOString().slice(0, 19) + 'Z' };
-}
-
-// The queued contact as an entry of the line's own.
-export function lineEntry(q: Queued): Entry {
-  const entry: Queued = { ...q };
-  delete entry.entered_at;
-  return entry;
-}
