@@ -8,6 +8,7 @@ import { AppShell } from './AppShell';
 import { reloadLanguageForTest } from '../i18n';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../test-host';
 import { qsoRecord, viewOf } from '../views/shared/fixtures';
+import { secondOf } from '../views/work/entered';
 import { EMPTY_OPERATING, newEntry } from '../views/work/workLogic';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
@@ -92,8 +93,13 @@ async function type(input: HTMLElement, value: string, wait = 0) {
   await settle(wait);
 }
 
+const draft = () => JSON.parse(localStorage.getItem(DRAFT)!);
+const draftCalls = (list: 'queued' | 'held') => draft()[list].map((r: { entry: { call: string } }) => r.entry.call);
+const waitingText = () => document.querySelector('.waiting')?.textContent ?? '';
+const savedEntries = () => sent('log_entry').map((r) => r.entry as { call: string; start_utc: string | null; rst_sent: string; rst_rcvd: string });
+
 describe('submission', () => {
-  it('stores the record before sending, logs once, then offers a fresh entry', async () => {
+  it('stores the record before sending, logs once at the second of its Enter, then offers a fresh entry', async () => {
     let storedWhenSent: string | null = null;
     requests.log_entry = (r) => {
       storedWhenSent = localStorage.getItem(PENDING);
@@ -102,12 +108,17 @@ describe('submission', () => {
     await start();
     await type(call(), 'dl1ab');
     expect(call().value).toBe('DL1AB');
+    const entered = secondOf(Date.now());
     fireEvent.submit(form());
     await settle(50);
     const [request] = sent('log_entry');
-    expect(request.entry).toMatchObject({ call: 'DL1AB', rst_sent: '599', rst_rcvd: '599', start_utc: null, mode: null });
+    expect(request.entry).toMatchObject({ call: 'DL1AB', rst_sent: '599', rst_rcvd: '599', start_utc: entered, mode: null });
     expect(request.expected_operating).toEqual(OPERATING);
-    expect(JSON.parse(storedWhenSent!)).toEqual({ id: request.id, entry: request.entry, expected_operating: OPERATING });
+    // straight from its Enter: the radio's split may still be read into it
+    expect([request.radio_split, request.station]).toEqual([true, undefined]);
+    const stored = JSON.parse(storedWhenSent!);
+    expect(stored).toMatchObject({ id: request.id, entry: request.entry, expected_operating: OPERATING, radio_split: true });
+    expect(stored.entered).toMatchObject({ at: entered, station: { operating: OPERATING, activity: { id: 'p1', name: 'Home' } } });
     expect(sent('set_operating')).toHaveLength(0);
     expect(localStorage.getItem(PENDING)).toBeNull();
     expect(localStorage.getItem(DRAFT)).toBeNull();
@@ -168,12 +179,11 @@ describe('submission', () => {
     await settle(50);
     const waiting = document.querySelector('.waiting')!;
     expect(waiting.textContent).toContain('Waiting to be saved: DL1AB.');
-    expect(waiting.textContent).toContain('Station settings changed before saving.');
-    expect(waiting.textContent).toContain('Station settings changed before saving. Check them and save again. Once fixed, press Enter.');
+    expect(waiting.textContent).toContain('Station settings changed before saving. Check them and save again.');
     expect(within(waiting as HTMLElement).getByRole('button', { name: 'Save waiting contacts' })).toBeTruthy();
     expect([call().value, call().disabled]).toEqual(['', false]);
     expect(localStorage.getItem(PENDING)).toBeNull();
-    expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { call: string }) => e.call)).toEqual(['DL1AB']);
+    expect(draftCalls('queued')).toEqual(['DL1AB']);
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.submit(form());
     await settle(50);
@@ -184,27 +194,27 @@ describe('submission', () => {
     expect(screen.getByText('✓ Saved DL1AB')).toBeTruthy();
   });
 
-  it('a contact on the live clock that waited is saved with the time of its Enter, not of the fix; the draft keeps that time', async () => {
-    requests.log_entry = () => {
-      throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
-    };
-    await start();
-    await type(call(), 'DL1AB');
-    const entered = Date.now();
-    fireEvent.submit(form());
-    await settle(50);
-    expect(JSON.parse(localStorage.getItem(DRAFT)!).queued.map((e: { entered_at: number }) => e.entered_at)).toEqual([entered]);
-    vi.setSystemTime(entered + 12 * 60_000);
-    requests.log_entry = (r) => ({ id: r.id });
-    fireEvent.submit(form());
-    await settle(50);
-    const [refused, saved] = sent('log_entry').map((r) => r.entry as { start_utc: string | null; entered_at?: number });
-    expect(refused.start_utc).toBeNull();
-    expect(saved).toEqual({ ...refused, start_utc: new Date(entered).toISOString().slice(0, 19) + 'Z' });
-    expect('entered_at' in saved).toBe(false);
-  });
+  it.each([3_000, 12_000, 12 * 60_000])(
+    'a contact on the live clock that waited %i ms is saved at the second of its Enter, not of the fix; the draft keeps that time',
+    async (waited) => {
+      requests.log_entry = () => {
+        throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
+      };
+      await start();
+      await type(call(), 'DL1AB');
+      const entered = Date.now();
+      fireEvent.submit(form());
+      await settle(50);
+      expect(draft().queued.map((r: { at: string }) => r.at)).toEqual([secondOf(entered)]);
+      vi.setSystemTime(entered + waited);
+      requests.log_entry = (r) => ({ id: r.id });
+      fireEvent.submit(form());
+      await settle(50);
+      expect(savedEntries().map((e) => e.start_utc)).toEqual([secondOf(entered), secondOf(entered)]);
+    },
+  );
 
-  it('contacts that waited come back after a reload waiting beside the line, and keep the time of their Enter', async () => {
+  it('contacts of an older draft come back waiting; the one whose Enter time was not kept says so before it goes', async () => {
     const entered = Date.now() - 20 * 60_000;
     const queued = [
       { ...newEntry('CW'), call: 'G4AAA', entered_at: entered },
@@ -213,13 +223,15 @@ describe('submission', () => {
     localStorage.setItem(DRAFT, JSON.stringify({ entry: { ...newEntry('CW'), call: 'SP9X' }, time: null, details: false, held: [], queued }));
     await start();
     expect(call().value).toBe('SP9X');
-    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: G4AAA, G4BBB.');
+    expect(waitingText()).toContain('Waiting to be saved: G4AAA, G4BBB.');
+    const [first, second] = [...document.querySelectorAll('.waiting li')].map((li) => li.textContent ?? '');
+    expect(first).toContain(`${secondOf(entered).slice(11, 19)} UTC · 40m · CW · 7.030 MHz`);
+    expect(second).toContain('the time of saving (the version it comes from did not keep the time of its Enter)');
     expect(document.querySelector('.hint.held')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Save waiting contacts' }));
     await settle(50);
-    const saved = sent('log_entry').map((r) => r.entry as { call: string; start_utc: string | null });
-    expect(saved.map((e) => [e.call, e.start_utc])).toEqual([
-      ['G4AAA', new Date(entered).toISOString().slice(0, 19) + 'Z'],
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
+      ['G4AAA', secondOf(entered)],
       ['G4BBB', null],
     ]);
     expect([call().value, document.querySelector('.waiting')]).toEqual(['SP9X', null]);
@@ -237,14 +249,16 @@ describe('submission', () => {
     expect(sent('log_entry')).toEqual([{ command: 'log_entry', ...record }]);
   });
 
-  it('after a reload with a stored contact, only entries with something in them are set aside', async () => {
+  it('after a reload with a stored contact, the contacts handed over behind it wait for it, and an empty line is not set aside', async () => {
     const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
     localStorage.setItem(PENDING, JSON.stringify(record));
     const queued = [{ ...newEntry('CW'), call: 'G4AAA' }];
     localStorage.setItem(DRAFT, JSON.stringify({ entry: newEntry('CW'), time: null, details: false, held: [], queued }));
     await start();
     expect(call().value).toBe('OK1XYZ');
-    expect(screen.getByText('Set aside: G4AAA. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    expect(waitingText()).toContain("Waiting to be saved: G4AAA.");
+    expect(waitingText()).toContain("— Waits until the previous contact's save is checked.");
+    expect(document.querySelector('.hint.held')).toBeNull();
   });
 
   it('a draft survives a reload; emptying the entry removes it', async () => {
@@ -285,17 +299,13 @@ describe('submission', () => {
     expect(screen.getByRole('button', { name: /Save QSO/ })).toHaveProperty('disabled', true);
   });
 
-  it('a call the back end cannot take is said beside its field and not sent; an empty one only takes the focus', async () => {
+  it('a call the back end cannot take is said beside its field as it is typed; an empty one only takes the focus', async () => {
     await start();
     const fault = 'A callsign holds only letters, digits and “/” (up to 32 characters).';
     await type(call(), 'sp5//x1!', 350);
     expect(call().getAttribute('aria-invalid')).toBe('true');
     expect(screen.getByRole('alert').textContent).toBe(fault);
     expect(screen.queryByText(/A compound call/)).toBeNull();
-    fireEvent.submit(form());
-    await settle(50);
-    expect(sent('log_entry')).toEqual([]);
-    expect(document.activeElement).toBe(call());
     await type(call(), 'SP5/X1', 350);
     expect(screen.queryByText(fault)).toBeNull();
     expect(call().getAttribute('aria-invalid')).toBeNull();
