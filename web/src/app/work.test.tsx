@@ -478,8 +478,7 @@ describe('typing on across Enter', () => {
     expect([call().value, report.value, call().disabled]).toEqual(['SP5NEXT', '57', false]);
     expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: SP2W40B.');
     // after a reload too
-    const stored = JSON.parse(localStorage.getItem(DRAFT)!);
-    expect([stored.entry.call, stored.queued.map((e: { call: string }) => e.call)]).toEqual(['SP5NEXT', ['SP2W40B']]);
+    expect([draft().entry.call, draftCalls('queued')]).toEqual(['SP5NEXT', ['SP2W40B']]);
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.submit(form());
     await settle(50);
@@ -492,31 +491,41 @@ describe('typing on across Enter', () => {
     expect(document.querySelector('.waiting')).toBeNull();
   });
 
-  it('a waiting contact taken back into the line sets aside what the line held, and each is saved by its own Enter', async () => {
+  it('a waiting contact taken back by Edit keeps the time of its first Enter; what the line held is set aside until taken back', async () => {
     requests.log_entry = () => {
       throw { message: 'invalid frequency', completed: true };
     };
     await start();
     await type(call(), 'OK1FIX');
+    const entered = Date.now();
     fireEvent.submit(form());
     await settle(50);
-    expect(document.querySelector('.waiting')!.textContent).toContain('Invalid frequency.');
+    expect(waitingText()).toContain('Invalid frequency.');
     await type(call(), 'G4NEXT');
+    vi.setSystemTime(entered + 16_000);
     fireEvent.click(screen.getByRole('button', { name: 'Edit OK1FIX' }));
     await settle(0);
     expect(call().value).toBe('OK1FIX');
     expect(document.querySelector('.waiting')).toBeNull();
-    expect(screen.getByText('Set aside: G4NEXT. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    expect(screen.getByText('Set aside: G4NEXT.')).toBeTruthy();
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.submit(form());
     await settle(50);
+    // the line is fresh: the set-aside entry comes back only when asked for
+    expect(call().value).toBe('');
+    fireEvent.click(screen.getByRole('button', { name: 'Back to G4NEXT' }));
+    await settle(0);
     expect(call().value).toBe('G4NEXT');
     fireEvent.submit(form());
     await settle(50);
-    expect(sent('log_entry').map((r) => (r.entry as { call: string }).call)).toEqual(['OK1FIX', 'OK1FIX', 'G4NEXT']);
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
+      ['OK1FIX', secondOf(entered)],
+      ['OK1FIX', secondOf(entered)],
+      ['G4NEXT', secondOf(entered + 16_000)],
+    ]);
   });
 
-  it('an unacknowledged contact locks the line until it is checked, then gives back what was typed since', async () => {
+  it('an unacknowledged contact locks the line until it is checked; then the line is fresh, and what was typed since waits set aside', async () => {
     let fail: ((e: unknown) => void) | null = null;
     requests.log_entry = () => new Promise((_, reject) => (fail = reject));
     await start();
@@ -528,7 +537,7 @@ describe('typing on across Enter', () => {
     await settle(50);
     expect(call().value).toBe('OK1XYZ');
     expect(call().disabled).toBe(true);
-    expect(JSON.parse(localStorage.getItem(DRAFT)!).entry.call).toBe('G4NEXT');
+    expect(draftCalls('held')).toEqual(['G4NEXT']);
     // Escape neither arms a clear nor clears while the line is locked on it.
     for (let i = 0; i < 3; i++) fireEvent.keyDown(screen.getByRole('button', { name: 'More fields' }), { key: 'Escape' });
     expect(call().value).toBe('OK1XYZ');
@@ -538,33 +547,60 @@ describe('typing on across Enter', () => {
     await settle(50);
     const [first, again] = sent('log_entry');
     expect(again).toEqual(first);
-    expect(call().value).toBe('G4NEXT');
-    expect(call().disabled).toBe(false);
+    // a call typed at once after the check is a contact of its own
+    expect([call().value, call().disabled]).toEqual(['', false]);
+    await type(call(), 'DL7LQE');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(savedEntries().map((e) => e.call)).toEqual(['OK1XYZ', 'OK1XYZ', 'DL7LQE']);
+    expect(screen.getByText('Set aside: G4NEXT.')).toBeTruthy();
   });
 
-  it('contacts handed over behind one under way are kept with the draft; a reload gives them back', async () => {
+  it('contacts handed over behind one under way are kept with the draft; after a reload each is saved once, at its own Enter', async () => {
     requests.log_entry = () => new Promise(() => {});
     const view = await start();
+    const entered: number[] = [];
     for (const c of ['SP1AAA', 'SP2BBB', 'SP3CCC']) {
       await type(call(), c);
+      entered.push(Date.now());
       fireEvent.submit(form());
       await settle(0);
+      vi.setSystemTime(Date.now() + 2_000);
     }
     await type(call(), 'SP4DDD');
-    const stored = JSON.parse(localStorage.getItem(DRAFT)!);
-    expect([stored.entry.call, stored.queued.map((e: { call: string }) => e.call)]).toEqual(['SP4DDD', ['SP2BBB', 'SP3CCC']]);
+    expect([draft().entry.call, draftCalls('queued')]).toEqual(['SP4DDD', ['SP2BBB', 'SP3CCC']]);
     view.unmount();
+    vi.setSystemTime(Date.now() + 150_000);
     requests.log_entry = (r) => ({ id: r.id });
     await start();
-    // the one under way is checked first; the others wait for their own Enter
+    // the one under way is checked first; the others wait for it
     expect(call().value).toBe('SP1AAA');
-    expect(screen.getByText('Set aside: SP2BBB, SP3CCC, SP4DDD. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    expect(waitingText()).toContain('Waiting to be saved: SP2BBB, SP3CCC.');
+    expect(screen.getByText('Set aside: SP4DDD.')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
-    await settle(50);
-    expect(call().value).toBe('SP2BBB');
+    await settle(100);
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
+      ['SP1AAA', secondOf(entered[0])],
+      ['SP1AAA', secondOf(entered[0])],
+      ['SP2BBB', secondOf(entered[1])],
+      ['SP3CCC', secondOf(entered[2])],
+    ]);
+    expect([call().value, document.querySelector('.waiting')]).toEqual(['', null]);
   });
 
-  it('an unacknowledged contact sets the ones handed over after it beside the line, none lost', async () => {
+  it('a page that dies after storing a contact for sending, before the draft let it go, keeps it once', async () => {
+    const first = { ...newEntry('CW'), call: 'SP1AAA', start_utc: '2026-12-29T10:00:00Z' };
+    const entered = { key: 'k-1', entry: first, at: '2026-12-29T10:00:00Z', station: null, open: [], time: null };
+    localStorage.setItem(PENDING, JSON.stringify({ id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: first, expected_operating: OPERATING, entered }));
+    localStorage.setItem(DRAFT, JSON.stringify({ entry: newEntry('CW'), origin: null, time: null, details: false, held: [], queued: [entered] }));
+    await start();
+    expect(document.querySelector('.waiting')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    expect(savedEntries().map((e) => e.call)).toEqual(['SP1AAA']);
+  });
+
+  it('an unacknowledged contact keeps the ones handed over after it waiting, none lost, and they go once it is checked', async () => {
     let fail: ((e: unknown) => void) | null = null;
     requests.log_entry = () => new Promise((_, reject) => (fail = reject));
     await start();
@@ -572,21 +608,32 @@ describe('typing on across Enter', () => {
     fireEvent.submit(form());
     await settle(0);
     await type(call(), 'OK2BBB');
+    const second = Date.now();
     fireEvent.submit(form());
     await type(call(), 'OK3C');
-    fail!('the command was interrupted');
+    fail!('the database is locked');
     await settle(50);
     expect(call().value).toBe('OK1AAA');
-    expect(screen.getByText('Set aside: OK2BBB, OK3C. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    expect(waitingText()).toContain('Waiting to be saved: OK2BBB.');
+    expect(screen.getByText('Set aside: OK3C.')).toBeTruthy();
     expect(sent('log_entry')).toHaveLength(1);
+    vi.setSystemTime(second + 30_000);
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
+      ['OK1AAA', sent('log_entry')[0].entry.start_utc],
+      ['OK1AAA', sent('log_entry')[0].entry.start_utc],
+      ['OK2BBB', secondOf(second)],
+    ]);
   });
 });
 
 describe('what the entry line says before it sends', () => {
   it.each([
-    ['en', "Type the other station's call.", 'A locator has 4, 6 or 8 characters, e.g. JO91, JO91ab or JO91ab12.'],
-    ['pl', 'Wpisz znak korespondenta.', 'Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.'],
-  ])('in %s: an empty call and an incomplete locator are said by their fields and nothing is sent', async (language, emptyCall, locator) => {
+    ['en', "Type the other station's call.", 'A locator has 4, 6 or 8 characters, e.g. JO91, JO91ab or JO91ab12.', 'Edit DL1AB'],
+    ['pl', 'Wpisz znak korespondenta.', 'Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.', 'Popraw DL1AB'],
+  ])('in %s: an empty call is asked for in its field; a contact with an incomplete locator waits with the reason', async (language, emptyCall, locator, edit) => {
     localStorage.setItem('korvale.language', language);
     reloadLanguageForTest();
     await start();
@@ -598,18 +645,22 @@ describe('what the entry line says before it sends', () => {
     expect(callInput.getAttribute('aria-invalid')).toBe('true');
     await type(callInput, 'DL1AB');
     expect(screen.queryByRole('alert')).toBeNull();
-    const grid = document.querySelector<HTMLInputElement>('.entry-field.locator input')!;
-    await type(grid, 'JO9');
+    const grid = () => document.querySelector<HTMLInputElement>('.entry-field.locator input')!;
+    await type(grid(), 'JO9');
+    const entered = Date.now();
     fireEvent.submit(entryForm);
     await settle(50);
-    expect(screen.getByRole('alert').textContent).toBe(locator);
-    expect(grid.getAttribute('aria-invalid')).toBe('true');
-    expect(document.activeElement).toBe(grid);
+    expect(waitingText()).toContain(locator);
+    expect([callInput.value, grid().value]).toEqual(['', '']);
     expect(sent('log_entry')).toEqual([]);
-    await type(grid, 'JO91');
+    vi.setSystemTime(entered + 5_000);
+    fireEvent.click(screen.getByRole('button', { name: edit }));
+    await settle(0);
+    expect(grid().value).toBe('JO9');
+    await type(grid(), 'JO91');
     fireEvent.submit(entryForm);
     await settle(50);
-    expect(sent('log_entry')).toHaveLength(1);
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([['DL1AB', secondOf(entered)]]);
   });
 
   it.each([
@@ -631,7 +682,7 @@ describe('what the entry line says before it sends', () => {
     expect(sent('log_entry')).toHaveLength(1);
   });
 
-  it('a start more than a day ahead is marked and saved only once confirmed, and asked about again for each next contact that keeps it', async () => {
+  it('a start more than a day ahead is marked, waits for the word on its own date, and is asked about again for each next contact that keeps it', async () => {
     vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
     await start();
     const date = screen.getByRole('textbox', { name: 'Date' });
@@ -644,33 +695,23 @@ describe('what the entry line says before it sends', () => {
     await type(call(), 'DL1AB');
     fireEvent.submit(form());
     await settle(50);
-    expect(sent('log_entry')).toEqual([]);
-    expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31 — more than a day after today. Save it with this date?');
-    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
-    await settle(50);
-    // the typed time stays for the next contact, and so does the question
-    expect(screen.getByRole('textbox', { name: 'Date' })).toHaveProperty('value', '2027-12-31');
+    // handed over, so the next keys begin a contact of their own
+    expect([sent('log_entry'), call().value]).toEqual([[], '']);
+    expect(waitingText()).toContain('A contact dated 2027-12-31 — more than a day after today. Save it with this date?');
     await type(call(), 'DL2CD');
     fireEvent.submit(form());
     await settle(50);
-    expect(sent('log_entry')).toHaveLength(1);
-    expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31');
+    expect(waitingText()).toContain('Waiting to be saved: DL1AB, DL2CD.');
+    const [first] = screen.getAllByRole('button', { name: 'Save with this date' });
+    fireEvent.click(first);
+    await settle(50);
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([['DL1AB', '2027-12-31T10:00:00Z']]);
+    // the typed time stays for the next contact, and so does the question
+    expect(screen.getByRole('textbox', { name: 'Date' })).toHaveProperty('value', '2027-12-31');
+    expect(waitingText()).toContain('Waiting to be saved: DL2CD.');
     fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
     await settle(50);
-    expect(sent('log_entry').map((r) => (r.entry as { start_utc: string }).start_utc)).toEqual(['2027-12-31T10:00:00Z', '2027-12-31T10:00:00Z']);
-    // A word given for an Enter that stops short of the save (a locator to
-    // correct) is not kept for the next Enter.
-    await type(call(), 'DL3EF');
-    fireEvent.submit(form());
-    await settle(50);
-    await type(screen.getByRole('textbox', { name: 'Locator' }), 'XX');
-    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
-    await settle(50);
-    await type(screen.getByRole('textbox', { name: 'Locator' }), 'JO91');
-    fireEvent.submit(form());
-    await settle(50);
-    expect(sent('log_entry')).toHaveLength(2);
-    expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31');
+    expect(savedEntries().map((e) => e.call)).toEqual(['DL1AB', 'DL2CD']);
   });
 
   it('a contact dated far ahead can be handed over while saving is blocked, and then waits like any other', async () => {
@@ -687,7 +728,8 @@ describe('what the entry line says before it sends', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
     await settle(50);
     expect(sent('log_entry')).toEqual([]);
-    expect(document.querySelector('.waiting')!.textContent).toContain('Waiting to be saved: DL1AB.');
+    expect(waitingText()).toContain('Waiting to be saved: DL1AB.');
+    expect(screen.queryByRole('button', { name: 'Save with this date' })).toBeNull();
     expect(call().value).toBe('');
   });
 

@@ -78,9 +78,8 @@ export function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, lat
 type Outcome = 'saved' | 'refused' | 'unsettled';
 
 // Sends the waiting contacts in their typed order, the stored one first.
-// Each is tried once a run; one the page refuses as it stands stays where
-// it is, and the rest go on. `retry` asks again for the ones the back end
-// refused.
+// Each is tried once a run, those the back end refused before too; one the
+// page refuses as it stands stays where it is, and the rest go on.
 export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof useLineMoves>, focusCall: () => void) {
   const { pendingRef, queueRef, sendingRef, setError, setPending, setClearArmed, setSaved } = s;
   const shownRef = s.showsPending;
@@ -135,7 +134,7 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
   );
 
   const drain = useCallback(
-    async (retry = false) => {
+    async () => {
       if (sendingRef.current) return;
       sendingRef.current = true;
       const { applyStation: apply, run: send } = latest.current;
@@ -145,7 +144,7 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
             if (pendingRef.current && (await sendStored(pendingRef.current as StoredSubmission)) === 'unsettled') return;
             const tried = new Set<string>();
             for (;;) {
-              const next = queueRef.current.find((q) => !tried.has(q.key) && !pageRefusal(q) && (retry || !q.refused));
+              const next = queueRef.current.find((q) => !tried.has(q.key) && !pageRefusal(q));
               if (!next) break;
               tried.add(next.key);
               if (!latest.current.ready) {

@@ -46,13 +46,13 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   const moves = useLineMoves(s, beltRef, latest);
   const { freshLine, bringBack } = moves;
   const drain = useQueueDrain(s, latest, moves, focusCall);
-  // The waiting contacts are asked for again, those the back end refused
-  // too: sent when the page can save, else kept waiting with its reason.
+  // The waiting contacts are asked for again: sent when the page can save,
+  // else kept waiting with its reason.
   const saveWaiting = useCallback(() => {
     if (sendingRef.current) return;
     setError('');
     s.setStall(ready ? null : '');
-    if (ready) void drain(true);
+    if (ready) void drain();
   }, [sendingRef, setError, s, ready, drain]);
 
   const { editWaiting, takeBack, confirmAhead } = useWaitingMoves(s, { bringBack, focusCall, drain, ready });
