@@ -621,10 +621,118 @@ describe('typing on across Enter', () => {
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
     await settle(50);
+    const [first] = savedEntries();
     expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
-      ['OK1AAA', sent('log_entry')[0].entry.start_utc],
-      ['OK1AAA', sent('log_entry')[0].entry.start_utc],
+      ['OK1AAA', first.start_utc],
+      ['OK1AAA', first.start_utc],
       ['OK2BBB', secondOf(second)],
+    ]);
+  });
+});
+
+describe('what a waiting contact keeps of its Enter', () => {
+  const report = () => screen.getByRole('textbox', { name: 'Report sent' }) as HTMLInputElement;
+  const frequency = () => screen.getByRole('textbox', { name: 'Frequency in MHz' });
+  async function contact(c: string, sentReport?: string) {
+    await type(call(), c);
+    if (sentReport) await type(report(), sentReport);
+    fireEvent.submit(form());
+    await settle(20);
+  }
+  async function setBelt(mhz: string, mode?: string) {
+    fireEvent.focus(frequency());
+    await type(frequency(), mhz);
+    if (mode) fireEvent.change(screen.getByRole('combobox', { name: 'Mode' }), { target: { value: mode } });
+    await settle(600);
+  }
+
+  it.each(['.', ',', '-', ' '])('a call with "%s" in it waits whole; the two typed on are their own, and it is saved once put right', async (slip) => {
+    await start();
+    const entered = Date.now();
+    await contact(`DL7X${slip}B0A`);
+    vi.setSystemTime(entered + 1_000);
+    await contact('DL7XB0B', '57');
+    vi.setSystemTime(entered + 2_000);
+    await contact('DL7XB0C', '55');
+    await settle(50);
+    expect(savedEntries().map((e) => [e.call, e.rst_sent])).toEqual([
+      ['DL7XB0B', '57'],
+      ['DL7XB0C', '55'],
+    ]);
+    expect(call().value).toBe('');
+    expect(waitingText()).toContain(`Waiting to be saved: DL7X${slip}B0A.`);
+    expect(waitingText()).toContain('A callsign holds only letters, digits and “/” (up to 32 characters).');
+    fireEvent.click(screen.getByRole('button', { name: `Edit DL7X${slip}B0A` }));
+    await settle(0);
+    await type(call(), 'DL7XB0A');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(savedEntries().map((e) => [e.call, e.rst_sent, e.start_utc])).toEqual([
+      ['DL7XB0B', '57', secondOf(entered + 1_000)],
+      ['DL7XB0C', '55', secondOf(entered + 2_000)],
+      ['DL7XB0A', '599', secondOf(entered)],
+    ]);
+  });
+
+  it('contacts waiting for a frequency keep their mode when the belt moves to CW, and take the mended frequency, as the panel says', async () => {
+    await start();
+    await setBelt('14.230', 'SSB');
+    expect(operating).toMatchObject({ band: '20m', mode: 'SSB', frequency_hz: 14_230_000 });
+    await setBelt('14.23014.230');
+    await contact('DL1AAA', '57');
+    await contact('DL1BBB');
+    expect(sent('log_entry')).toEqual([]);
+    await setBelt('7.050', 'CW');
+    expect(operating).toMatchObject({ band: '40m', mode: 'CW' });
+    const items = [...document.querySelectorAll('.waiting li')].map((li) => li.textContent ?? '');
+    expect(items.map((t) => t.includes('40m · SSB · 7.050 MHz'))).toEqual([true, true]);
+    fireEvent.submit(form());
+    await settle(50);
+    const requests = sent('log_entry');
+    expect(requests.map((r) => [(r.entry as { rst_sent: string }).rst_sent, r.expected_operating])).toEqual([
+      ['57', null],
+      ['59', null],
+    ]);
+    for (const r of requests) {
+      expect((r.station as { operating: unknown }).operating).toMatchObject({ band: '40m', mode: 'SSB', frequency_hz: 7_050_000 });
+    }
+  });
+
+  it('a contact the back end refused goes on the band it was entered on after the belt moved', async () => {
+    requests.log_entry = () => {
+      throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
+    };
+    await start();
+    await contact('DL1CCC');
+    await setBelt('14.200');
+    expect(operating).toMatchObject({ band: '20m', frequency_hz: 14_200_000 });
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.submit(form());
+    await settle(50);
+    const [, again] = sent('log_entry');
+    expect(again.expected_operating).toBeNull();
+    expect(again.station).toEqual({ operating: OPERATING, activity: { id: 'p1', name: 'Home' } });
+  });
+
+  it('a contact taken back by Edit keeps its Enter across a reload', async () => {
+    requests.log_entry = () => {
+      throw { message: 'invalid frequency', completed: true };
+    };
+    const view = await start();
+    const entered = Date.now();
+    await contact('OK1FIX');
+    fireEvent.click(screen.getByRole('button', { name: 'Edit OK1FIX' }));
+    await settle(0);
+    view.unmount();
+    vi.setSystemTime(entered + 40_000);
+    requests.log_entry = (r) => ({ id: r.id });
+    await start();
+    expect(call().value).toBe('OK1FIX');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
+      ['OK1FIX', secondOf(entered)],
+      ['OK1FIX', secondOf(entered)],
     ]);
   });
 });

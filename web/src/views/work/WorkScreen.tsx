@@ -35,6 +35,7 @@ import { spotProgram, spotSources, type Spot } from './spots/spotLogic';
 import type { RadioMode } from './spots/SpotsPanel';
 import { SpotsScreen } from './spots/SpotsScreen';
 import { useContextFill } from './useContextFill';
+import { inTypedOrder } from './entered';
 import { useAutoApply, useStationBelt } from './useStationBelt';
 import { useEntryState, type EntryState } from './entryState';
 import { useWorkEntry } from './useWorkEntry';
@@ -371,7 +372,19 @@ function useSpotTaking(p: {
       code: r.code,
       side: 'remote' as const,
     }));
-    const base = typed === spot.call ? current : keepPropagation(newEntry(entryMode), current);
+    const another = typed !== spot.call;
+    const base = another ? keepPropagation(newEntry(entryMode), current) : current;
+    // A contact taken back into the line is not dropped for another
+    // station's spot: it waits again, whole.
+    const origin = s.originRef.current;
+    if (another && origin) {
+      if (origin.at) {
+        s.queueRef.current = inTypedOrder(s.queueRef.current, { ...origin, entry: current });
+        s.queueChanged();
+      }
+      s.originRef.current = null;
+      s.setOrigin(null);
+    }
     s.setEntryState({ ...base, call: spot.call, remote_references });
     setSaved('');
     setClearArmed(false);
