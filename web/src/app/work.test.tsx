@@ -256,7 +256,7 @@ describe('submission', () => {
     localStorage.setItem(DRAFT, JSON.stringify({ entry: newEntry('CW'), time: null, details: false, held: [], queued }));
     await start();
     expect(call().value).toBe('OK1XYZ');
-    expect(waitingText()).toContain("Waiting to be saved: G4AAA.");
+    expect(waitingText()).toContain('Waiting to be saved: G4AAA.');
     expect(waitingText()).toContain("— Waits until the previous contact's save is checked.");
     expect(document.querySelector('.hint.held')).toBeNull();
   });
@@ -591,7 +591,10 @@ describe('typing on across Enter', () => {
   it('a page that dies after storing a contact for sending, before the draft let it go, keeps it once', async () => {
     const first = { ...newEntry('CW'), call: 'SP1AAA', start_utc: '2026-12-29T10:00:00Z' };
     const entered = { key: 'k-1', entry: first, at: '2026-12-29T10:00:00Z', station: null, open: [], time: null };
-    localStorage.setItem(PENDING, JSON.stringify({ id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: first, expected_operating: OPERATING, entered }));
+    localStorage.setItem(
+      PENDING,
+      JSON.stringify({ id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: first, expected_operating: OPERATING, entered }),
+    );
     localStorage.setItem(DRAFT, JSON.stringify({ entry: newEntry('CW'), origin: null, time: null, details: false, held: [], queued: [entered] }));
     await start();
     expect(document.querySelector('.waiting')).toBeNull();
@@ -646,33 +649,36 @@ describe('what a waiting contact keeps of its Enter', () => {
     await settle(600);
   }
 
-  it.each(['.', ',', '-', ' '])('a call with "%s" in it waits whole; the two typed on are their own, and it is saved once put right', async (slip) => {
-    await start();
-    const entered = Date.now();
-    await contact(`DL7X${slip}B0A`);
-    vi.setSystemTime(entered + 1_000);
-    await contact('DL7XB0B', '57');
-    vi.setSystemTime(entered + 2_000);
-    await contact('DL7XB0C', '55');
-    await settle(50);
-    expect(savedEntries().map((e) => [e.call, e.rst_sent])).toEqual([
-      ['DL7XB0B', '57'],
-      ['DL7XB0C', '55'],
-    ]);
-    expect(call().value).toBe('');
-    expect(waitingText()).toContain(`Waiting to be saved: DL7X${slip}B0A.`);
-    expect(waitingText()).toContain('A callsign holds only letters, digits and “/” (up to 32 characters).');
-    fireEvent.click(screen.getByRole('button', { name: `Edit DL7X${slip}B0A` }));
-    await settle(0);
-    await type(call(), 'DL7XB0A');
-    fireEvent.submit(form());
-    await settle(50);
-    expect(savedEntries().map((e) => [e.call, e.rst_sent, e.start_utc])).toEqual([
-      ['DL7XB0B', '57', secondOf(entered + 1_000)],
-      ['DL7XB0C', '55', secondOf(entered + 2_000)],
-      ['DL7XB0A', '599', secondOf(entered)],
-    ]);
-  });
+  it.each(['.', ',', '-', ' '])(
+    'a call with "%s" in it waits whole; the two typed on are their own, and it is saved once put right',
+    async (slip) => {
+      await start();
+      const entered = Date.now();
+      await contact(`DL7X${slip}B0A`);
+      vi.setSystemTime(entered + 1_000);
+      await contact('DL7XB0B', '57');
+      vi.setSystemTime(entered + 2_000);
+      await contact('DL7XB0C', '55');
+      await settle(50);
+      expect(savedEntries().map((e) => [e.call, e.rst_sent])).toEqual([
+        ['DL7XB0B', '57'],
+        ['DL7XB0C', '55'],
+      ]);
+      expect(call().value).toBe('');
+      expect(waitingText()).toContain(`Waiting to be saved: DL7X${slip}B0A.`);
+      expect(waitingText()).toContain('A callsign holds only letters, digits and “/” (up to 32 characters).');
+      fireEvent.click(screen.getByRole('button', { name: `Edit DL7X${slip}B0A` }));
+      await settle(0);
+      await type(call(), 'DL7XB0A');
+      fireEvent.submit(form());
+      await settle(50);
+      expect(savedEntries().map((e) => [e.call, e.rst_sent, e.start_utc])).toEqual([
+        ['DL7XB0B', '57', secondOf(entered + 1_000)],
+        ['DL7XB0C', '55', secondOf(entered + 2_000)],
+        ['DL7XB0A', '599', secondOf(entered)],
+      ]);
+    },
+  );
 
   it('contacts waiting for a frequency keep their mode when the belt moves to CW, and take the mended frequency, as the panel says', async () => {
     await start();
@@ -741,35 +747,38 @@ describe('what the entry line says before it sends', () => {
   it.each([
     ['en', "Type the other station's call.", 'A locator has 4, 6 or 8 characters, e.g. JO91, JO91ab or JO91ab12.', 'Edit DL1AB'],
     ['pl', 'Wpisz znak korespondenta.', 'Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.', 'Popraw DL1AB'],
-  ])('in %s: an empty call is asked for in its field; a contact with an incomplete locator waits with the reason', async (language, emptyCall, locator, edit) => {
-    localStorage.setItem('korvale.language', language);
-    reloadLanguageForTest();
-    await start();
-    const callInput = document.querySelector<HTMLInputElement>('.call-input')!;
-    const entryForm = document.querySelector('form.entry-line')!;
-    fireEvent.submit(entryForm);
-    await settle(50);
-    expect(screen.getByRole('alert').textContent).toBe(emptyCall);
-    expect(callInput.getAttribute('aria-invalid')).toBe('true');
-    await type(callInput, 'DL1AB');
-    expect(screen.queryByRole('alert')).toBeNull();
-    const grid = () => document.querySelector<HTMLInputElement>('.entry-field.locator input')!;
-    await type(grid(), 'JO9');
-    const entered = Date.now();
-    fireEvent.submit(entryForm);
-    await settle(50);
-    expect(waitingText()).toContain(locator);
-    expect([callInput.value, grid().value]).toEqual(['', '']);
-    expect(sent('log_entry')).toEqual([]);
-    vi.setSystemTime(entered + 5_000);
-    fireEvent.click(screen.getByRole('button', { name: edit }));
-    await settle(0);
-    expect(grid().value).toBe('JO9');
-    await type(grid(), 'JO91');
-    fireEvent.submit(entryForm);
-    await settle(50);
-    expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([['DL1AB', secondOf(entered)]]);
-  });
+  ])(
+    'in %s: an empty call is asked for in its field; a contact with an incomplete locator waits with the reason',
+    async (language, emptyCall, locator, edit) => {
+      localStorage.setItem('korvale.language', language);
+      reloadLanguageForTest();
+      await start();
+      const callInput = document.querySelector<HTMLInputElement>('.call-input')!;
+      const entryForm = document.querySelector('form.entry-line')!;
+      fireEvent.submit(entryForm);
+      await settle(50);
+      expect(screen.getByRole('alert').textContent).toBe(emptyCall);
+      expect(callInput.getAttribute('aria-invalid')).toBe('true');
+      await type(callInput, 'DL1AB');
+      expect(screen.queryByRole('alert')).toBeNull();
+      const grid = () => document.querySelector<HTMLInputElement>('.entry-field.locator input')!;
+      await type(grid(), 'JO9');
+      const entered = Date.now();
+      fireEvent.submit(entryForm);
+      await settle(50);
+      expect(waitingText()).toContain(locator);
+      expect([callInput.value, grid().value]).toEqual(['', '']);
+      expect(sent('log_entry')).toEqual([]);
+      vi.setSystemTime(entered + 5_000);
+      fireEvent.click(screen.getByRole('button', { name: edit }));
+      await settle(0);
+      expect(grid().value).toBe('JO9');
+      await type(grid(), 'JO91');
+      fireEvent.submit(entryForm);
+      await settle(50);
+      expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([['DL1AB', secondOf(entered)]]);
+    },
+  );
 
   it.each([
     ['en', '✓ Saved DL1AB', "Type the other station's call."],

@@ -389,7 +389,8 @@ export const workTexts: Readonly<Record<string, string>> = {
   'Odłożone: {0}.': 'Set aside: {0}.',
   'Wróć do {0}': 'Back to {0}',
   'Czeka, aż zapis poprzedniej łączności zostanie sprawdzony.': "Waits until the previous contact's save is checked.",
-  'czas zapisu (wersja, z której pochodzi, nie zachowała czasu wpisania)': 'the time of saving (the version it comes from did not keep the time of its Enter)',
+  'czas zapisu (wersja, z której pochodzi, nie zachowała czasu wpisania)':
+    'the time of saving (the version it comes from did not keep the time of its Enter)',
   'pasmo i częstotliwość — jak na pasku w chwili zapisu': 'band and frequency as the belt has them when it is saved',
   'stacja z paska (wersja, z której pochodzi, jej nie zachowała)': "the belt's station (the version it comes from did not keep it)",
   '{0} to liczba w {1}, nie w MHz: wpisz {2}.': '{0} is a number in {1}, not in MHz: type {2}.',

@@ -36,7 +36,9 @@ export function WaitingContacts({ waiting }: { waiting: Waiting }) {
     <div className="waiting" id="entry-waiting" role="alert">
       <p>
         <strong>{translate('Czeka na zapis: {0}.', { 0: items.map((i) => i.call).join(', ') })}</strong>{' '}
-        {why ? `${why} ${translate('Po poprawieniu naciśnij Enter.')}` : !items.some((i) => i.why) && translate('Przyczyna usunięta — naciśnij Enter, żeby zapisać.')}
+        {why
+          ? `${why} ${translate('Po poprawieniu naciśnij Enter.')}`
+          : !items.some((i) => i.why) && translate('Przyczyna usunięta — naciśnij Enter, żeby zapisać.')}
       </p>
       <ul className="waiting-list">
         {items.map((i) => (

@@ -80,7 +80,16 @@ function WorkEntryLine() {
         datedAhead: datedAhead(entry.start_utc),
         held: s.held.map((e) => ({ key: e.key, call: callOf(e.entry.call) })),
         onTakeBack: work.takeBack,
-        waiting: waitingPanel({ s, work, hint, ready: ready && !othersBusy, disabled: submitting || othersBusy, belt: belt.belt, operating, activity: props.activity ?? null }),
+        waiting: waitingPanel({
+          s,
+          work,
+          hint,
+          ready: ready && !othersBusy,
+          disabled: submitting || othersBusy,
+          belt: belt.belt,
+          operating,
+          activity: props.activity ?? null,
+        }),
       }}
     />
   );

@@ -66,10 +66,22 @@ export function stationOfBelt(operating: Operating, belt: Belt, activity: Activi
 
 // The record an Enter hands over: a contact entered before keeps its first
 // Enter's time and station; a new one takes this moment's.
-export function enter(entry: Entry, origin: Origin | null, now: { ms: number; operating: Operating; belt: Belt; activity: Activity | null; time: TypedTime | null }): Entered {
+export function enter(
+  entry: Entry,
+  origin: Origin | null,
+  now: { ms: number; operating: Operating; belt: Belt; activity: Activity | null; time: TypedTime | null },
+): Entered {
   if (origin?.at) return { ...origin, entry, time: now.time, refused: undefined };
   const { station, open } = stationOfBelt(now.operating, now.belt, now.activity);
-  return { key: origin?.key ?? randomId(), entry, at: secondOf(now.ms), station, open, time: now.time, aheadConfirmed: origin?.aheadConfirmed ?? null };
+  return {
+    key: origin?.key ?? randomId(),
+    entry,
+    at: secondOf(now.ms),
+    station,
+    open,
+    time: now.time,
+    aheadConfirmed: origin?.aheadConfirmed ?? null,
+  };
 }
 
 // A line's content that was never entered, set aside whole.
@@ -154,7 +166,10 @@ export function savedWithText(r: Entered, station: EnteredStation | null, statio
   const start = r.entry.start_utc ?? r.at;
   const parts: string[] = [];
   if (!start) parts.push(translate('czas zapisu (wersja, z której pochodzi, nie zachowała czasu wpisania)'));
-  else parts.push(start.slice(0, 10) === secondOf(nowMs).slice(0, 10) ? `${start.slice(11, 19)} UTC` : `${start.slice(0, 10)} ${start.slice(11, 19)} UTC`);
+  else
+    parts.push(
+      start.slice(0, 10) === secondOf(nowMs).slice(0, 10) ? `${start.slice(11, 19)} UTC` : `${start.slice(0, 10)} ${start.slice(11, 19)} UTC`,
+    );
   if (!station) {
     parts.push(translate('pasmo i częstotliwość — jak na pasku w chwili zapisu'));
     return parts.join(' · ');

@@ -160,10 +160,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
 }
 
 // The operator's own moves of the waiting and set-aside contacts.
-function useWaitingMoves(
-  s: EntryState,
-  p: { bringBack: (r: Entered) => void; focusCall: () => void; drain: () => Promise<void>; ready: boolean },
-) {
+function useWaitingMoves(s: EntryState, p: { bringBack: (r: Entered) => void; focusCall: () => void; drain: () => Promise<void>; ready: boolean }) {
   const { queueRef, heldRef, showsPending, sendingRef } = s;
   const { bringBack, focusCall, drain, ready } = p;
   // A waiting contact taken into the line for correction, by the operator's
@@ -239,7 +236,9 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   // was set aside and what waits, so that a crash loses none of them; while
   // the line shows the stored contact, only what was set aside and waits.
   useEffect(() => {
-    const keep = unsettled ? held.length > 0 || queued.length > 0 : changed || time !== null || origin !== null || held.length > 0 || queued.length > 0;
+    const keep = unsettled
+      ? held.length > 0 || queued.length > 0
+      : changed || time !== null || origin !== null || held.length > 0 || queued.length > 0;
     if (!keep) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
     const line = unsettled ? { entry: newEntry(mode), origin: null, time: null } : { entry, origin, time };
