@@ -107,19 +107,41 @@ std::string_view contest_of(const adif::Record& record) {
 
 // ARRL Sweepstakes exchanges carry no report: serial, precedence, check (the
 // year first licensed) and section, "12 U 71 MDC".
-bool is_sweepstakes(const adif::Record& record) {
-    const std::string_view contest = contest_of(record);
-    return contest == "ARRL-SS" || contest.starts_with("ARRL-SS-");
+bool is_sweepstakes(std::string_view contest) { return contest == "ARRL-SS" || contest.starts_with("ARRL-SS-"); }
+
+template <std::size_t N>
+bool is_one_of(std::string_view contest, const std::string_view (&names)[N]) {
+    return std::find(std::begin(names), std::end(names), contest) != std::end(names);
 }
 
-// Contests whose exchange opens with the serial and has no report: the
-// state QSO parties that send a number first, the NA Sprint and the CWops
-// CW Open (the CONTEST_ID is upper case already).
-bool opens_with_serial_by_name(std::string_view contest) {
-    static constexpr std::string_view kNames[] = {"CA-QSO-PARTY", "CQP",          "PA-QSO-PARTY", "VA-QSO-PARTY",
-                                                  "OH-QSO-PARTY", "MI-QSO-PARTY", "CWOPS-CWOPEN", "CW-OPEN"};
-    return contest.starts_with("NA-SPRINT") ||
-           std::find(std::begin(kNames), std::end(kNames), contest) != std::end(kNames);
+// How the exchanges of a contest the reader knows open (the CONTEST_ID is
+// upper case already); none for any other, whose columns are judged by their
+// look. A known contest needs no look: its serials may repeat (a short log,
+// or transmitters that each count their own) and its reports may rise or
+// take an odd value, and either would mislead the look.
+std::optional<ExchangeOpening> opening_by_name(std::string_view contest) {
+    // A serial and no report: the state QSO parties that send a number
+    // first, the NA Sprint, the CWops CW Open and Sweepstakes.
+    static constexpr std::string_view kSerialFirst[] = {"CA-QSO-PARTY", "CQP",          "PA-QSO-PARTY", "VA-QSO-PARTY",
+                                                        "OH-QSO-PARTY", "MI-QSO-PARTY", "CWOPS-CWOPEN", "CW-OPEN"};
+    // A report first: the New England QSO Party (report and place) and the
+    // DX contests (report and zone, power, place or serial).
+    static constexpr std::string_view kReportFirst[] = {"NEQP",        "CQ-WW-CW",   "CQ-WW-SSB",
+                                                        "CQ-WW-RTTY",  "CQ-WPX-CW",  "CQ-WPX-SSB",
+                                                        "CQ-WPX-RTTY", "ARRL-DX-CW", "ARRL-DX-SSB"};
+    if (contest.starts_with("NA-SPRINT") || is_sweepstakes(contest) || is_one_of(contest, kSerialFirst))
+        return ExchangeOpening::serial;
+    if (is_one_of(contest, kReportFirst)) return ExchangeOpening::report;
+    return std::nullopt;
+}
+
+// Where the exchange is known to open with a report, the first of two or
+// more tokens is the report when it is two or three digits opening with a
+// readability of 1 to 5, whatever the mode's length or an odd strength
+// ("50") would say of it; a number padded with a 0 is none.
+bool is_report_in_its_place(std::span<const std::string_view> tokens) {
+    const std::string_view t = tokens.empty() ? std::string_view{} : tokens.front();
+    return tokens.size() >= 2 && (t.size() == 2 || t.size() == 3) && all_digits(t) && t[0] >= '1' && t[0] <= '5';
 }
 
 bool is_precedence(std::string_view t) { return t.size() == 1 && is_letter(t[0]); }
@@ -184,8 +206,8 @@ std::optional<Parts> parts_of(std::string_view value) {
 // rise from line to line as the log's own serials do, even one begun at 111
 // that never shows a 0. A tiny log may show nothing on one side (a single
 // received 113): a side that shows no reports follows the other side's
-// serials, since a contest's exchanges open alike on both ends, and it
-// follows a contest named in the header that opens with a serial.
+// serials, since a contest's exchanges open alike on both ends. The look
+// serves only logs of contests the reader does not know (opening_by_name).
 class Column {
 public:
     void add(std::span<const std::string_view> tokens, std::string_view mode) {
@@ -233,13 +255,23 @@ private:
     std::array<std::uint32_t, 600> times_{};  // report-shaped values are 11 to 599
 };
 
+bool opens_with_report(std::span<const std::string_view> tokens, ExchangeOpening opening, const adif::Record& record) {
+    switch (opening) {
+        case ExchangeOpening::as_its_shape_says: return is_report(tokens, mode_of(record));
+        case ExchangeOpening::report: return is_report_in_its_place(tokens);
+        case ExchangeOpening::serial: break;
+    }
+    return false;
+}
+
 struct Columns {
     Column::Verdict sent, received;
 };
 
-ExchangeOpening opening_of(Column::Verdict side, Column::Verdict other, bool named_serial) {
+ExchangeOpening opening_of(Column::Verdict side, Column::Verdict other, std::optional<ExchangeOpening> named) {
+    if (named) return *named;
     if (side.reports) return ExchangeOpening::as_its_shape_says;
-    return side.serials || other.serials || named_serial ? ExchangeOpening::serial : ExchangeOpening::as_its_shape_says;
+    return side.serials || other.serials ? ExchangeOpening::serial : ExchangeOpening::as_its_shape_says;
 }
 
 struct Line {
@@ -304,11 +336,11 @@ struct Line {
             const std::string_view grid = text::trim(it->second);
             if (model::is_grid_locator(grid)) record["MY_GRIDSQUARE"] = std::string(grid);
         }
-        const bool named_serial = opens_with_serial_by_name(contest_of(record));
+        const std::optional<ExchangeOpening> named = opening_by_name(contest_of(record));
         cabrillo_exchange_fields(parts->sent(), ExchangeSide::sent, record,
-                                 opening_of(columns.sent, columns.received, named_serial));
+                                 opening_of(columns.sent, columns.received, named));
         cabrillo_exchange_fields(parts->received(), ExchangeSide::received, record,
-                                 opening_of(columns.received, columns.sent, named_serial));
+                                 opening_of(columns.received, columns.sent, named));
         if (parts->transmitter) record["APP_KORVALE_CABRILLO_TX"] = std::string(*parts->transmitter);
 
         const bool four_digits = record["TIME_ON"].size() == 4;
@@ -361,8 +393,8 @@ void cabrillo_exchange_fields(std::span<const std::string_view> tokens, Exchange
                               ExchangeOpening opening) {
     if (tokens.empty()) return;
     const bool sent = side == ExchangeSide::sent;
-    const bool sweepstakes = is_sweepstakes(record);
-    if (!sweepstakes && opening == ExchangeOpening::as_its_shape_says && is_report(tokens, mode_of(record))) {
+    const bool sweepstakes = is_sweepstakes(contest_of(record));
+    if (!sweepstakes && opens_with_report(tokens, opening, record)) {
         record[sent ? "RST_SENT" : "RST_RCVD"] = std::string(tokens.front());
         tokens = tokens.subspan(1);
     }

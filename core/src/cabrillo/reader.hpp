@@ -23,9 +23,12 @@ adif::AdifRead read_cabrillo(std::string_view text, std::string_view station_cal
 enum class ExchangeSide { sent, received };
 // How the exchanges of one side of a log open: as_its_shape_says takes a
 // first token shaped like a report for the report; serial never takes a
-// report, for logs whose exchange opens with a serial (read_cabrillo tells
-// which from the whole log).
-enum class ExchangeOpening { as_its_shape_says, serial };
+// report, for logs whose exchange opens with a serial; report takes a first
+// token of two or three digits, the first 1 to 5, for the report in any mode,
+// for logs whose exchange opens with one. read_cabrillo tells which from the
+// contest named in the header when it knows that contest, and otherwise from
+// the whole log.
+enum class ExchangeOpening { as_its_shape_says, serial, report };
 // Adds that side's report, serial, locator and whole-exchange fields. A
 // report in the length of the record's MODE is taken by its shape, one of the
 // other length only when a serial comes next; under an ARRL Sweepstakes

@@ -144,12 +144,16 @@ TEST(CabrilloReader, Exchanges) {
 
 // A report in its mode's length is taken by its shape; one of the other
 // length only when a serial comes next, so that a contest serial of two
-// digits on CW, or of three on phone, standing alone is no report.
+// digits on CW, or of three on phone, standing alone is no report. Where the
+// exchange is known to open with a report, its first token is the report in
+// any mode and with an odd strength; a padded number or a lone token is none.
 TEST(CabrilloReader, ReportFitsTheMode) {
+    constexpr ExchangeOpening kReport = ExchangeOpening::report;
     struct Case {
         std::string mode;
         std::vector<std::string_view> tokens;
         Record fields;
+        ExchangeOpening opening = ExchangeOpening::as_its_shape_says;
     };
     const std::vector<Case> cases{
         {"CW", {"12", "CT"}, {{"SRX", "12"}, {"SRX_STRING", "12 CT"}}},
@@ -161,12 +165,19 @@ TEST(CabrilloReader, ReportFitsTheMode) {
         {"SSB", {"599", "123"}, {{"RST_RCVD", "599"}, {"SRX", "123"}, {"SRX_STRING", "123"}}},
         {"SSB", {"123", "CT"}, {{"SRX", "123"}, {"SRX_STRING", "123 CT"}}},
         {"FM", {"55", "JO91"}, {{"GRIDSQUARE", "JO91"}, {"RST_RCVD", "55"}, {"SRX_STRING", "JO91"}}},
+        {"CW", {"59", "MA"}, {{"RST_RCVD", "59"}, {"SRX_STRING", "MA"}}, kReport},
+        {"SSB", {"50", "VT"}, {{"RST_RCVD", "50"}, {"SRX_STRING", "VT"}}, kReport},
+        {"SSB", {"339", "CT"}, {{"RST_RCVD", "339"}, {"SRX_STRING", "CT"}}, kReport},
+        {"CW", {"599", "05"}, {{"RST_RCVD", "599"}, {"SRX", "5"}, {"SRX_STRING", "05"}}, kReport},
+        {"CW", {"052", "MA"}, {{"SRX", "52"}, {"SRX_STRING", "052 MA"}}, kReport},
+        {"CW", {"600", "MA"}, {{"SRX", "600"}, {"SRX_STRING", "600 MA"}}, kReport},
+        {"CW", {"59"}, {{"SRX", "59"}, {"SRX_STRING", "59"}}, kReport},
     };
     for (const Case& c : cases) {
         Record r{{"MODE", c.mode}};
-        cabrillo_exchange_fields(c.tokens, ExchangeSide::received, r);
+        cabrillo_exchange_fields(c.tokens, ExchangeSide::received, r, c.opening);
         r.erase("MODE");
-        EXPECT_EQ(r, c.fields) << c.mode << " " << c.tokens[0];
+        EXPECT_EQ(r, c.fields) << c.mode << " " << c.tokens[0] << (c.opening == kReport ? " opening a report" : "");
     }
 }
 
@@ -293,6 +304,7 @@ TEST(CabrilloReader, SweepstakesExchange) {
 // whose exchange opens with a report, each line's exchanges made by `line`.
 struct Exchanges {
     std::string mode, sent, received;
+    std::string transmitter = "";
 };
 
 std::string whole_log(const std::string& header, std::size_t lines, const std::function<Exchanges(std::size_t)>& line) {
@@ -301,7 +313,7 @@ std::string whole_log(const std::string& header, std::size_t lines, const std::f
         const Exchanges e = line(i);
         log += "QSO: " + std::string(e.mode == "CW" ? "7040" : "14250") + " " + e.mode + " 2024-10-05 " +
                (i < 600 ? "16" : "17") + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + " N6ABC " + e.sent + " W" +
-               std::to_string(i) + "XYZ " + e.received + "\r\n";
+               std::to_string(i) + "XYZ " + e.received + (e.transmitter.empty() ? "" : " " + e.transmitter) + "\r\n";
     }
     return log + "END-OF-LOG:\r\n";
 }
@@ -424,6 +436,65 @@ TEST(CabrilloReader, ExchangesThatOpenWithASerialOrAReport) {
     EXPECT_EQ(named.rst_rcvd, "");
     EXPECT_EQ(field_of(named, "STX"), "17");
     EXPECT_EQ(field_of(named, "SRX"), "45");
+}
+
+// A contest the reader knows says what its columns hold, however their
+// values look: serials that repeat stay serials, and reports that rise or
+// take an odd value stay reports.
+TEST(CabrilloReader, KnownContestDecidesBeforeTheLook) {
+    struct Log {
+        std::string name, header;
+        std::vector<Exchanges> lines;
+        bool reports;
+    };
+    const auto lines = [](std::string mode, std::vector<std::pair<std::string, std::string>> exchanges) {
+        std::vector<Exchanges> out;
+        for (auto& [sent, received] : exchanges) out.push_back({mode, sent, received});
+        return out;
+    };
+    // Two transmitters of 12 contacts each, counting their own serials.
+    std::vector<Exchanges> two_transmitters;
+    for (std::size_t i = 0; i < 24; ++i)
+        two_transmitters.push_back({"PH", std::to_string(i / 2 + 1) + " SCLA", std::to_string(i * 37 % 90 + 1) + " NY",
+                                    std::to_string(i % 2)});
+    const std::vector<Log> logs{
+        {"CA QSO Party phone, a received serial repeated", "CONTEST: CA-QSO-PARTY\r\n",
+         lines("PH", {{"1 SCLA", "15 NY"}, {"2 SCLA", "15 TX"}}), false},
+        {"CA QSO Party phone, two transmitters of 12 contacts", "CONTEST: CA-QSO-PARTY\r\n", two_transmitters, false},
+        {"NEQP CW, rising reports", "CONTEST: NEQP\r\n",
+         lines("CW", {{"599 CA", "339 CT"},
+                      {"599 CA", "359 MA"},
+                      {"599 CA", "449 ME"},
+                      {"599 CA", "559 NH"},
+                      {"599 CA", "569 VT"}}),
+         true},
+        {"NEQP phone, one odd report", "CONTEST: NEQP\r\n",
+         lines("PH", {{"59 CA", "57 CT"},
+                      {"59 CA", "55 MA"},
+                      {"59 CA", "59 ME"},
+                      {"59 CA", "58 NH"},
+                      {"59 CA", "50 VT"},
+                      {"59 CA", "56 RI"}}),
+         true},
+        {"NEQP CW, reports of the phone length", "CONTEST: NEQP\r\n",
+         lines("CW", {{"599 CA", "59 MIDMA"}, {"599 CA", "57 CT"}, {"599 CA", "59 ME"}}), true},
+        {"ARRL DX phone, one odd report and the power", "CONTEST: ARRL-DX-SSB\r\n",
+         lines("PH", {{"59 CA", "57 KW"}, {"59 CA", "55 KW"}, {"59 CA", "59 KW"}, {"59 CA", "50 KW"}}), true},
+    };
+    for (const Log& log : logs) {
+        SCOPED_TRACE(log.name);
+        const adif::AdifRead read =
+            read_cabrillo(whole_log(log.header, log.lines.size(), [&](std::size_t i) { return log.lines[i]; }), "");
+        EXPECT_TRUE(read.skipped.empty()) << (read.skipped.empty() ? "" : read.skipped[0].reason);
+        ASSERT_EQ(read.contacts.size(), log.lines.size());
+        for (std::size_t i = 0; i < log.lines.size(); ++i) {
+            const Exchanges& e = log.lines[i];
+            expect_side(read.contacts[i], e.sent, log.reports, ExchangeSide::sent);
+            expect_side(read.contacts[i], e.received, log.reports, ExchangeSide::received);
+            EXPECT_EQ(field_of(read.contacts[i], "APP_KORVALE_CABRILLO_TX"),
+                      e.transmitter.empty() ? "(none)" : e.transmitter);
+        }
+    }
 }
 
 TEST(CabrilloReader, HeaderActsOnTheLinesAfterIt) {
