@@ -201,7 +201,7 @@ constexpr BareRow bare_rows[] = {
      "invalid length 0, expected struct variant Request::PublishExport with 2 elements"},
     {"set_operating", "missing field `operating`",
      "invalid length 0, expected struct variant Request::SetOperating with 1 element"},
-    {"log_entry", "missing field `id`", "invalid length 0, expected struct variant Request::LogEntry with 3 elements"},
+    {"log_entry", "missing field `id`", "invalid length 0, expected struct variant Request::LogEntry with 5 elements"},
     {"import_adif", "missing field `path`",
      "invalid length 0, expected struct variant Request::ImportAdif with 5 elements"},
     {"mark_confirmation", "missing field `selection`",
@@ -296,9 +296,13 @@ TEST(RequestForms, PresetsAndStationSettings) {
         {R"({"command":"update_preset","id":")" ID R"(","name":"n","operating":{},"here":false})",
          UpdatePreset{kId, "n", {}, false}},
         {R"({"command":"set_operating","operating":{"station_callsign":"SP1ABC"}})", SetOperating{op}},
-        {R"(["log_entry",")" ID R"(",{"call":"DL1A"}])", LogEntry{kId, entry, std::nullopt}},
+        {R"(["log_entry",")" ID R"(",{"call":"DL1A"}])", LogEntry{kId, entry, std::nullopt, std::nullopt, false}},
         {R"({"command":"log_entry","id":")" ID R"(","entry":{},"expected_operating":{"station_callsign":"SP1ABC"}})",
-         LogEntry{kId, {}, op}},
+         LogEntry{kId, {}, op, std::nullopt, false}},
+        {R"({"command":"log_entry","id":")" ID
+         R"(","entry":{},"station":{"operating":{"station_callsign":"SP1ABC"},"activity":{"id":")" ID
+         R"(","name":"Park"}},"radio_split":true})",
+         LogEntry{kId, {}, std::nullopt, EnteredStation{op, model::Activity{kId, "Park"}}, true}},
     });
 }
 
