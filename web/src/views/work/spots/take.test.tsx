@@ -136,4 +136,19 @@ describe('taking a spot', () => {
     expect(callInput().value).toBe('SP3AAA');
     expect(screen.queryByText(/replace the entry/)).toBeNull();
   });
+
+  it('a waiting contact taken back into the line waits again, whole, when another station is taken from the spots', async () => {
+    await showWork();
+    fireEvent.change(callInput(), { target: { value: 'DL1ABC' } });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Locator' }), { target: { value: 'JO9' } });
+    fireEvent.submit(document.querySelector('form.entry-line')!);
+    await settle(50);
+    fireEvent.click(screen.getByRole('button', { name: 'Edit DL1ABC' }));
+    await settle(0);
+    expect(callInput().value).toBe('DL1ABC');
+    fireEvent.click(spotButton());
+    await settle(0);
+    expect(callInput().value).toBe('SP3AAA');
+    expect(document.querySelector('.waiting')?.textContent).toContain('Waiting to be saved: DL1ABC.');
+  });
 });
