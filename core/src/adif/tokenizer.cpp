@@ -1,6 +1,7 @@
 #include "adif/tokenizer.hpp"
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "base/integer.hpp"
@@ -9,11 +10,78 @@
 namespace korvale::adif {
 namespace {
 
-// Whether the text from pos, white space skipped, is empty or a next field.
-bool next_field_follows(std::string_view text, std::size_t pos) {
-    if (pos >= text.size() || text[pos] == '<') return true;
-    const std::string_view rest = text::trim_start(text.substr(pos));
-    return rest.empty() || rest.front() == '<';
+// text::trim, without its call for the usual text with nothing to trim.
+std::string_view trimmed(std::string_view s) {
+    const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    return !s.empty() && plain(s.front()) && plain(s.back()) ? s : text::trim(s);
+}
+
+// A field specifier, "<" NAME [":" LENGTH [":" TYPE]] ">", as written.
+struct Specifier {
+    std::size_t open = std::string_view::npos;   // the "<"
+    std::size_t close = std::string_view::npos;  // the ">"; npos: never closed
+    std::string_view name;                       // trimmed, not yet upper-cased
+    std::string_view length_text;                // trimmed
+    std::optional<std::uint64_t> length;         // none: no length, or not a number
+    bool has_length = false;
+    bool opens_again = false;  // a "<" before the ">"
+};
+
+// Read in one pass: a specifier is a few bytes, where a search for each of
+// ">", ":" and "<" would cost more in calls than in bytes.
+Specifier specifier_at(std::string_view text, std::size_t open) {
+    Specifier s;
+    s.open = open;
+    std::size_t colon = std::string_view::npos;  // before the length
+    std::size_t type = std::string_view::npos;   // after it
+    std::size_t i = open + 1;
+    for (; i < text.size() && text[i] != '>'; ++i) {
+        if (text[i] == '<') s.opens_again = true;
+        if (text[i] != ':') continue;
+        if (colon == std::string_view::npos)
+            colon = i;
+        else if (type == std::string_view::npos)
+            type = i;
+    }
+    if (i == text.size()) return s;
+    s.close = i;
+    s.name = trimmed(text.substr(open + 1, (colon == std::string_view::npos ? i : colon) - open - 1));
+    if (colon == std::string_view::npos) return s;
+    s.has_length = true;
+    s.length_text = trimmed(text.substr(colon + 1, (type == std::string_view::npos ? i : type) - colon - 1));
+    // Up to 19 digits cannot overflow; anything else is parse_u64's to judge.
+    if (const std::string_view d = s.length_text; !d.empty() && d.size() < 20) {
+        std::uint64_t value = 0;
+        bool digits = true;
+        for (const char c : d) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (digits) {
+            s.length = value;
+            return s;
+        }
+    }
+    if (const auto parsed = parse_u64(s.length_text)) s.length = *parsed;
+    return s;
+}
+
+// Whether the reading takes the specifier as a field where it stands: a
+// "<" then a "<" again before the ">" is text ("I <3 <NAME:3>..."), and
+// so is a tag it would refuse. `blank_record`: the record holds no field
+// yet, so a tag without a length before only white space is passed over.
+bool reads_as_field(std::string_view text, const Specifier& s, bool in_header, bool blank_record) {
+    if (s.close == std::string_view::npos || s.name.empty() || s.opens_again) return false;
+    if (s.length) return true;
+    if (s.name.size() == 3 && (text::ascii_iequals(s.name, "EOR") || text::ascii_iequals(s.name, "EOH"))) return true;
+    if (s.has_length) return false;
+    if (in_header) return true;
+    if (!blank_record) return false;
+    const std::size_t next = text.find('<', s.close + 1);
+    return text::trim(text.substr(s.close + 1, next == std::string_view::npos ? next : next - s.close - 1)).empty();
 }
 
 // The byte position after n characters from pos, or npos when the text
@@ -39,17 +107,16 @@ std::size_t after_utf16_units(std::string_view text, std::size_t pos, std::uint6
     return units == n ? pos : std::string_view::npos;
 }
 
-// The name trimmed and in upper case: a view into the text where it is
+// The trimmed name in upper case: a view into the text where it is
 // written so already (as most files write it), else into `room`.
 std::string_view upper_name(std::string_view name, std::deque<std::string>& room) {
-    const std::string_view trimmed = text::trim(name);
     bool upper = true;
-    for (char c : trimmed) {
+    for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) return room.emplace_back(text::to_upper(trimmed));
+        if (u >= 0x80) return room.emplace_back(text::to_upper(name));
         upper = upper && !(u >= 'a' && u <= 'z');
     }
-    return upper ? trimmed : room.emplace_back(text::ascii_upper(trimmed));
+    return upper ? name : room.emplace_back(text::ascii_upper(name));
 }
 
 void store(std::vector<Field>& fields, std::string_view name, std::string_view value) {
@@ -110,18 +177,30 @@ AdifFields read_tokens(std::string_view text, OnRecord&& on_record) {
     };
     std::size_t pos = 0;
     std::size_t open = 0;
+    // The specifier after the last value, read when choosing its end: the
+    // loop takes it from here instead of reading it again.
+    Specifier ahead;
     const auto fail = [&](std::string message) {
         return message + position_of(text, open, in_header ? 0 : out.records + 1);
+    };
+    // Whether a value may end at `end`: there, white space skipped, the text
+    // ends or a field begins.
+    const auto ends_value = [&](std::size_t end, bool blank_record) {
+        if (end == std::string_view::npos) return false;
+        std::size_t at = end;
+        if (at < text.size() && text[at] != '<') at = text.size() - text::trim_start(text.substr(at)).size();
+        if (at == text.size()) return true;
+        if (text[at] != '<') return false;
+        if (ahead.open != at) ahead = specifier_at(text, at);
+        return reads_as_field(text, ahead, in_header, blank_record);
     };
     while (true) {
         open = text.find('<', pos);
         if (open == std::string_view::npos) break;
-        const std::size_t close = text.find('>', open + 1);
-        if (close == std::string_view::npos) throw Error(fail("a field specifier is never closed"));
-        const std::string_view spec = text.substr(open + 1, close - open - 1);
-        const std::size_t colon = spec.find(':');
-        const std::string_view name = upper_name(spec.substr(0, colon), names);
-        const std::size_t p = close + 1;
+        const Specifier spec = ahead.open == open ? ahead : specifier_at(text, open);
+        if (spec.close == std::string_view::npos) throw Error(fail("a field specifier is never closed"));
+        const std::string_view name = upper_name(spec.name, names);
+        const std::size_t p = spec.close + 1;
         if (name == "EOH") {
             into_header();
             in_header = false;
@@ -136,7 +215,7 @@ AdifFields read_tokens(std::string_view text, OnRecord&& on_record) {
         }
         if (name.empty()) throw Error(fail("a field specifier has no name"));
 
-        if (colon == std::string_view::npos) {
+        if (!spec.has_length) {
             std::size_t next = text.find('<', p);
             if (next == std::string_view::npos) next = text.size();
             const std::string_view between = text.substr(p, next - p);
@@ -151,27 +230,25 @@ AdifFields read_tokens(std::string_view text, OnRecord&& on_record) {
             continue;
         }
 
-        std::string_view length_text = spec.substr(colon + 1);
-        length_text = text::trim(length_text.substr(0, length_text.find(':')));
-        const auto length = parse_u64(length_text);
-        if (!length)
-            throw Error(fail("field " + std::string(name) + " has an unreadable length"), Error(length.error()));
-        const std::uint64_t n = *length;
+        if (!spec.length)
+            throw Error(fail("field " + std::string(name) + " has an unreadable length"),
+                        Error(parse_u64(spec.length_text).error()));
+        const std::uint64_t n = *spec.length;
+        // The value's end by bytes, then by UTF-16 units, then by characters:
+        // each count covers at least as much text as the one before, so the
+        // first end a field follows is the nearest. An end before a "<" that
+        // begins no field is no end: else "😀<" counted in characters would
+        // stop after the emoji (two UTF-16 units) and leave its "<" to be
+        // read as a tag.
+        const bool blank_record = n == 0 && current.empty();
         const bool bytes_fit = n <= text.size() - p && text::is_char_boundary(text, p + n);
-        if (bytes_fit && next_field_follows(text, p + n)) {
-            store(current, name, text.substr(p, n));
-            pos = p + n;
-            continue;
+        std::size_t end = bytes_fit ? p + n : std::string_view::npos;
+        if (!ends_value(end, blank_record)) {
+            end = after_utf16_units(text, p, n);
+            if (!ends_value(end, blank_record)) end = after_characters(text, p, n);
+            if (!ends_value(end, blank_record)) end = std::string_view::npos;
         }
-        // Bytes never count fewer than UTF-16 units, nor those fewer than
-        // characters: a text counted in UTF-16 read as characters would take
-        // what follows a value with a character beyond the Basic Multilingual
-        // Plane (the blank before the next field, or more).
-        const std::size_t by_units = after_utf16_units(text, p, n);
-        const std::size_t by_characters = after_characters(text, p, n);
-        if (const std::size_t end =
-                by_units != std::string_view::npos && next_field_follows(text, by_units) ? by_units : by_characters;
-            end != std::string_view::npos && next_field_follows(text, end)) {
+        if (end != std::string_view::npos) {
             store(current, name, text.substr(p, end - p));
             pos = end;
             continue;

@@ -92,10 +92,12 @@ AdifFields read_adif_fields(std::string_view text, const FieldsFn& on_record);
 // The records of the text, each converted with adif_record_to_qso and the
 // default station callsign; with require_station_callsign a record without
 // a non-blank STATION_CALLSIGN is skipped as "missing explicit
-// STATION_CALLSIGN". Lengths may count bytes or characters. Text whose tags
-// cannot be read throws korvale::Error with a fixed English text (the table
-// TokenizerErrors of core/tests/adif/tokenizer_test.cpp); a record that
-// cannot become a contact never does.
+// STATION_CALLSIGN". Lengths may count bytes, UTF-16 units or characters:
+// a value ends by the first of these counts after which the text ends or a
+// field begins (a tag the reading would take, not just any "<"). Text
+// whose tags cannot be read throws korvale::Error with a fixed English
+// text (the table TokenizerErrors of core/tests/adif/tokenizer_test.cpp);
+// a record that cannot become a contact never does.
 AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign);
 
 // As tokenize_adif, each contact handed to on_contact, in record order,

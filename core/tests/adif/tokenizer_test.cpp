@@ -56,17 +56,19 @@ TEST(AdifTokenizer, LengthsInBytesOrCharacters) {
     EXPECT_EQ(read.contacts[0].comment, "a<b>c");
 }
 
+// A value's length in bytes, in UTF-16 units and in characters.
+std::vector<std::size_t> counts(std::string_view value) {
+    std::size_t characters = 0;
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < value.size(); ++characters)
+        units += text::next_code_point(value, at) > 0xFFFF ? 2 : 1;
+    return std::vector<std::size_t>{value.size(), units, characters};
+}
+
 // JTDX counts its lengths in UTF-16 units, where a character beyond the
 // Basic Multilingual Plane (an emoji, a rare CJK letter) is two: read as
 // bytes such a value is cut, read as characters it takes what follows it.
 TEST(AdifTokenizer, LengthsInUtf16UnitsBesideBytesAndCharacters) {
-    const auto counts = [](std::string_view value) {
-        std::size_t characters = 0;
-        std::size_t units = 0;
-        for (std::size_t at = 0; at < value.size(); ++characters)
-            units += text::next_code_point(value, at) > 0xFFFF ? 2 : 1;
-        return std::vector<std::size_t>{value.size(), units, characters};
-    };
     for (const std::string_view value : {"Bob 🙂🙂", "🙂🙂🙂🙂", "Zoë 🙂", "73 🙂 🙂 🙂 gl",
                                          "\U0002000B\U00020021 de SP9", "Łukasz 🙂 Ж"}) {
         for (const std::size_t n : counts(value)) {
@@ -78,6 +80,40 @@ TEST(AdifTokenizer, LengthsInUtf16UnitsBesideBytesAndCharacters) {
             EXPECT_EQ(read.contacts[0].comment, "73") << record;
             EXPECT_TRUE(read.cut_values.empty()) << record;
         }
+    }
+}
+
+// A value with a "<" in it, counted in any of the three ways: a shorter
+// count that stops right before that "<" ends the value only where a field
+// begins there, so "😀<" counted in characters is not cut after the emoji
+// (two UTF-16 units), nor "dzięki Łukasz <3" after its last blank (16
+// bytes).
+TEST(AdifTokenizer, ACountEndsBeforeALessThanSignOnlyWhereAFieldBegins) {
+    const std::string_view values[] = {"😀<", "tnx 😀😀 <3", "dzięki Łukasz <3", "😀 <3 <b>", "Grüße Łódź<x:y>"};
+    // What follows the value: the end of the record, another field (as
+    // JTDX and WSJT-X lay theirs out, or packed), the end of the text.
+    const std::pair<std::string_view, bool> followers[] = {
+        {"<EOR>", false}, {" <NAME:3>Bob <EOR>", true}, {"<name:3>Bob\r\n<eor>\r\n", true}, {"", false}};
+    for (const std::string_view value : values) {
+        for (const std::size_t n : counts(value)) {
+            for (const auto& [follower, named] : followers) {
+                const std::string record = std::string(kContact) + "<CALL:3>N0C <COMMENT:" + std::to_string(n) + ">" +
+                                           std::string(value) + std::string(follower);
+                const AdifRead read = tokenize_adif(record, "", false);
+                ASSERT_EQ(read.contacts.size(), 1u) << record;
+                EXPECT_EQ(read.contacts[0].comment, value) << record;
+                EXPECT_EQ(read.contacts[0].fields.contains("NAME"), named) << record;
+                EXPECT_TRUE(read.cut_values.empty()) << record;
+            }
+        }
+    }
+    // In the header, where a tag needs no length, the same holds.
+    for (const std::size_t n : counts("😀<")) {
+        const std::string text =
+            "log\n<PROGRAMID:" + std::to_string(n) + ">😀< <EOH>" + std::string(kContact) + "<CALL:3>N0C<EOR>";
+        const AdifRead read = tokenize_adif(text, "", false);
+        EXPECT_EQ(read.header, (Record{{"PROGRAMID", "😀<"}})) << text;
+        EXPECT_EQ(read.contacts.size(), 1u) << text;
     }
 }
 
@@ -98,6 +134,11 @@ TEST(AdifTokenizer, TokenizerErrors) {
         {"Łódź\n<PROGRAMID:9>x",
          "cannot read the value of field PROGRAMID: its declared length of 9 does not reach the "
          "next field, read either as bytes or as characters (header, line 2, column 1)"},
+        // A count that fits no reading is the fault of its own field, not
+        // of a "<" inside its value.
+        {"<CALL:4>N0CA <COMMENT:2>😀<3 <EOR>",
+         "cannot read the value of field COMMENT: its declared length of 2 does not reach the next field, read "
+         "either as bytes or as characters (record 1, line 1, column 14)"},
         {"<CALL:x>A",
          "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string"},
         {"<CALL:>A",

@@ -407,6 +407,39 @@ TEST_F(WsjtxListener, JtdxLettersBeyondTheBmpAreKeptInEitherOrder) {
     EXPECT_EQ(letters(), expected);
 }
 
+// A comment with a "<" after an emoji, its length counted in bytes, in
+// UTF-16 units (as JTDX counts) or in characters, is stored whole, and so
+// is the name after it: a count that stops right before the "<" does not
+// end the comment there, as no field begins at it.
+TEST_F(WsjtxListener, ACommentWithALessThanSignIsStoredWhateverItsLengthCounts) {
+    ListenerHandle listener = start();
+    struct Counted {
+        std::string_view comment;
+        std::size_t bytes, units, characters;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> expected;
+    std::uint32_t sent = 0;
+    for (const Counted& c : {Counted{"😀<", 5, 3, 2}, Counted{"tnx 😀😀 <3", 15, 11, 9}}) {
+        for (const std::size_t n : {c.bytes, c.units, c.characters}) {
+            for (const std::string_view name : {"", "Bob"}) {
+                const std::string call = std::string("SP9L") + static_cast<char>('A' + sent);
+                std::string fields =
+                    "<station_callsign:6>SP5ABC <comment:" + std::to_string(n) + ">" + std::string(c.comment);
+                if (!name.empty()) fields += " <name:3>" + std::string(name);
+                SCOPED_TRACE(fields);
+                ASSERT_TRUE(
+                    sender_.send(Datagram::logged(wsjtx_adif(call, "101500", fields), "JTDX").bytes, listener.port));
+                ++sent;
+                ASSERT_TRUE(eventually([&] { return status().logged == sent || status().error; }));
+                EXPECT_EQ(status().error, std::nullopt);
+                expected[call + " 2024-05-01T10:15:00Z"] = {std::string(name), std::string(c.comment)};
+            }
+        }
+    }
+    EXPECT_EQ(status().logged, sent);
+    EXPECT_EQ(letters(), expected);
+}
+
 // A text that cannot be read names no call, so it could be any contact's:
 // once told, it takes neither the fields of a later contact of the program
 // (whose own text then lacks their letters) nor those of a contact already

@@ -19,8 +19,10 @@
 namespace korvale::adif::testing {
 
 struct GeneratorOptions {
-    // Texts that also read back when the lengths count characters: no "<"
-    // and no white space at the end of a value after a national letter.
+    // Texts that also read back when the lengths count characters: no tag
+    // inside a value ("<EOR>"; a "<" that begins none, as in "a<b>c", may
+    // stay) and no white space at the end of a value after a national
+    // letter.
     bool character_safe = false;
     // Now and then a comment or a note of the full 4096 bytes; without them
     // the log has the size of real ones (a few hundred bytes a contact).
@@ -137,7 +139,7 @@ private:
         std::string s;
         while (s.size() < n) {
             std::string piece = pick(kPieces);
-            if (options_.character_safe && piece.find('<') != std::string::npos) piece = "ab";
+            if (options_.character_safe && piece == std::string("<EOR>")) piece = "ab";
             if (s.size() + piece.size() > 4096) break;
             s += piece;
         }

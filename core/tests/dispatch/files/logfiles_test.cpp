@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,35 @@ TEST_F(LogFiles, MendedRecordsComeInAndTheReplySaysWhatWasMended) {
     EXPECT_EQ(contacts[0].end_utc, "2024-05-02T00:02:00Z");
     EXPECT_FALSE(contacts[0].fields.contains("APP_SDR.SNR"));
     EXPECT_EQ(contacts[1].operator_, "SP3XYZ");
+}
+
+// A comment with a "<" after an emoji comes in whole, whether the file
+// counts its length in bytes, in UTF-16 units or in characters, and
+// whatever follows it: a count that stops right before the "<" does not
+// end the comment there, as no field begins at it.
+TEST_F(LogFiles, ACommentWithALessThanSignComesInWhateverItsLengthCounts) {
+    struct Counted {
+        std::string_view comment;
+        std::size_t bytes, units, characters;
+    };
+    std::string text = "Exported by a logger\n<EOH>\n";
+    std::map<std::string, std::string> expected;  // comment by call
+    for (const Counted& c : {Counted{"😀<", 5, 3, 2}, Counted{"tnx 😀😀 <3", 15, 11, 9}})
+        for (const std::size_t n : {c.bytes, c.units, c.characters})
+            for (const std::string_view after : {"<EOR>\n", " <NAME:3>Bob <EOR>\n"}) {
+                const std::string call = "DL" + std::to_string(expected.size()) + "AB";
+                text += "<CALL:" + std::to_string(call.size()) + ">" + call +
+                        "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M<MODE:2>CW<STATION_CALLSIGN:6>SP3XYZ"
+                        "<COMMENT:" +
+                        std::to_string(n) + ">" + std::string(c.comment) + std::string(after);
+                expected[call] = c.comment;
+            }
+    const ImportReport report = run(import(file("emoji.adi", text), false));
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_EQ(report.added, expected.size());
+    std::map<std::string, std::string> stored;
+    for (const model::Qso& q : live()) stored[q.call] = q.comment;
+    EXPECT_EQ(stored, expected);
 }
 
 // The file's own texts come back in the report cut short, their length

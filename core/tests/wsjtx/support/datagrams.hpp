@@ -116,6 +116,8 @@ inline constexpr LettersBeyondTheBmp kJtdx2159Letters[] = {
     {"a CJK letter beyond the BMP", "<comment:2>73 <name:6>𠮷田 太郎", "𠮷田 太郎", "73"},
     {"a Polish letter and an emoji", "<comment:12>Łukasz 🙂 73 <name:9>Łukasz 🙂", "Łukasz 🙂",
      "Łukasz 🙂 73"},
+    {"an emoji, then a \"<\"", "<comment:3>😀< <name:3>Bob", "Bob", "😀<"},
+    {"a heart after emoji", "<comment:11>tnx 😀😀 <3 <name:3>Bob", "Bob", "tnx 😀😀 <3"},
 };
 
 // A whole Logged ADIF datagram in the layout JTDX 2.2.159 sends (schema
