@@ -278,26 +278,38 @@ bool held_by(const fs::path& path, const struct stat& st, const std::string& tab
     }
 }
 
-// The reading thread's descriptors in a table of its own. The close of a
-// descriptor ends the POSIX locks that its own table holds on the file, and
-// this one holds none: a file that korvale starts to hold while it is read
-// here (a logbook opened meanwhile) keeps its locks when the reader closes
-// it. CLOSE_RANGE_UNSHARE copies none of the process's descriptors into the
-// new table; where the kernel lacks it, unshare copies them all, and the
-// copies go with the thread, ending no lock either. Where neither is
-// allowed the reader shares the process's table, and the check before
-// opening is what keeps the locks.
-void own_descriptor_table() noexcept {
-    if (::close_range(0, ~0U, CLOSE_RANGE_UNSHARE) != 0) (void)::unshare(CLONE_FILES);
+// Gives the reading thread a descriptor table of its own; false when it
+// shares the process's. The close of a descriptor ends the POSIX locks that
+// its own table holds on the file, and this one holds none: a file that
+// korvale starts to hold while it is read here (a logbook opened meanwhile)
+// keeps its locks when the reader closes it. CLOSE_RANGE_UNSHARE copies
+// none of the process's descriptors into the new table; where the kernel
+// lacks it, unshare copies them all, and the copies go with the thread,
+// ending no lock either. Where neither is allowed, the check before opening
+// is what keeps the locks.
+bool own_descriptor_table() noexcept {
+    return ::close_range(0, ~0U, CLOSE_RANGE_UNSHARE) == 0 || ::unshare(CLONE_FILES) == 0;
+}
+
+// Whether any owner other than the calling thread's table holds a record
+// lock on the file of fd, or the kernel cannot tell.
+bool locked_by_others(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 // In the reading thread: the file at path is looked at through an O_PATH
 // descriptor, whose close ends no lock, and opened through that same
-// descriptor, so what is read is what was looked at. Answers read's answer
-// or the system's error number, EBUSY for a file the asking thread's table
-// holds; `asker` is its folder in /proc, empty when unknown (with the error
-// number of its look-up in asker_err).
-int open_and_read(const fs::path& path, int flags, const std::string& asker, int asker_err,
+// descriptor, so what is read is what was looked at. In a table of its own
+// a regular file is opened first, harmlessly: the process's table is
+// another owner there, so a file that no one locks, nearly every file
+// picked, needs no walk over the process's descriptors. Answers read's
+// answer or the system's error number, EBUSY for a file the asking thread's
+// table holds; `asker` is its folder in /proc, empty when unknown (with the
+// error number of its look-up in asker_err).
+int open_and_read(const fs::path& path, int flags, const std::string& asker, int asker_err, bool own_table,
                   const std::function<int(int)>& read) {
     const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (located < 0) return errno;
@@ -305,10 +317,12 @@ int open_and_read(const fs::path& path, int flags, const std::string& asker, int
     struct stat st {};
     if (::fstat(located, &st) != 0) return errno;
     if (asker.empty()) cannot_tell(path, "/proc/thread-self", asker_err);
-    if (held_by(path, st, asker)) return EBUSY;
+    const bool open_first = own_table && S_ISREG(st.st_mode);
+    if (!open_first && held_by(path, st, asker)) return EBUSY;
     const std::string again = fmt::format("/proc/thread-self/fd/{}", located);
     const Fd fd(::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_ACCMODE | O_CREAT | O_TRUNC))));
     if (fd.get() < 0) return errno;
+    if (open_first && locked_by_others(fd.get()) && held_by(path, st, asker)) return EBUSY;
     return read(fd.get());
 }
 
@@ -331,8 +345,8 @@ int read_unheld(const fs::path& path, int flags, const std::function<int(int)>& 
     try {
         std::thread reader([&]() noexcept {
             try {
-                own_descriptor_table();
-                answer = open_and_read(path, flags, asker, asker_err, read);
+                const bool own_table = own_descriptor_table();
+                answer = open_and_read(path, flags, asker, asker_err, own_table, read);
             } catch (...) {
                 thrown = std::current_exception();
             }
