@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -202,92 +209,157 @@ namespace {
 constexpr Message kHeldFile{"{} jest w użyciu przez samego korvalea i nie zostanie odczytany.",
                             "{} is in use by korvale itself and is not read."};
 
-// Without the kernel's lists, whether this process holds the file cannot be
-// told: reading it might end the locks, and not reading it would blame
-// korvale for every file.
-[[noreturn]] void cannot_tell(const fs::path& path, const char* list, int err) {
+// Without /proc, whether this process holds the file cannot be told, and
+// that is the error: a refusal would blame korvale for every file.
+[[noreturn]] void cannot_tell(const fs::path& path, const std::string& list, int err) {
     throw Error(fmt::format("cannot tell whether korvale itself holds {}: cannot read {}: {}", path.string(), list,
                             std::strerror(err)));
 }
 
-// Whether this process holds a POSIX record lock on a file of st's inode
-// number. The kernel lists every lock in /proc/locks, one a line:
-// "1: POSIX  ADVISORY  READ 4242 fe:00:10953121 128 128", with the owner's
-// process id and the file's device and inode; a waiter's line carries "->"
-// after its number. Locks of open file descriptions (OFDLCK) and flock
-// locks end only with their own description, and are left out. The device
-// is not compared: on some file systems (btrfs subvolumes) it is not the one
-// stat gives. Without the list nothing can be told, and that is the error.
-bool locked_here(const fs::path& path, const struct stat& st) {
-    std::FILE* in = std::fopen("/proc/locks", "re");
-    if (in == nullptr) cannot_tell(path, "/proc/locks", errno);
-    const std::string pid = std::to_string(::getpid());
-    const std::string inode = ":" + std::to_string(st.st_ino);
-    char line[512];
-    std::vector<std::string_view> words;
-    bool locked = false;
-    while (!locked && std::fgets(line, sizeof line, in) != nullptr) {
-        // Nearly every line is of another file: only those naming the inode
-        // number are split.
-        if (std::string_view(line).find(inode) == std::string_view::npos) continue;
-        words.clear();
-        for (std::string_view rest(line); !rest.empty();) {
-            const auto start = rest.find_first_not_of(" \t\n");
-            if (start == std::string_view::npos) break;
-            rest.remove_prefix(start);
-            const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
-            if (rest.substr(0, end) != "->") words.push_back(rest.substr(0, end));
-            rest.remove_prefix(end);
-        }
-        locked = words.size() >= 6 && words[1] == "POSIX" && words[4] == pid && words[5].ends_with(inode);
+// Whether descriptor `fd`, of the table whose fdinfo folder is open as
+// `fdinfo`, took a POSIX record lock that is still held. Its fdinfo lists,
+// one "lock:" line each ("lock:\t1: POSIX  ADVISORY  READ 4242
+// fe:00:10953121 128 128"), the locks taken through that very open file
+// description by that table: the kernel picks them, not a process number,
+// which a PID namespace would change. Locks of open file descriptions
+// (OFDLCK) and flock locks end only with their own description and are left
+// out. The whole list is made at the first read, so it reads as one.
+bool holds_posix_lock(int fdinfo, const char* fd) {
+    const Fd info(::openat(fdinfo, fd, O_RDONLY | O_CLOEXEC));
+    if (info.get() < 0) return false;  // closed meanwhile: it holds nothing now
+    std::string listed;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(info.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        listed.append(buffer, static_cast<std::size_t>(n));
     }
-    std::fclose(in);
-    return locked;
+    for (std::string_view rest(listed); !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        if (!line.starts_with("lock:")) continue;
+        // "lock:", the lock's number, its kind.
+        const std::vector<std::string_view> words = text::split_white_space(line);
+        if (words.size() >= 3 && words[2] == "POSIX") return true;
+    }
+    return false;
 }
 
-// Whether a descriptor of this process other than `except` is open on the
-// file st describes, compared as stat gives both.
-bool open_here(const fs::path& path, const struct stat& st, int except) {
-    DIR* fds = ::opendir("/proc/self/fd");
-    if (fds == nullptr) cannot_tell(path, "/proc/self/fd", errno);
+// Whether the descriptor table at `table` (a thread's folder in /proc)
+// holds a POSIX record lock on the file st describes. Closing any of its
+// descriptors of a file ends every such lock it holds on it, so a lock that
+// is there was taken through a descriptor still open in it: each one open
+// on the file is asked. Their files are looked at as the kernel keeps them
+// (a file of a network file system is not asked again), compared as stat
+// gives both.
+bool held_by(const fs::path& path, const struct stat& st, const std::string& table) {
+    const std::string fd_folder = table + "/fd";
+    DIR* const fds = ::opendir(fd_folder.c_str());
+    if (fds == nullptr) cannot_tell(path, fd_folder, errno);
+    const std::unique_ptr<DIR, int (*)(DIR*)> closed_at_return(fds, ::closedir);
+    const std::string fdinfo_folder = table + "/fdinfo";
+    const Fd fdinfo(::open(fdinfo_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fdinfo.get() < 0) cannot_tell(path, fdinfo_folder, errno);
     const int dir = ::dirfd(fds);
-    bool open = false;
-    while (const dirent* entry = ::readdir(fds)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const int fd = std::atoi(entry->d_name);
-        if (fd == except || fd == dir) continue;
-        struct stat other {};
-        if (::fstatat(dir, entry->d_name, &other, 0) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
-            open = true;
-            break;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(fds);
+        if (entry == nullptr) {
+            if (errno != 0) cannot_tell(path, fd_folder, errno);
+            return false;
         }
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        // Closed meanwhile, it holds nothing now.
+        struct statx other {};
+        if (::statx(dir, entry->d_name, AT_STATX_DONT_SYNC, STATX_INO, &other) != 0) continue;
+        if (::makedev(other.stx_dev_major, other.stx_dev_minor) != st.st_dev || other.stx_ino != st.st_ino) continue;
+        if (holds_posix_lock(fdinfo.get(), entry->d_name)) return true;
     }
-    ::closedir(fds);
-    return open;
 }
 
-// The lock list is one short read; the walk over this process's
-// descriptors, which tells the file itself, runs only when a lock of the
-// same inode number is there.
-bool held_here(const fs::path& path, const struct stat& st, int except) {
-    return locked_here(path, st) && open_here(path, st, except);
+// Gives the reading thread a descriptor table of its own; false when it
+// shares the process's. The close of a descriptor ends the POSIX locks that
+// its own table holds on the file, and this one holds none: a file that
+// korvale starts to hold while it is read here (a logbook opened meanwhile)
+// keeps its locks when the reader closes it. CLOSE_RANGE_UNSHARE copies
+// none of the process's descriptors into the new table; where the kernel
+// lacks it, unshare copies them all, and the copies go with the thread,
+// ending no lock either. Where neither is allowed, the check before opening
+// is what keeps the locks.
+bool own_descriptor_table() noexcept {
+    return ::close_range(0, ~0U, CLOSE_RANGE_UNSHARE) == 0 || ::unshare(CLONE_FILES) == 0;
+}
+
+// Whether any owner other than the calling thread's table holds a record
+// lock on the file of fd, or the kernel cannot tell.
+bool locked_by_others(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+// In the reading thread: the file at path is looked at through an O_PATH
+// descriptor, whose close ends no lock, and opened through that same
+// descriptor, so what is read is what was looked at. In a table of its own
+// a regular file is opened first, harmlessly: the process's table is
+// another owner there, so a file that no one locks, nearly every file
+// picked, needs no walk over the process's descriptors. Answers read's
+// answer or the system's error number, EBUSY for a file the asking thread's
+// table holds; `asker` is its folder in /proc, empty when unknown (with the
+// error number of its look-up in asker_err).
+int open_and_read(const fs::path& path, int flags, const std::string& asker, int asker_err, bool own_table,
+                  const std::function<int(int)>& read) {
+    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (located < 0) return errno;
+    const Fd looked_at(located);
+    struct stat st {};
+    if (::fstat(located, &st) != 0) return errno;
+    if (asker.empty()) cannot_tell(path, "/proc/thread-self", asker_err);
+    const bool open_first = own_table && S_ISREG(st.st_mode);
+    if (!open_first && held_by(path, st, asker)) return EBUSY;
+    const std::string again = fmt::format("/proc/thread-self/fd/{}", located);
+    const Fd fd(::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_ACCMODE | O_CREAT | O_TRUNC))));
+    if (fd.get() < 0) return errno;
+    if (open_first && locked_by_others(fd.get()) && held_by(path, st, asker)) return EBUSY;
+    return read(fd.get());
+}
+
+// Opens path for reading (O_RDONLY with the given flags, O_CLOEXEC added)
+// unless the calling thread's descriptor table holds a record lock on it,
+// and runs read on the descriptor in a thread of its own, which closes it
+// there. Answers read's answer or the system's error number, EBUSY for a
+// file held here; what read throws is thrown here.
+int read_unheld(const fs::path& path, int flags, const std::function<int(int)>& read) {
+    // The asking thread as /proc numbers it, which in a PID namespace is
+    // not what gettid says.
+    char link[64];
+    const ssize_t n = ::readlink("/proc/thread-self", link, sizeof link);
+    const int asker_err = n < 0 ? errno : ENAMETOOLONG;
+    const std::string asker = n > 0 && n < static_cast<ssize_t>(sizeof link)
+                                  ? "/proc/" + std::string(link, static_cast<std::size_t>(n))
+                                  : std::string();
+    int answer = 0;
+    std::exception_ptr thrown;
+    try {
+        std::thread reader([&]() noexcept {
+            try {
+                const bool own_table = own_descriptor_table();
+                answer = open_and_read(path, flags, asker, asker_err, own_table, read);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        });
+        reader.join();
+    } catch (const std::system_error& e) {
+        return e.code().value();  // no thread to read in
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    return answer;
 }
 
 }  // namespace
-
-int open_unlocked_for_reading(const fs::path& path, int flags) {
-    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (located < 0) return -1;
-    const Fd looked_at(located);
-    struct stat st {};
-    if (::fstat(located, &st) != 0) return -1;
-    if (held_here(path, st, located)) {
-        errno = EBUSY;
-        return -1;
-    }
-    const std::string again = fmt::format("/proc/self/fd/{}", located);
-    return ::open(again.c_str(), O_RDONLY | O_CLOEXEC | (flags & ~(O_ACCMODE | O_CREAT | O_TRUNC)));
-}
 
 HeldFile::HeldFile(const fs::path& path) : Error(format(kHeldFile, path.string())) {}
 
@@ -297,62 +369,53 @@ std::optional<HeldFile> held_refusal(const fs::path& path, int err) {
 }
 
 std::optional<std::string> read_regular(const fs::path& path, std::size_t limit, int& err) {
-    Fd fd(open_unlocked_for_reading(path, O_NONBLOCK));
-    if (fd.get() < 0) {
-        err = errno;
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        err = errno;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return std::nullopt;
-    }
     std::string bytes;
-    char buffer[65536];
-    while (bytes.size() < limit) {
-        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            return std::nullopt;
+    err = read_unheld(path, O_NONBLOCK, [&](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        char buffer[65536];
+        while (bytes.size() < limit) {
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
         }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+        return 0;
+    });
+    if (err != 0) return std::nullopt;
     return bytes;
 }
 
 std::string read_capped(const fs::path& path, std::size_t max_bytes) {
-    Fd fd(open_unlocked_for_reading(path));
-    if (fd.get() < 0) {
-        const int err = errno;
-        if (auto held = held_refusal(path, err)) throw *held;
-        fail("open", path, err);
-    }
     auto too_large = [&] {
         return Error(fmt::format("cannot read {}: larger than the limit of {} bytes", path.string(), max_bytes));
     };
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes)
-        throw too_large();
-    // The size may change while reading, and pipes have none: read one byte
-    // past the limit to know.
     std::string out;
-    char buf[65536];
-    for (;;) {
-        const std::size_t want = std::min(sizeof buf, max_bytes - out.size() + 1);
-        const ssize_t n = ::read(fd.get(), buf, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("read", path, errno);
+    const int err = read_unheld(path, 0, [&](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes)
+            throw too_large();
+        // The size may change while reading, and pipes have none: read one
+        // byte past the limit to know.
+        char buf[65536];
+        for (;;) {
+            const std::size_t want = std::min(sizeof buf, max_bytes - out.size() + 1);
+            const ssize_t n = ::read(fd, buf, want);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("read", path, errno);
+            }
+            if (n == 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+            if (out.size() > max_bytes) throw too_large();
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > max_bytes) throw too_large();
+        return 0;
+    });
+    if (err != 0) {
+        if (auto held = held_refusal(path, err)) throw *held;
+        fail("open", path, err);
     }
     return out;
 }

@@ -37,18 +37,6 @@ void move_no_replace(const std::filesystem::path& from, const std::filesystem::p
 // Opens an existing file for writing, flushes it to disk and closes it.
 void sync_file(const std::filesystem::path& path);
 
-// Opens path for reading (O_RDONLY with the given flags, O_CLOEXEC added)
-// unless this process holds a record lock on that file. Closing any
-// descriptor of a file ends every POSIX record lock the process holds on it:
-// a store, its -wal or its -shm read and closed again here would lose the
-// locks of the connections still open on it, and another program closing
-// the store would then take the write-ahead log from under them. The file
-// is looked at first through an O_PATH descriptor, whose close ends no lock,
-// and opened through that same descriptor, so what is read is what was
-// looked at. Answers the descriptor, or -1 with errno set: EBUSY for a file
-// held here. Throws an Error when /proc cannot tell whether it is.
-int open_unlocked_for_reading(const std::filesystem::path& path, int flags = 0);
-
 // The refusal of a file this process holds, naming it, in the operator's
 // language.
 class HeldFile : public Error {
@@ -56,15 +44,23 @@ public:
     explicit HeldFile(const std::filesystem::path& path);
 };
 
-// What refused reading path with err, as open_unlocked_for_reading and
-// read_regular set it: HeldFile for a file this process holds; none for any
-// other error, which the caller tells in its own words.
+// The readers below refuse a file this process holds a record lock on, and
+// read in a thread whose descriptor table is its own. Closing any
+// descriptor of a file ends every POSIX record lock the process holds on
+// it: a store, its -wal or its -shm read and closed in the process's table
+// would lose the locks of the connections still open on it, and another
+// program closing the store would then take the write-ahead log from under
+// them. They throw an Error when /proc cannot tell whether the file is held.
+
+// What refused reading path with err, as read_regular sets it: HeldFile for
+// a file this process holds; none for any other error, which the caller
+// tells in its own words.
 std::optional<HeldFile> held_refusal(const std::filesystem::path& path, int err);
 
-// Up to limit bytes from the start of a regular file, opened as
-// open_unlocked_for_reading opens it and without waiting (a named pipe is
-// refused before it is read, so it holds no reader up); none with the
-// system's error number in err, EBUSY for a file held here.
+// Up to limit bytes from the start of a regular file, opened without
+// waiting (a named pipe is refused before it is read, so it holds no reader
+// up); none with the system's error number in err, EBUSY for a file held
+// here.
 std::optional<std::string> read_regular(const std::filesystem::path& path, std::size_t limit, int& err);
 
 // Reads a whole file of at most max_bytes; a larger file is refused with an

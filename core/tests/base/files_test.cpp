@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "base/messages.hpp"
 #include "base/text.hpp"
 #include "support/error_of.hpp"
+#include "support/lock_churn.hpp"
 
 namespace korvale::files {
 namespace {
@@ -45,6 +47,16 @@ protected:
         return out;
     }
     static std::string error_of(const std::function<void()>& f) { return testing_support::error_of(f); }
+    // A POSIX read lock on the whole file, and whether fd's lock is there.
+    static bool lock_for_reading(int fd) {
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+    }
+    static bool still_locked(int fd) {
+        return slurp("/proc/self/fdinfo/" + std::to_string(fd)).find("lock:") != std::string::npos;
+    }
 
     fs::path dir_;
 };
@@ -136,16 +148,9 @@ TEST_F(Files, ReadersLeaveTheLocksOfThisProcessAlone) {
     fs::create_symlink(dir_ / "locked", dir_ / "soft");
     const int locked = ::open((dir_ / "locked").c_str(), O_RDWR | O_CLOEXEC);
     const int open = ::open((dir_ / "open").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(locked, 0);
     ASSERT_GE(open, 0);
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(locked, F_SETLK, &lock), 0);
-    const auto still_locked = [&] {
-        return slurp("/proc/self/fdinfo/" + std::to_string(locked)).find("lock:") != std::string::npos;
-    };
-    ASSERT_TRUE(still_locked());
+    ASSERT_TRUE(lock_for_reading(locked));
+    ASSERT_TRUE(still_locked(locked));
     for (const auto& [name, english, text] :
          {std::tuple{"locked", 0, " jest w użyciu przez samego korvalea i nie zostanie odczytany."},
           std::tuple{"hard", 1, " is in use by korvale itself and is not read."},
@@ -156,7 +161,7 @@ TEST_F(Files, ReadersLeaveTheLocksOfThisProcessAlone) {
         int err = 0;
         EXPECT_EQ(read_regular(dir_ / name, 100, err), std::nullopt);
         EXPECT_EQ(err, EBUSY);
-        EXPECT_TRUE(still_locked());
+        EXPECT_TRUE(still_locked(locked));
     }
     EXPECT_EQ(read_capped(dir_ / "open", 100), "open");
     int err = 0;
@@ -165,6 +170,81 @@ TEST_F(Files, ReadersLeaveTheLocksOfThisProcessAlone) {
     ::close(open);
     ::close(locked);
     EXPECT_EQ(read_capped(dir_ / "hard", 100), "held");
+}
+
+// On a busy computer other programs take and drop locks all the time, and
+// the kernel's list of every lock shifts while it is read: a line of this
+// process's may be passed over. The file is refused every time all the same.
+// It is open twice here, locked through the second descriptor only.
+TEST_F(Files, ReadersFindTheLocksOfThisProcessWhileOthersLockAndUnlock) {
+    put(dir_ / "locked", "held");
+    const int unlocked = ::open((dir_ / "locked").c_str(), O_RDONLY | O_CLOEXEC);
+    const int locked = ::open((dir_ / "locked").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(unlocked, 0);
+    ASSERT_TRUE(lock_for_reading(locked));
+    {
+        const testing_support::LockChurn churn(dir_);
+        for (int i = 0; i < 300; ++i) {
+            SCOPED_TRACE(i);
+            int err = 0;
+            ASSERT_EQ(read_regular(dir_ / "locked", 100, err), std::nullopt);
+            ASSERT_EQ(err, EBUSY);
+        }
+    }
+    EXPECT_TRUE(still_locked(locked));
+    ::close(locked);
+    ::close(unlocked);
+}
+
+// A file this process begins to hold while it is read (a logbook opened
+// meanwhile) keeps its locks when the reader closes it. A named pipe holds
+// the reader between its check and its close: it opens once another
+// program opens the pipe for writing, and reads to the end, which comes
+// once that program, told to go on after the lock is taken, writes and ends.
+TEST_F(Files, AFileLockedWhileItIsReadKeepsItsLock) {
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int opened[2];
+    int go[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        char byte = 0;
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::write(opened[1], "x", 1) != 1 || ::read(go[0], &byte, 1) != 1 || ::write(fd, "piped", 5) != 5)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(opened[1]);
+    ::close(go[0]);
+    std::string read;
+    std::string said;
+    std::thread reader([&] {
+        said = error_of([&] { read = read_capped(pipe, 100); });
+        // A reader that ended before opening the pipe leaves the writer
+        // waiting: this opening ends its wait.
+        if (said != "no error") ::close(::open(pipe.c_str(), O_RDWR | O_CLOEXEC));
+    });
+    char byte = 0;
+    const bool open = ::read(opened[0], &byte, 1) == 1;
+    EXPECT_TRUE(open) << "the writer did not open the pipe";
+    const int locked = open ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    EXPECT_TRUE(lock_for_reading(locked));
+    EXPECT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    ::close(opened[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // And a writer that never opened leaves the reader waiting.
+    if (!open) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    reader.join();
+    EXPECT_EQ(said, "no error");
+    EXPECT_EQ(read, "piped");
+    EXPECT_TRUE(still_locked(locked));
+    if (locked >= 0) ::close(locked);
 }
 
 // Without /proc nothing tells whether the file is held here: the refusal
@@ -180,7 +260,7 @@ TEST_F(Files, ReadersWithoutTheLockListSaySo) {
             ::_exit(2);
         const std::string said = error_of([&] { read_capped(dir_ / "plain", 100); });
         ::_exit(said.starts_with("cannot tell whether korvale itself holds " + (dir_ / "plain").string() +
-                                 ": cannot read /proc/locks: ")
+                                 ": cannot read /proc/thread-self: ")
                     ? 0
                     : 1);
     }
