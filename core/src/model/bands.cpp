@@ -25,6 +25,10 @@ std::string band_key(std::string_view name) {
     return std::string(band_key(name, scratch));
 }
 
+char* copy_band_key(std::string_view name, char* out) noexcept {
+    return text::copy_ascii_case(text::trim(name), text::AsciiCase::lower, out);
+}
+
 bool same_band(std::string_view a, std::string_view b) noexcept {
     return text::ascii_iequals(text::trim(a), text::trim(b));
 }

@@ -79,7 +79,7 @@ inline constexpr std::array<SubmodeRow, 6> SubmodeTable{{
 
 // Band names are not case-sensitive: "20M" is the band 20m. Contacts and
 // rule packs keep a band as it was written; every comparison, count and
-// grouping of bands goes through these two, so that each treats a band
+// grouping of bands goes through these, so that each treats a band
 // alike however it is written. The key is the name trimmed and in ASCII
 // lower case, the form of the table's names; it views `name` itself when
 // that is in this form already (as nearly every stored band is), and is
@@ -87,6 +87,9 @@ inline constexpr std::array<SubmodeRow, 6> SubmodeTable{{
 // nothing for it.
 std::string_view band_key(std::string_view name, std::string& scratch);
 std::string band_key(std::string_view name);
+// The key written from `out` on, for keys made straight into a buffer with
+// room for name.size() bytes; answers the end of what it wrote.
+char* copy_band_key(std::string_view name, char* out) noexcept;
 bool same_band(std::string_view a, std::string_view b) noexcept;
 // Whether the list holds the band, however either is written.
 bool lists_band(std::span<const std::string> bands, std::string_view band) noexcept;

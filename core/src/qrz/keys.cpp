@@ -35,6 +35,13 @@ char* put_part(char* p, std::string_view s, AsciiCase fold = AsciiCase::as_is) n
     return copy_ascii_case(s, fold, put_length(p, s.size()));
 }
 
+// The band as every comparison of bands takes it (model::band_key).
+char* put_band(char* p, std::string_view band) noexcept {
+    char* const end = model::copy_band_key(band, p + sizeof(std::uint32_t));
+    put_length(p, static_cast<std::size_t>(end - p) - sizeof(std::uint32_t));
+    return end;
+}
+
 // A slash starts a suffix only after a first segment, so "/P" loses its P
 // and "P/" stays.
 char* put_stripped_call(char* p, std::string_view call) noexcept {
@@ -112,7 +119,7 @@ void append_contact_key(std::string& out, const model::Qso& qso) {
     write_key(out, room, [&](char* p) {
         p = put_part(p, qso.station_callsign, AsciiCase::upper);
         p = put_stripped_call(p, qso.call);
-        p = put_part(p, qso.band, AsciiCase::lower);
+        p = put_band(p, qso.band);
         p = put_mode_key(p, qso);
         return put_part(p, minute);
     });
@@ -146,7 +153,7 @@ void append_call_group_key(std::string& out, const model::Qso& qso) {
 
 void append_band_mode_key(std::string& out, const model::Qso& qso) {
     write_key(out, key_room(1, qso.band.size()) + mode_key_room(qso), [&](char* p) {
-        p = put_part(p, trim(qso.band), AsciiCase::lower);
+        p = put_band(p, qso.band);
         return put_mode_key(p, qso);
     });
 }
@@ -192,13 +199,13 @@ MatchKey qrz_match_key(const model::Qso& qso) {
 }
 
 ContactKey qrz_contact_key(const model::Qso& qso) {
-    return {ascii_upper(qso.station_callsign), qrz_strip_call_suffix(qso.call), ascii_lower(qso.band),
+    return {ascii_upper(qso.station_callsign), qrz_strip_call_suffix(qso.call), model::band_key(qso.band),
             qrz_mode_key(qso), std::string(qrz_minute_text(qso.start_utc))};
 }
 
 bool qrz_same_contact(const model::Qso& a, const model::Qso& b) {
     return ascii_iequals(a.station_callsign, b.station_callsign) &&
-           qrz_strip_call_suffix(a.call) == qrz_strip_call_suffix(b.call) && ascii_iequals(a.band, b.band) &&
+           qrz_strip_call_suffix(a.call) == qrz_strip_call_suffix(b.call) && model::same_band(a.band, b.band) &&
            qrz_mode_key(a) == qrz_mode_key(b) && qrz_minute_text(a.start_utc) == qrz_minute_text(b.start_utc);
 }
 

@@ -22,14 +22,14 @@ using QrzEntry = model::Qso;
 struct ContactKey {
     std::string station;  // ASCII upper case, not trimmed
     std::string call;     // without portable suffixes
-    std::string band;     // ASCII lower case, not trimmed
+    std::string band;     // model::band_key: trimmed, ASCII lower case
     std::string mode;     // the mode key
     std::string minute;   // YYYY-MM-DDTHH:MM, or empty
     auto operator<=>(const ContactKey&) const = default;
 };
 
 // The candidate search within a time window: like ContactKey without the
-// minute, with the station and band trimmed first.
+// minute, with the station trimmed first.
 struct MatchKey {
     std::string station;
     std::string call;

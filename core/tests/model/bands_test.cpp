@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,31 @@ TEST(ModeGroupOf, Groups) {
          "CW"},
     };
     for (const auto& [mode, group] : cases) EXPECT_EQ(mode_group_of(mode), group) << "'" << mode << "'";
+}
+
+// The three forms of the band key agree: a view, a text, and the bytes
+// written into a buffer; same_band is equality of the keys.
+TEST(BandKey, TrimmedLowerCaseInEveryForm) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"20m", "20m"},       {"20M", "20m"},     {" 20m", "20m"},        {"20m ", "20m"},
+        {"\t70CM\n", "70cm"}, {"2m\u00A0", "2m"}, {"\u20036M", "6m"},     {" 20 M ", "20 m"},
+        {"  ", ""},           {"", ""},           {"\u00C9M", "\u00C9m"},
+    };
+    for (const auto& [name, key] : cases) {
+        std::string scratch;
+        EXPECT_EQ(band_key(name, scratch), key) << name;
+        EXPECT_EQ(band_key(name), key) << name;
+        std::string written(name.size(), '\0');
+        written.resize(static_cast<std::size_t>(copy_band_key(name, written.data()) - written.data()));
+        EXPECT_EQ(written, key) << name;
+        EXPECT_TRUE(same_band(name, key)) << name;
+        EXPECT_FALSE(same_band(name, key + "x")) << name;
+    }
+    // Already a key: the view is of the name itself, nothing is copied.
+    const std::string stored = " 20m ";
+    std::string scratch;
+    EXPECT_EQ(band_key(stored, scratch).data(), stored.data() + 1);
+    EXPECT_TRUE(scratch.empty());
 }
 
 TEST(BandPosition, TableOrderIgnoringAsciiCaseWithUnknownNamesLast) {

@@ -116,6 +116,28 @@ TEST(QrzClassify, EveryOutcomeWithItsContacts) {
     EXPECT_TRUE(c.qrz_only[2].fields.empty());
 }
 
+// The log writes a band with white space where QRZ writes none, or the
+// other way round: still exact pairs, and QRZ's confirmation counts.
+TEST(QrzClassify, BandsPairTrimmedAndInAnyCase) {
+    CheckContext c =
+        context_of({qso("2024-05-01T10:00:00Z", "N0CALL", "20m "), qso("2024-05-01T11:00:00Z", "K1ABC", "40M"),
+                    qso("2024-05-01T12:00:00Z", "W1AW", "\t15m")});
+    AccountBook book{"SP5AAA",
+                     {qso("2024-05-01T10:00:00Z", "N0CALL", "20m"), qso("2024-05-01T11:00:00Z", "K1ABC", " 40m"),
+                      qso("2024-05-01T12:00:00Z", "W1AW", "15M\xC2\xA0")},
+                     {}};
+    for (const QrzEntry& e : book.entries) book.confirmed.insert(qrz_contact_key(e));
+    classify_qrz_logbook(c, book, kNoLookup);
+    ASSERT_EQ(c.receipts.size(), 3u);
+    EXPECT_EQ(c.receipts.at(id_of(1)), (PairReceipt{"fp:N0CALL", true}));
+    EXPECT_EQ(c.receipts.at(id_of(2)), (PairReceipt{"fp:K1ABC", true}));
+    EXPECT_EQ(c.receipts.at(id_of(3)), (PairReceipt{"fp:W1AW", true}));
+    EXPECT_TRUE(c.qrz_only.empty());
+    EXPECT_TRUE(c.spares.empty());
+    EXPECT_TRUE(c.report.not_in_qrz.empty());
+    EXPECT_EQ(c.report.near_only + c.report.close_count + c.report.ambiguous, 0u);
+}
+
 TEST(QrzClassify, CallLookupsGiveTheClosestSameCallEntryUnboundedAndOnlyUpToTwenty) {
     // the contact without a start counts among the twenty but is not asked
     for (const std::size_t missing : {std::size_t{19}, std::size_t{20}}) {

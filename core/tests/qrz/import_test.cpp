@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "logbooks/support/open_logbook.hpp"
@@ -72,6 +73,33 @@ TEST_F(QrzLocalLogTest, TheViewsInAnyOrderGiveWhatTheStoreGives) {
     EXPECT_EQ(marked_at->fields.at("QRZCOM_QSO_UPLOAD_STATUS"), "Y");
     EXPECT_TRUE(
         std::any_of(log.trashed.begin(), log.trashed.end(), [](const model::Qso& q) { return q.comment == "second"; }));
+}
+
+// QRZ-only entries the log holds already, live or in the trash, with the
+// band written otherwise, are not new: importing them would add the
+// contact a second time.
+TEST_F(QrzLocalLogTest, NewContactsWeighBandsTrimmedAndInAnyCase) {
+    model::Qso live = store::testing::sample_qso();
+    live.band = "20m ";
+    create(live);
+    model::Qso trashed = store::testing::sample_qso(1);
+    trashed.band = " 40M";
+    trash(create(trashed));
+
+    std::vector<model::Qso> candidates;
+    const std::pair<int, const char*> asked[] = {{0, "20m"}, {1, "40m"}, {0, "20M\xC2\xA0"}, {1, "17m"}};
+    for (const auto& [n, band] : asked) {
+        candidates.push_back(store::testing::sample_qso(n));
+        candidates.back().band = band;
+    }
+    std::vector<model::SharedView> views;
+    for (const model::QsoView& v : logbooks::current_qso_views(s()))
+        views.push_back(std::make_shared<model::QsoView>(v));
+    const std::vector<model::Qso> fresh = qrz_new_contacts(s(), views, candidates);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].band, "17m");
+    // What the log holds keeps its spelling.
+    EXPECT_EQ(qrz_local_log(s(), views).live.at(0).band, "20m ");
 }
 
 }  // namespace

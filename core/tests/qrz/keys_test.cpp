@@ -71,12 +71,22 @@ TEST(QrzKeys, ContactKeysPairToTheMinuteByText) {
         {contact("2024-05-01"), contact("2024-05-01T12:34:00Z"), false},
         {contact("2024-05-01T14:34:00+02:00"), contact("2024-05-01T12:34:00Z"), false},
         {contact("2024-05-01T12:34:00Z", "20M"), contact("2024-05-01T12:34:00Z", "20m"), true},
-        {contact("2024-05-01T12:34:00Z", " 20m"), contact("2024-05-01T12:34:00Z", "20m"), false},
+        // a band is trimmed before its case is changed, in every key
+        {contact("2024-05-01T12:34:00Z", " 20m"), contact("2024-05-01T12:34:00Z", "20m"), true},
+        {contact("2024-05-01T12:34:00Z", "20m "), contact("2024-05-01T12:34:00Z", "20M"), true},
+        {contact("2024-05-01T12:34:00Z", "20m\xC2\xA0"), contact("2024-05-01T12:34:00Z", "\t20m"), true},
+        {contact("2024-05-01T12:34:00Z", "20 m"), contact("2024-05-01T12:34:00Z", "20m"), false},
+        {contact("2024-05-01T12:34:00Z", "2m "), contact("2024-05-01T12:34:00Z", "20m"), false},
         {contact("2024-05-01T12:34:00Z", "20m", "MFSK", "FT4"), contact("2024-05-01T12:34:00Z", "20m", "FT4"), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(qrz_contact_key(c.a) == qrz_contact_key(c.b), c.same) << c.a.start_utc << " " << c.b.start_utc;
-        EXPECT_EQ(qrz_same_contact(c.a, c.b), c.same) << c.a.start_utc << " " << c.b.start_utc;
+        const std::string pair = c.a.start_utc + " " + c.a.band + " | " + c.b.start_utc + " " + c.b.band;
+        EXPECT_EQ(qrz_contact_key(c.a) == qrz_contact_key(c.b), c.same) << pair;
+        EXPECT_EQ(qrz_same_contact(c.a, c.b), c.same) << pair;
+        std::string a, b;
+        append_contact_key(a, c.a);
+        append_contact_key(b, c.b);
+        EXPECT_EQ(a == b, c.same) << pair;
     }
     model::Qso lower = contact("2024-05-01T12:34:00Z");
     lower.station_callsign = "sp5aaa";
@@ -120,7 +130,7 @@ TEST(QrzKeys, EncodedKeysHoldTheirPartsInOrder) {
     model::Qso empty;
     const Case cases[] = {
         {folded, {"SP5AAA", "N0CALL", "20m", "SSB", "2024-05-01T12:34"}, {"SP5AAA", "N0CALL", "20m", "SSB"}},
-        {spaced, {" SP5AAA ", "N0CALL", " 20m ", "FT4", "2024-05-01T12:34"}, {"SP5AAA", "N0CALL", "20m", "FT4"}},
+        {spaced, {" SP5AAA ", "N0CALL", "20m", "FT4", "2024-05-01T12:34"}, {"SP5AAA", "N0CALL", "20m", "FT4"}},
         {stripped, {"SP5AAA", "DL/N0CALL", "40m", "SSB", ""}, {"SP5AAA", "DL/N0CALL", "40m", "SSB"}},
         {empty, {"", "", "", "", ""}, {"", "", "", ""}},
     };

@@ -197,6 +197,35 @@ TEST_F(LogFiles, ContactsInTheTrashAreDuplicatesAndTheImportReportsItsProgress) 
     EXPECT_EQ(stages.front(), "sign");
 }
 
+// A band is one band however a file writes it, white space around it
+// included: against the log, and within the file, where its first
+// spelling is the one stored.
+TEST_F(LogFiles, ABandWithWhiteSpaceOrCapitalsIsTheSameContactAgain) {
+    const auto record = [](std::string_view call, std::string_view band) {
+        return "<CALL:" + std::to_string(call.size()) + ">" + std::string(call) +
+               "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:" + std::to_string(band.size()) + ">" + std::string(band) +
+               "<MODE:2>CW<STATION_CALLSIGN:6>SP3XYZ<EOR>\n";
+    };
+    ASSERT_EQ(run(import(file("log.adi", record("DL1ABC", "20m")), false)).added, 1u);
+    for (const std::string_view band : {"20m ", " 20m", "20M", "\t20M\xC2\xA0"}) {
+        const std::string path = file("again.adi", record("DL1ABC", band));
+        for (const bool dry_run : {true, false}) {
+            const ImportReport again = run(import(path, dry_run));
+            EXPECT_EQ(again.added, 0u) << band;
+            EXPECT_EQ(again.duplicates, 1u) << band;
+        }
+    }
+
+    const ImportReport spellings = run(import(
+        file("spellings.adi", record("OK1AA", "20m ") + record("OK1AA", " 20m") + record("OK1AA", "20M")), false));
+    EXPECT_EQ(spellings.added, 1u);
+    EXPECT_EQ(spellings.duplicates, 2u);
+    std::vector<std::string> bands;
+    for (const model::Qso& q : live()) bands.push_back(q.call + " " + q.band);
+    std::sort(bands.begin(), bands.end());
+    EXPECT_EQ(bands, (std::vector<std::string>{"DL1ABC 20m", "OK1AA 20m "}));
+}
+
 // The trash the import weighs its records against is the session's record
 // of the log, not every view read again: without its trashed contact, the
 // record is new.
