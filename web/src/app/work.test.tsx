@@ -688,10 +688,12 @@ describe('what a waiting contact keeps of its Enter', () => {
     await contact('DL1AAA', '57');
     await contact('DL1BBB');
     expect(sent('log_entry')).toEqual([]);
+    // while the belt cannot say the frequency, the panel says what each keeps
+    const waitingItems = () => [...document.querySelectorAll('.waiting li')].map((li) => li.textContent ?? '');
+    expect(waitingItems().map((t) => t.includes('UTC · band and frequency as the belt has them when it is saved · SSB'))).toEqual([true, true]);
     await setBelt('7.050', 'CW');
     expect(operating).toMatchObject({ band: '40m', mode: 'CW' });
-    const items = [...document.querySelectorAll('.waiting li')].map((li) => li.textContent ?? '');
-    expect(items.map((t) => t.includes('40m · SSB · 7.050 MHz'))).toEqual([true, true]);
+    expect(waitingItems().map((t) => t.includes('40m · SSB · 7.050 MHz'))).toEqual([true, true]);
     fireEvent.submit(form());
     await settle(50);
     const requests = sent('log_entry');

@@ -170,13 +170,15 @@ export function savedWithText(r: Entered, station: EnteredStation | null, statio
     parts.push(
       start.slice(0, 10) === secondOf(nowMs).slice(0, 10) ? `${start.slice(11, 19)} UTC` : `${start.slice(0, 10)} ${start.slice(11, 19)} UTC`,
     );
-  if (!station) {
-    parts.push(translate('pasmo i częstotliwość — jak na pasku w chwili zapisu'));
-    return parts.join(' · ');
-  }
-  const o = station.operating;
-  parts.push(o.band || '—', o.mode || '—');
-  if (o.frequency_hz != null) parts.push(`${formatMhz(o.frequency_hz)} MHz`);
+  // While the belt cannot say what stays open, what the contact keeps of
+  // its Enter is said, and the rest as what the belt will say.
+  const o = station?.operating ?? r.station?.operating;
+  const open = !station && (!r.station || r.open.includes('frequency'));
+  if (open) parts.push(translate('pasmo i częstotliwość — jak na pasku w chwili zapisu'));
+  else parts.push(o?.band || '—');
+  if (o && (station || !r.open.includes('mode'))) parts.push(o.mode || '—');
+  if (!open && o?.frequency_hz != null) parts.push(`${formatMhz(o.frequency_hz)} MHz`);
+  if (!o) return parts.join(' · ');
   if (o.station_callsign && o.station_callsign !== stationNow) parts.push(o.station_callsign);
   if (!r.station) parts.push(translate('stacja z paska (wersja, z której pochodzi, jej nie zachowała)'));
   return parts.join(' · ');
