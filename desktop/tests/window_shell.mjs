@@ -2,8 +2,9 @@
 // fresh data folder opens on Welcome, then a log is created; Welcome and the
 // work screen are taken from the X screen in the light and the dark theme
 // (the work screen in Polish and English), twenty contacts are saved from
-// the keyboard, then the devices screen, and the window must fit the screen
-// with its navigation reachable. Run by
+// the keyboard and more typed straight on (some while their save is
+// refused, one with a slip in its call), then the devices screen, and the
+// window must fit the screen with its navigation reachable. Run by
 // gtk_smoke.sh inside xvfb-run, whose server writes its screen to
 // KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_shell.mjs BINARY DATA_FOLDER SHOTS_FOLDER
@@ -48,20 +49,32 @@ async function inTheme(theme, what, selector, name) {
   take(`${name}-${theme}`, theme === 'dark');
 }
 
+// The keyboard as X delivers it at 20 ms a key, and what the page and the
+// back end say of the contacts typed.
+function typing(logbook, typer) {
+  const rows = async (query) =>
+    (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query, sort: 'call', descending: false, offset: 0, limit: 50 } })))
+      .rows.map((r) => r.variants[0].change.qso);
+  return {
+    // A newline is Return, a tab is Tab; xtest_type.py ends with a Return.
+    type(text) {
+      const typed = spawnSync('python3', [typer, '--main', '--delay', '20', text], { encoding: 'utf8' });
+      if (typed.status !== 0) throw new Error(`xtest_type.py: ${typed.stderr}`);
+    },
+    focus: (selector) => evaluate(`document.querySelector(${JSON.stringify(selector)}).focus(); true`),
+    total: async () => (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: '', sort: 'time', descending: false, offset: 0, limit: 1 } }))).total,
+    waitingSays: (text) => evaluate(`(document.querySelector('form.entry-line .waiting')?.innerText ?? '').includes(${JSON.stringify(text)})`),
+    // The saved contacts whose calls match `query`, as "CALL SENT RECEIVED", by call.
+    saved: async (query) => (await rows(query)).map((q) => `${q.call} ${q.rst_sent} ${q.rst_rcvd}`),
+  };
+}
+
 // Contacts typed straight on at 20 ms a key while the page cannot save them:
 // three with an unreadable frequency, two with one the back end refuses
 // (each Tab from the band into the frequency, which takes the whole text),
 // then the frequency corrected and Enter on the empty line. Each is saved
 // once as typed, and nothing else is saved.
-async function refusedSaves(logbook, typer) {
-  const type = (text) => {
-    const typed = spawnSync('python3', [typer, '--main', '--delay', '20', text], { encoding: 'utf8' });
-    if (typed.status !== 0) throw new Error(`xtest_type.py: ${typed.stderr}`);
-  };
-  const focus = (selector) => evaluate(`document.querySelector(${JSON.stringify(selector)}).focus(); true`);
-  const total = async () =>
-    (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: '', sort: 'time', descending: false, offset: 0, limit: 1 } }))).total;
-  const waitingSays = (text) => evaluate(`(document.querySelector('form.entry-line .waiting')?.innerText ?? '').includes(${JSON.stringify(text)})`);
+async function refusedSaves({ type, focus, total, waitingSays, saved }) {
   const frequency = async (text) => {
     await focus('.belt-vfo select');
     type(`\t${text}`);
@@ -81,12 +94,33 @@ async function refusedSaves(logbook, typer) {
   await focus('form.entry-line .call-input');
   type('');
   await until('the five waiting contacts saved', async () => (await total()) >= before + 5, 120);
-  const rows = await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'SX', sort: 'call', descending: false, offset: 0, limit: 50 } }));
-  const saved = rows.rows.map((r) => r.variants[0].change.qso).map((q) => `${q.call} ${q.rst_sent} ${q.rst_rcvd}`);
+  const got = await saved('SX');
   const expected = ['SX1A 57 59', 'SX2B 59 59', 'SX3C 55 56', 'SX4D 58 59', 'SX5E 53 54'];
-  if ((await total()) !== before + 5 || JSON.stringify(saved) !== JSON.stringify(expected))
-    throw new Error(`typed on while refused, saved ${JSON.stringify(saved)} (${(await total()) - before} in all), not ${JSON.stringify(expected)}`);
+  if ((await total()) !== before + 5 || JSON.stringify(got) !== JSON.stringify(expected))
+    throw new Error(`typed on while refused, saved ${JSON.stringify(got)} (${(await total()) - before} in all), not ${JSON.stringify(expected)}`);
   console.log('window: five contacts typed on at 20 ms while their save was refused, each saved once as typed when the frequency was corrected');
+}
+
+// A call typed with a slip and Enter, then two contacts typed straight on:
+// the two are saved while the slipped one waits beside the line, and put
+// right through its Edit button it is saved too, each once with its own
+// reports.
+async function slippedCall({ type, focus, total, waitingSays, saved }) {
+  const before = await total();
+  await focus('form.entry-line .call-input');
+  type('dl7x.b0a\t53\nsk1sla\t57\nsk1slb\t55');
+  await until('the two contacts typed on after the slip saved', async () => (await saved('SK1SL')).length >= 2, 120);
+  await until('the slipped call waiting', () => waitingSays('Waiting to be saved: DL7X.B0A.'));
+  await evaluate(`[...document.querySelectorAll('form.entry-line .waiting-list button')].find((b) => b.textContent === 'Edit DL7X.B0A').click(); true`);
+  await until('the slipped call back in the line', () =>
+    evaluate(`document.activeElement?.classList.contains('call-input') && document.activeElement.value === 'DL7X.B0A' && (document.activeElement.select(), true)`));
+  type('dl7xb0a');
+  await until('the put-right call saved', async () => (await total()) >= before + 3, 120);
+  const got = [...(await saved('DL7XB0A')), ...(await saved('SK1SL'))];
+  const expected = ['DL7XB0A 53 59', 'SK1SLA 57 59', 'SK1SLB 55 59'];
+  if ((await total()) !== before + 3 || JSON.stringify(got) !== JSON.stringify(expected))
+    throw new Error(`a slipped call put right, saved ${JSON.stringify(got)} (${(await total()) - before} in all), not ${JSON.stringify(expected)}`);
+  console.log('window: a call typed with a slip waited while two were typed straight on at 20 ms, and put right through its Edit button; each saved once with its own reports');
 }
 
 try {
@@ -164,7 +198,9 @@ try {
       if (JSON.stringify(savedBurst) !== JSON.stringify(expected.sort())) throw new Error(`typed straight on at ${delay} ms, saved ${JSON.stringify(savedBurst)}, not ${JSON.stringify(expected)}`);
       console.log(`window: twenty contacts typed straight on at ${delay} ms a key beside two busy loops, each saved as typed`);
     }
-    await refusedSaves(logbook, typer);
+    const keys = typing(logbook, typer);
+    await refusedSaves(keys);
+    await slippedCall(keys);
   } finally {
     // timeout passes the signal on to its loop; a runner killed before this
     // leaves loops that end on their own within ten minutes.

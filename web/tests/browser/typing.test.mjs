@@ -8,77 +8,30 @@ import { spawn } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 
 import { burst, contactKeys, savedAsTyped, typeAtPace } from './burst.mjs';
-import { allowedCores, createFirstLog, eventually, freeTcpPort, logbookRequest, openPage, startHost } from './host.mjs';
-import { installWire } from './wire.mjs';
+import { eventually, freeTcpPort } from './host.mjs';
+import { CORES, contact, loadedWorkScreen } from './loaded.mjs';
 
-// The last two cores this process may use (both of them on a machine of two).
-const CORES = allowedCores().slice(-2).join(',');
-
-let host;
+let screen;
 let page;
-let logbook;
-const problems = [];
-const loops = [];
+let problems;
 const daemons = [];
 
 before(async () => {
-  host = await startHost({ cores: CORES });
-  await host.context.addInitScript(installWire);
-  logbook = await createFirstLog(host, problems);
-  page = await openPage(host, problems);
-  // A command's refusal is an answer the page handles; Chromium still logs
-  // it as a failed resource of the command route.
-  const refusal = (m) => m.text().startsWith('Failed to load resource') && m.location().url.includes('/ipc/');
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !refusal(m)) problems.push(`console: ${m.text()}`);
-  });
-  const snapshot = await request({ command: 'snapshot' });
-  await request({
-    command: 'set_operating',
-    operating: { ...snapshot.operating, station_callsign: 'SP5TYP', band: '20m', mode: 'SSB', frequency_hz: 14_200_000 },
-  });
-  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
-  await page.reload();
-  // The load starts once the page is up: it is the typing that must hold under it.
-  // The page's own thread slowed as a slower machine's would be, so that its
-  // renders take longer than the gap between two keys.
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
-  for (let i = 0; i < 2; i++) loops.push(spawn('taskset', ['-c', CORES, 'timeout', '600', 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  screen = await loadedWorkScreen();
+  ({ page, problems } = screen);
 });
 
 after(async () => {
-  // timeout passes the signal on to its loop; a runner killed before this
-  // leaves loops that end on their own within ten minutes.
-  for (const loop of loops) loop.kill('SIGTERM');
   for (const d of daemons) d.kill();
-  await host?.stop();
+  await screen?.stop();
 });
 
-async function request(r) {
-  const answer = await logbookRequest(page, logbook, r);
-  assert.equal(answer.error, undefined, JSON.stringify(answer.error));
-  return answer.value;
-}
-
-async function total() {
-  return (await request({ command: 'rows', page: 'active', query: '', sort: 'time', descending: false, offset: 0, limit: 1 })).total;
-}
-
-const contact = (call, rst_sent = '59', rst_rcvd = '59') => ({ call, rst_sent, rst_rcvd });
-const line = () => page.locator('form.entry-line');
-const waiting = () => line().locator('.waiting');
-
-// Into the belt's frequency by the keyboard, from the band before it, and a new one typed over it.
-async function typeFrequency(text) {
-  await page.getByRole('combobox', { name: 'Band', exact: true }).focus();
-  await typeAtPace(page, ['Tab', ...text], 20);
-}
-
-async function contacts(query) {
-  const rows = await request({ command: 'rows', page: 'active', query, sort: 'time', descending: false, offset: 0, limit: 100 });
-  return rows.rows.map((r) => r.variants[0].change.qso);
-}
+const request = (r) => screen.request(r);
+const total = () => screen.total();
+const contacts = (query) => screen.contacts(query);
+const line = () => screen.line();
+const waiting = () => screen.waiting();
+const typeFrequency = (text) => screen.typeFrequency(text);
 
 describe('the work screen typed on two loaded cores', () => {
   for (const [delay, prefix] of [
@@ -143,7 +96,7 @@ describe('the work screen typed on two loaded cores', () => {
       await page.evaluate(() => window.__wire.release('log_entry'));
       await typeAtPace(page, contactKeys([next]).slice(0, -1), 20);
       await eventually(async () =>
-        assert.match(await waiting().innerText(), /Czeka na zapis: SP7RFA\. Ustawienia stacji zmieniły się przed zapisem/),
+        assert.match(await waiting().textContent(), /Czeka na zapis: SP7RFA\.[^]*SP7RFA[^]* — Ustawienia stacji zmieniły się przed zapisem/),
       );
       const sent = line().getByRole('textbox', { name: 'Raport wysłany' });
       assert.deepEqual([await line().locator('.call-input').inputValue(), await sent.inputValue()], ['SP7RFB', '55']);

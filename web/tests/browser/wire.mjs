@@ -3,15 +3,18 @@
 // in the order they were sent (a desktop_request counts as its request kind);
 // window.__wire.hold(kind, ms) holds the reply of the next request of that
 // kind for ms after it has arrived (holding(kind) is true until that request
-// is sent), and window.__wire.released counts the held replies handed on
-// since. With ms 'release', the reply waits for window.__wire.release(kind);
-// with 'gate', the request itself waits for it before the back end sees it.
+// is sent; hold(kind, ms, skip) lets `skip` of them pass first), and
+// window.__wire.released counts the held replies handed on since. With ms
+// 'release', the reply waits for window.__wire.release(kind); with 'gate',
+// the request itself waits for it before the back end sees it; with
+// 'interrupt', it waits as with 'gate' and then fails, unanswered, as a
+// command interrupted on its way would, and the back end never sees it.
 export function installWire() {
   const calls = [];
   const holds = new Map();
   const gates = new Map();
   const wire = { calls, released: 0 };
-  wire.hold = (kind, ms) => holds.set(kind, ms);
+  wire.hold = (kind, ms, skip = 0) => holds.set(kind, { ms, skip });
   wire.holding = (kind) => holds.has(kind);
   wire.release = (kind) => gates.get(kind)?.();
   window.__wire = wire;
@@ -21,11 +24,17 @@ export function installWire() {
     invoke(command, args = {}) {
       const kind = command === 'desktop_request' ? args.request?.command : command;
       calls.push(kind);
-      const held = holds.get(kind);
-      holds.delete(kind);
-      if (held === 'gate')
+      const hold = holds.get(kind);
+      let held;
+      if (hold && hold.skip > 0) hold.skip -= 1;
+      else if (hold) {
+        held = hold.ms;
+        holds.delete(kind);
+      }
+      if (held === 'gate' || held === 'interrupt')
         return new Promise((open) => gates.set(kind, open)).then(() => {
           wire.released += 1;
+          if (held === 'interrupt') throw { message: 'the command was interrupted', completed: false };
           return real.invoke(command, args);
         });
       const reply = real.invoke(command, args);
