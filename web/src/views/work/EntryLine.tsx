@@ -68,7 +68,9 @@ export interface EntryLineProps {
     details: boolean;
     onDetails: (open: boolean) => void;
     onSubmit: () => void;
-    unsettled: boolean;
+    // The unacknowledged contact, waiting beside the line to be checked, and the check.
+    unsettled: { call: string; savedWith: string } | null;
+    onCheck: () => void;
     draftError: string;
     // A submission of this screen is under way; the line takes keys meanwhile.
     sending: boolean;
@@ -361,7 +363,7 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
   // Said only while a contact of this screen is under way.
   const saveLabel = controls.why
     ? controls.why
-    : controls.sending && !controls.unsettled
+    : controls.sending
       ? translate('Zapisywanie…')
       : band && mode
         ? `${translate('Zapisz')} ${band} ${mode}`
@@ -393,18 +395,16 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
         >
           {controls.clearArmed ? translate('Wyczyścić? Kliknij jeszcze raz') : translate('Wyczyść')}
         </button>
-        {!controls.unsettled && (
-          <button
-            type="submit"
-            className="primary save"
-            disabled={!controls.ready || locked}
-            aria-describedby={controls.waiting?.page ? 'entry-waiting' : controls.hint && !controls.unsettled ? 'entry-readiness' : undefined}
-          >
-            {saveLabel} {!controls.why && <kbd aria-hidden="true">↵</kbd>}
-          </button>
-        )}
+        <button
+          type="submit"
+          className="primary save"
+          disabled={!controls.ready || locked}
+          aria-describedby={controls.waiting?.page ? 'entry-waiting' : controls.hint ? 'entry-readiness' : undefined}
+        >
+          {saveLabel} {!controls.why && <kbd aria-hidden="true">↵</kbd>}
+        </button>
       </div>
-      {controls.hint && !controls.unsettled && !controls.waiting?.page && (
+      {controls.hint && !controls.waiting?.page && (
         <p className="hint readiness" id="entry-readiness" role={controls.why ? 'alert' : undefined}>
           {controls.hint}
         </p>
@@ -426,7 +426,11 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
       {controls.unsettled && (
         <div className="unsettled" role="status">
           <p>{translate('Brak potwierdzenia zapisu. Sprawdź zapis przed kolejną łącznością.')}</p>
-          <button type="submit" className="primary" disabled={controls.busy}>
+          <p>
+            <strong className="mono">{controls.unsettled.call}</strong> <span className="saved-with">{controls.unsettled.savedWith}</span>
+          </p>
+          {/* Not the form's own submission: the line's contact is not handed over by it. */}
+          <button type="button" className="primary" disabled={controls.busy} onClick={controls.onCheck}>
             {translate('Sprawdź zapis QSO')}
           </button>
         </div>

@@ -6,8 +6,9 @@ import { EntryLine } from './EntryLine';
 import { sendsSerial } from './fields/fields';
 import { RecentContacts, recentStarts } from './RecentContacts';
 import { datedAhead, operatingFromBelt, type Belt, type Operating } from './workLogic';
-import { pageRefusal, savedWith, savedWithText, type Activity } from './entered';
+import { pageRefusal, savedWith, savedWithText, type Activity, type EnteredStation } from './entered';
 import type { EntryState } from './entryState';
+import type { StoredSubmission } from './entryStart';
 import type { useWorkEntry } from './useWorkEntry';
 import type { Waiting } from './WaitingContacts';
 import { useWorkBelt, useWorkEntryState, useWorkScreen } from './screenState';
@@ -74,7 +75,8 @@ function WorkEntryLine() {
         details: s.details,
         onDetails: s.setDetails,
         onSubmit: () => void submit(),
-        unsettled: s.unsettled,
+        unsettled: unsettledContact(s, operating),
+        onCheck: work.check,
         draftError: s.draftError,
         fault: s.fault,
         datedAhead: datedAhead(entry.start_utc),
@@ -173,4 +175,13 @@ function waitingPanel(p: {
     onEdit: work.editWaiting,
     onConfirmAhead: work.confirmAhead,
   };
+}
+
+// The unacknowledged contact as the check panel says it, while it waits for the check.
+function unsettledContact(s: EntryState, operating: Operating | undefined) {
+  const stored = s.unsettled ? (s.pending as StoredSubmission | null) : null;
+  if (!stored) return null;
+  const r = stored.entered;
+  const station = stored.station ? (stored.station as EnteredStation) : stored.expected_operating ? { operating: stored.expected_operating, activity: null } : null;
+  return { call: callOf(r.entry.call), savedWith: savedWithText({ ...r, entry: stored.entry }, station, operating?.station_callsign ?? '') };
 }

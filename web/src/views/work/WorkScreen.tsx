@@ -96,9 +96,9 @@ export function WorkScreen(props: WorkScreenProps) {
   const why = saveRefusal(writeBlocked, belt.belt.frequency);
   const ready = !!stationCall && !!band.trim() && !!mode.trim() && !why;
   const hint = writeBlocked || readinessHint(operating, belt.belt, vocabulary.bands);
-  // While the stored contact shown in the line is checked again, the line
-  // stays locked on it.
-  const locked = othersBusy || s.unsettled || (s.submitting && s.showsPending.current) || !stationCall || !!props.revoked || !!writeBlocked;
+  // An unacknowledged contact waits beside the line, never in it: the line
+  // stays the operator's.
+  const locked = othersBusy || !stationCall || !!props.revoked || !!writeBlocked;
 
   const work = useWorkEntry(props, s, {
     mode,
@@ -117,7 +117,7 @@ export function WorkScreen(props: WorkScreenProps) {
   // Context of the call being typed, and filling the entry's empty fields.
   const callTyped = useRef(0);
   const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '', callTyped);
-  const fill = useContextFill(context, entry, s.setEntryState, s.unsettled ? pending : null, s.fillMemory);
+  const fill = useContextFill(context, entry, s.setEntryState, s.fillMemory);
 
   const onEntryChange = useEntryChange(s, fill, callTyped, callWanted);
 

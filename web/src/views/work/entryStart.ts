@@ -3,9 +3,9 @@
 // new entry.
 import type { Submission } from '../../bridge/work';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
-import { originOf, secondOf, setAside, type Entered, type Origin } from './entered';
+import { originOf, secondOf, type Entered, type Origin } from './entered';
 import type { WorkScreenProps } from './props';
-import { entryChanged, newEntry, randomId, type Entry, type TypedTime } from './workLogic';
+import { newEntry, randomId, type Entry, type TypedTime } from './workLogic';
 
 export interface Start {
   entry: Entry;
@@ -95,19 +95,12 @@ export function startState(props: WorkScreenProps): Start {
   const time = draft?.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
   let queued = storedRecords(draft?.queued, mode);
   const held = storedRecords(draft?.held, mode);
-  if (stored) {
-    // The stored contact is under way; the line shows it until it settles.
-    // What the line held waits beside it: a contact entered before among
-    // the waiting ones, anything else set aside.
-    const entered = pendingRecord(stored, mode);
-    const pending = { ...stored, entered };
-    queued = queued.filter((q) => q.key !== entered.key);
-    if (draftEntry && draftOrigin?.at) queued = [...queued, { ...draftOrigin, entry: draftEntry }];
-    else if (draftEntry && entryChanged(draftEntry, mode)) held.unshift(setAside(draftEntry, time));
-    return { entry: entered.entry, origin: originOf(entered), time: entered.time, details: false, pending, fill: noFill(), held, queued };
-  }
+  // The stored contact was under way: it waits beside the line to be
+  // checked, and a copy of it the draft still kept is dropped.
+  const pending = stored ? { ...stored, entered: pendingRecord(stored, mode) } : null;
+  if (pending) queued = queued.filter((q) => q.key !== pending.entered.key);
   if (draft && draftEntry) {
-    return { entry: draftEntry, origin: draftOrigin, time, details: draft.details === true, pending: null, fill: storedFill(draft), held, queued };
+    return { entry: draftEntry, origin: draftOrigin, time, details: draft.details === true, pending, fill: storedFill(draft), held, queued };
   }
-  return { entry: newEntry(mode), origin: null, time: null, details: false, pending: null, fill: noFill(), held: [], queued: [] };
+  return { entry: newEntry(mode), origin: null, time: null, details: false, pending, fill: noFill(), held, queued };
 }

@@ -31,9 +31,6 @@ export function useEntryState(props: WorkScreenProps) {
   // each returns only when the operator takes it back.
   const [held, setHeld] = useState<Entered[]>(start.held);
   const heldRef = useRef<Entered[]>(start.held);
-  // Whether the line shows the stored contact itself (unsettled, or back
-  // from the start) rather than an entry of its own.
-  const showsPending = useRef(start.pending !== null);
   // Why the queue waits, its contacts shown beside the line: '' while the
   // page refuses to save (the readiness hint says why), else the back end's
   // refusal; null while it runs. A refused contact never comes back into
@@ -77,7 +74,6 @@ export function useEntryState(props: WorkScreenProps) {
     held,
     setHeld,
     heldRef,
-    showsPending,
     submitting: sending.busy,
     whileSending: sending.perform,
     sendingRef,

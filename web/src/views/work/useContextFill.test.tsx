@@ -22,7 +22,7 @@ function useEntry({ context, typed }: Props) {
     if (typed) setEntry((e) => ({ ...e, ...typed }));
   }, [typed]);
   const memory = useRef({ filled: {}, hand: new Set<string>() });
-  const fill = useContextFill(context, entry, setEntry, null, memory);
+  const fill = useContextFill(context, entry, setEntry, memory);
   return { entry, fill };
 }
 
@@ -57,7 +57,7 @@ describe('the context fill', () => {
     const memory = { current: { filled: {}, hand: new Set<string>() } };
     const { rerender } = renderHook(
       ({ call, name = '' }: { call: string; name?: string }) =>
-        useContextFill(contextOf(call, {}), { ...newEntry('SSB'), call, name }, setEntry, null, memory),
+        useContextFill(contextOf(call, {}), { ...newEntry('SSB'), call, name }, setEntry, memory),
       { initialProps: { call: 'S' } as { call: string; name?: string } },
     );
     for (const call of ['SP', 'SP5', 'SP5A', 'SP5AB', 'SP5ABC']) rerender({ call });

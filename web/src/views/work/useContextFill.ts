@@ -31,7 +31,6 @@ export function useContextFill(
   context: ReturnType<typeof useContactContext>,
   entry: Entry,
   setEntryState: Dispatch<SetStateAction<Entry>>,
-  pending: unknown,
   memoryRef: MutableRefObject<FillMemory>,
 ) {
   // Both effects below run on every key of the call. Each asks for an update
@@ -50,7 +49,6 @@ export function useContextFill(
     const { filled, hand } = memoryRef.current;
     memoryRef.current = { filled: {}, hand: new Set() };
     unseen.current = {};
-    if (pending) return;
     const emptied = (e: Entry) => {
       let next = e;
       for (const [field, value] of Object.entries(filled) as [ContextField, string][]) {
@@ -60,9 +58,9 @@ export function useContextFill(
     };
     if (emptied(entry) !== entry) setEntryState(emptied);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- runs when the call changes; the entry only says whether there is anything to empty
-  }, [context.call, pending, setEntryState, memoryRef]);
+  }, [context.call, setEntryState, memoryRef]);
   useEffect(() => {
-    if (pending || entry.call.trim().toUpperCase() !== context.call) return;
+    if (entry.call.trim().toUpperCase() !== context.call) return;
     if (filledFrom(entry, context, memoryRef.current, {}) === entry) return;
     // From the entry as it stands when the update runs: a keystroke queued
     // just before the context answered is kept.
@@ -75,7 +73,7 @@ export function useContextFill(
       return next;
     });
     // eslint-disable-next-line react-hooks/exhaustive-deps -- fills when the context changes, not on each keystroke
-  }, [context.values, context.call, pending, setEntryState, memoryRef]);
+  }, [context.values, context.call, setEntryState, memoryRef]);
   useLayoutEffect(() => {
     const waiting = unseen.current;
     for (const field of Object.keys(waiting) as ContextField[]) {

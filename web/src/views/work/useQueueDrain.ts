@@ -24,7 +24,7 @@ export type Latest = RefObject<{
 
 // The line's moves.
 export function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, latest: Latest) {
-  const { entryRef, setEntryState, originRef, setOrigin, heldRef, queueRef, showsPending } = s;
+  const { entryRef, setEntryState, originRef, setOrigin, heldRef, queueRef } = s;
   // Puts a contact into the line whole: its fields and, for one that came
   // back, what it was at its Enter (its typed time with it).
   const showInLine = useCallback(
@@ -60,16 +60,14 @@ export function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, lat
     (r: Entered) => {
       const line = entryRef.current;
       const origin = originRef.current;
-      if (!showsPending.current) {
-        if (origin?.at) requeue({ ...origin, entry: line });
-        else if (entryChanged(line, beltRef.current.mode)) {
-          heldRef.current = [...heldRef.current, setAside(line, latest.current.time)];
-          s.setHeld(heldRef.current);
-        }
+      if (origin?.at) requeue({ ...origin, entry: line });
+      else if (entryChanged(line, beltRef.current.mode)) {
+        heldRef.current = [...heldRef.current, setAside(line, latest.current.time)];
+        s.setHeld(heldRef.current);
       }
       showInLine(r.entry, originOf(r));
     },
-    [entryRef, originRef, showsPending, requeue, beltRef, heldRef, s, latest, showInLine],
+    [entryRef, originRef, requeue, beltRef, heldRef, s, latest, showInLine],
   );
 
   return { showInLine, freshLine, requeue, bringBack };
@@ -80,10 +78,9 @@ type Outcome = 'saved' | 'refused' | 'unsettled';
 // Sends the waiting contacts in their typed order, the stored one first.
 // Each is tried once a run, those the back end refused before too; one the
 // page refuses as it stands stays where it is, and the rest go on.
-export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof useLineMoves>, focusCall: () => void) {
-  const { pendingRef, queueRef, sendingRef, setError, setPending, setClearArmed, setSaved } = s;
-  const shownRef = s.showsPending;
-  const { freshLine, requeue, bringBack } = line;
+export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<typeof useLineMoves>) {
+  const { pendingRef, queueRef, sendingRef, setError, setPending, setSaved } = s;
+  const { requeue } = line;
 
   const settle = useCallback(() => {
     const p = latest.current.props;
@@ -102,39 +99,30 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
         if (e instanceof RequestError && e.completed) {
           settle();
           // It waits whole beside the line, with the reason, to be sent again
-          // under a new id once the cause is mended; a line that showed it
-          // is given back fresh, never holding the refused contact.
+          // under a new id once the cause is mended.
           requeue({ ...record.entered, refused: errorText(e) });
-          if (shownRef.current) {
-            shownRef.current = false;
-            freshLine(record.entered.entry);
-          }
           return 'refused';
         }
+        // Unsettled: it stays stored, shown beside the line until it is
+        // checked, and the contacts handed over after it wait for it. It
+        // never comes into the line: the keys typed meanwhile stay in the
+        // contact they belong to.
         setError(errorText(e));
-        // Unsettled: the line shows the stored contact, locked, until it is
-        // checked; the contacts handed over after it wait for it.
-        if (!shownRef.current) bringBack(record.entered);
-        shownRef.current = true;
         return 'unsettled';
       }
       settle();
-      if (shownRef.current) {
-        shownRef.current = false;
-        freshLine(record.entered.entry);
-        setClearArmed(false);
-        focusCall();
-      }
       const call = record.entry.call.trim().toUpperCase();
       setSaved(`✓ ${translate('Zapisano')} ${call}`);
       p.onLogged?.(call);
       return 'saved';
     },
-    [latest, settle, requeue, shownRef, freshLine, setError, bringBack, setClearArmed, focusCall, setSaved],
+    [latest, settle, requeue, setError, setSaved],
   );
 
-  const drain = useCallback(async () => {
-    if (sendingRef.current) return;
+  // An unacknowledged contact is sent again only when `check` asks for it;
+  // until then nothing else goes.
+  const drain = useCallback(async (check = false) => {
+    if (sendingRef.current || (pendingRef.current && !check)) return;
     sendingRef.current = true;
     const { applyStation: apply, run: send } = latest.current;
     await s.whileSending(

@@ -10,7 +10,7 @@ import type { Run } from '../../bridge';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
-import { entryChanged, newEntry, parseTypedTime, reportsForMode, type Belt, type Operating, type TypedTime } from './workLogic';
+import { entryChanged, parseTypedTime, reportsForMode, type Belt, type Operating, type TypedTime } from './workLogic';
 import { enter, inTypedOrder, type Entered } from './entered';
 import { removeDraft, storeDraft } from './storage';
 import type { EntryState } from './entryState';
@@ -38,22 +38,31 @@ interface EntryNeeds {
 // through the queue, the clear and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
   const { entryRef, originRef, setEntryState, time, setError, setSaved, setClearArmed } = s;
-  const { pendingRef, queueRef, showsPending, sendingRef } = s;
+  const { pendingRef, queueRef, sendingRef } = s;
   const { mode, beltRef, applyStation, focusCall, ready, callRef } = needs;
   const run = useRun();
   const latest = useLatest({ props, time, applyStation, run, ready });
   const changed = useEntryKeeping(props, s, mode, needs.dialogOpen);
   const moves = useLineMoves(s, beltRef, latest);
   const { freshLine, bringBack } = moves;
-  const drain = useQueueDrain(s, latest, moves, focusCall);
-  // The waiting contacts are asked for again: sent when the page can save,
-  // else kept waiting with its reason.
+  const drain = useQueueDrain(s, latest, moves);
+  // The waiting contacts are asked for again, the unacknowledged one
+  // checked first: sent when the page can save, else kept waiting with its
+  // reason.
   const saveWaiting = useCallback(() => {
     if (sendingRef.current) return;
     setError('');
     s.setStall(ready ? null : '');
-    if (ready) void drain();
+    if (ready) void drain(true);
   }, [sendingRef, setError, s, ready, drain]);
+
+  // "Check QSO save": the unacknowledged contact is sent again as it was
+  // stored; the line stays the operator's meanwhile.
+  const check = useCallback(() => {
+    if (sendingRef.current || !pendingRef.current) return;
+    setError('');
+    void drain(true);
+  }, [sendingRef, pendingRef, setError, drain]);
 
   const { editWaiting, takeBack, confirmAhead } = useWaitingMoves(s, { bringBack, focusCall, drain, ready });
 
@@ -63,23 +72,12 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   // its reason, and the next keys never run on into it.
   const submit = useCallback(() => {
     if (props.revoked) return;
-    // The line shows the stored contact: Enter checks it again, and never
-    // hands it over a second time as a new contact.
-    if (showsPending.current) {
-      if (!sendingRef.current) {
-        setError('');
-        void drain();
-      }
-      return;
-    }
-    if (pendingRef.current && !sendingRef.current) {
-      setError('');
-      return void drain();
-    }
     if (!ready && !needs.holdable) return callRef.current?.select();
     const contact = entryRef.current;
-    // An untouched line with contacts waiting: Enter asks for them again.
-    if (queueRef.current.length > 0 && !entryChanged(contact, mode) && !originRef.current) return saveWaiting();
+    // An untouched line with contacts waiting or one unacknowledged: Enter
+    // asks for them again.
+    const untouched = !entryChanged(contact, mode) && !originRef.current;
+    if (untouched && (queueRef.current.length > 0 || (pendingRef.current && !sendingRef.current))) return saveWaiting();
     // A line without a call holds no contact yet: the call is asked for.
     if (!contact.call.trim()) {
       s.setFault('call');
@@ -102,7 +100,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setClearArmed(false);
     setSaved('');
     focusCall();
-    // The page cannot save it yet: it waits, shown, and the line is free.
+    // The page cannot save it yet: it waits, shown, and the line is free;
+    // behind an unacknowledged contact it waits for that one's check.
     s.setStall(ready ? null : '');
     if (ready) void drain();
   }, [
@@ -112,7 +111,6 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     props.revoked,
     props.operating,
     props.activity,
-    showsPending,
     pendingRef,
     sendingRef,
     drain,
@@ -156,12 +154,12 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setEntryState((e) => ({ ...e, start_utc: null }));
   };
 
-  return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive, saveWaiting, editWaiting, takeBack };
+  return { changed, submit, check, confirmAhead, clearEntry, onTimeType, onTimeLive, saveWaiting, editWaiting, takeBack };
 }
 
 // The operator's own moves of the waiting and set-aside contacts.
 function useWaitingMoves(s: EntryState, p: { bringBack: (r: Entered) => void; focusCall: () => void; drain: () => Promise<void>; ready: boolean }) {
-  const { queueRef, heldRef, showsPending, sendingRef } = s;
+  const { queueRef, heldRef, sendingRef } = s;
   const { bringBack, focusCall, drain, ready } = p;
   // A waiting contact taken into the line for correction, by the operator's
   // own word; what the line held waits or is set aside, never lost.
@@ -182,13 +180,13 @@ function useWaitingMoves(s: EntryState, p: { bringBack: (r: Entered) => void; fo
   const takeBack = useCallback(
     (key: string) => {
       const chosen = heldRef.current.find((h) => h.key === key);
-      if (!chosen || showsPending.current) return;
+      if (!chosen) return;
       heldRef.current = heldRef.current.filter((h) => h.key !== key);
       s.setHeld(heldRef.current);
       bringBack(chosen);
       focusCall();
     },
-    [heldRef, showsPending, s, bringBack, focusCall],
+    [heldRef, s, bringBack, focusCall],
   );
 
   // The operator's word for a waiting contact's start far ahead: it goes
@@ -211,7 +209,7 @@ function useWaitingMoves(s: EntryState, p: { bringBack: (r: Entered) => void; fo
 // flag, the draft and the armed clear's end. True when the entry is changed.
 function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, dialogOpen: boolean) {
   const { entry, setEntryState, time, details, pending, clearArmed, setClearArmed, draftError, setDraftError, fillMemory } = s;
-  const { queued, held, unsettled, origin } = s;
+  const { queued, held, origin } = s;
   // Reports still at the old mode's default follow a new mode, before the
   // page takes its next key: the mode comes with the first snapshot, in the
   // same render that enables Save, and an Enter handled before a later
@@ -222,8 +220,8 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
     const old = lastMode.current;
     lastMode.current = mode;
     // A contact that came back keeps the reports of the mode it was entered on.
-    if (!unsettled && !s.originRef.current) setEntryState((e) => reportsForMode(e, old, mode));
-  }, [mode, unsettled, setEntryState, s.originRef]);
+    if (!s.originRef.current) setEntryState((e) => reportsForMode(e, old, mode));
+  }, [mode, setEntryState, s.originRef]);
 
   const changed = entryChanged(entry, mode);
   // Said to the shell when it changes, not on every render: the shell's
@@ -233,15 +231,12 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
   useEffect(() => onDirty(dirty), [dirty, onDirty]);
 
   // Draft keeping: the line's own entry with what it was at its Enter, what
-  // was set aside and what waits, so that a crash loses none of them; while
-  // the line shows the stored contact, only what was set aside and waits.
+  // was set aside and what waits, so that a crash loses none of them.
   useEffect(() => {
-    const keep = unsettled
-      ? held.length > 0 || queued.length > 0
-      : changed || time !== null || origin !== null || held.length > 0 || queued.length > 0;
+    const keep = changed || time !== null || origin !== null || held.length > 0 || queued.length > 0;
     if (!keep) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
-    const line = unsettled ? { entry: newEntry(mode), origin: null, time: null } : { entry, origin, time };
+    const line = { entry, origin, time };
     const record = { ...line, details, held: [...held], queued: [...queued], ...fill };
     // The line is written on every key: only a change of the message is an
     // update (an empty one on each key would keep work pending behind the keys).
@@ -249,7 +244,7 @@ function useEntryKeeping(props: WorkScreenProps, s: EntryState, mode: string, di
       ? ''
       : translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.');
     if (text !== draftError) setDraftError(text);
-  }, [entry, origin, mode, time, details, held, unsettled, changed, queued, props.collection, props.device, draftError, setDraftError, fillMemory]);
+  }, [entry, origin, time, details, held, changed, queued, props.collection, props.device, draftError, setDraftError, fillMemory]);
 
   useEffect(() => {
     if (!clearArmed) return;
