@@ -126,7 +126,7 @@ describe('submission', () => {
     expect(screen.getByText('✓ Saved DL1AB')).toBeTruthy();
   });
 
-  it('a lost answer locks the entry; checking sends the identical record again', async () => {
+  it('a lost answer waits beside the free line to be checked; checking sends the identical record again', async () => {
     requests.log_entry = () => {
       throw 'the command was interrupted';
     };
@@ -134,18 +134,20 @@ describe('submission', () => {
     await type(call(), 'DL1AB');
     fireEvent.submit(form());
     await settle(50);
-    expect(call().disabled).toBe(true);
-    expect(screen.getByText('Saving has not been acknowledged. Check the save before logging another contact.')).toBeTruthy();
+    expect([call().value, call().disabled]).toEqual(['', false]);
+    const unsettled = document.querySelector('.unsettled')!.textContent ?? '';
+    expect(unsettled).toContain('Saving has not been acknowledged. Check the save before logging another contact.');
+    expect(unsettled).toContain('DL1AB');
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
     await settle(50);
     const [first, again] = sent('log_entry');
     expect(again).toEqual(first);
-    expect(call().disabled).toBe(false);
+    expect(document.querySelector('.unsettled')).toBeNull();
     expect(localStorage.getItem(PENDING)).toBeNull();
   });
 
-  it('Enter again while the stored contact is checked sends nothing new, and the line stays locked on it', async () => {
+  it('while the stored contact is checked the line takes the next contact, which goes after it; asking again sends nothing new', async () => {
     requests.log_entry = () => {
       throw 'the command was interrupted';
     };
@@ -153,20 +155,22 @@ describe('submission', () => {
     await type(call(), 'DL1AB');
     fireEvent.submit(form());
     await settle(50);
-    let answer: ((v: unknown) => void) | null = null;
-    requests.log_entry = (r) => new Promise((resolve) => (answer = () => resolve({ id: r.id })));
+    const answers: (() => void)[] = [];
+    requests.log_entry = (r) => new Promise((resolve) => answers.push(() => resolve({ id: r.id })));
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
     await settle(0);
-    expect(call().disabled).toBe(true);
+    await type(call(), 'DL2CD');
     fireEvent.submit(form());
     fireEvent.submit(form());
     await settle(0);
-    answer!(null);
-    await settle(50);
+    expect([call().value, call().disabled]).toEqual(['', false]);
+    while (answers.length) {
+      answers.shift()!();
+      await settle(50);
+    }
     const records = sent('log_entry');
-    expect(records).toHaveLength(2);
+    expect(records.map((r) => (r.entry as { call: string }).call)).toEqual(['DL1AB', 'DL1AB', 'DL2CD']);
     expect(records[1]).toEqual(records[0]);
-    expect(call().value).toBe('');
   });
 
   it('a settled refusal keeps the contact whole beside a free line, says why; Enter sends it again under a new id', async () => {
@@ -237,28 +241,33 @@ describe('submission', () => {
     expect([call().value, document.querySelector('.waiting')]).toEqual(['SP9X', null]);
   });
 
-  it('a stored submission comes back locked after a reload, and the draft is not read', async () => {
+  it('a stored submission comes back beside the line after a reload, the draft in the line; checking sends it identical', async () => {
     const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
     localStorage.setItem(PENDING, JSON.stringify(record));
     localStorage.setItem(DRAFT, JSON.stringify({ entry: { ...newEntry('CW'), call: 'G4AAA' }, time: null, details: false }));
     await start();
-    expect(call().value).toBe('OK1XYZ');
-    expect(call().disabled).toBe(true);
+    expect([call().value, call().disabled]).toEqual(['G4AAA', false]);
+    expect(document.querySelector('.unsettled')!.textContent).toContain('OK1XYZ');
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
     await settle(50);
     expect(sent('log_entry')).toEqual([{ command: 'log_entry', ...record }]);
+    expect(call().value).toBe('G4AAA');
   });
 
-  it('after a reload with a stored contact, the contacts handed over behind it wait for it, and an empty line is not set aside', async () => {
+  it('after a reload with a stored contact, the contacts handed over behind it wait for it', async () => {
     const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
     localStorage.setItem(PENDING, JSON.stringify(record));
     const queued = [{ ...newEntry('CW'), call: 'G4AAA' }];
     localStorage.setItem(DRAFT, JSON.stringify({ entry: newEntry('CW'), time: null, details: false, held: [], queued }));
     await start();
-    expect(call().value).toBe('OK1XYZ');
+    expect(call().value).toBe('');
     expect(waitingText()).toContain('Waiting to be saved: G4AAA.');
     expect(waitingText()).toContain("— Waits until the previous contact's save is checked.");
     expect(document.querySelector('.hint.held')).toBeNull();
+    // Enter on the untouched line checks, then saves the one behind
+    fireEvent.submit(form());
+    await settle(50);
+    expect(savedEntries().map((e) => e.call)).toEqual(['OK1XYZ', 'G4AAA']);
   });
 
   it('a draft survives a reload; emptying the entry removes it', async () => {
@@ -516,44 +525,42 @@ describe('typing on across Enter', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Back to G4NEXT' }));
     await settle(0);
     expect(call().value).toBe('G4NEXT');
+    const third = Date.now();
     fireEvent.submit(form());
     await settle(50);
     expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
       ['OK1FIX', secondOf(entered)],
       ['OK1FIX', secondOf(entered)],
-      ['G4NEXT', secondOf(entered + 16_000)],
+      ['G4NEXT', secondOf(third)],
     ]);
   });
 
-  it('an unacknowledged contact locks the line until it is checked; then the line is fresh, and what was typed since waits set aside', async () => {
+  it('an unacknowledged contact never takes the line: the keys typed around the failure and right after the check stay in their own contact', async () => {
     let fail: ((e: unknown) => void) | null = null;
     requests.log_entry = () => new Promise((_, reject) => (fail = reject));
     await start();
     await type(call(), 'OK1XYZ');
     fireEvent.submit(form());
     await settle(0);
-    await type(call(), 'G4NEXT');
+    await type(call(), 'G4NEX');
     fail!('the command was interrupted');
     await settle(50);
-    expect(call().value).toBe('OK1XYZ');
-    expect(call().disabled).toBe(true);
-    expect(draftCalls('held')).toEqual(['G4NEXT']);
-    // Escape neither arms a clear nor clears while the line is locked on it.
-    for (let i = 0; i < 3; i++) fireEvent.keyDown(screen.getByRole('button', { name: 'More fields' }), { key: 'Escape' });
-    expect(call().value).toBe('OK1XYZ');
-    expect(screen.queryByRole('button', { name: 'Clear? Click again' })).toBeNull();
+    await type(call(), 'G4NEXT');
+    expect([call().value, call().disabled]).toEqual(['G4NEXT', false]);
+    expect(draft().entry.call).toBe('G4NEXT');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(waitingText()).toContain('Waiting to be saved: G4NEXT.');
     requests.log_entry = (r) => ({ id: r.id });
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
-    await settle(50);
-    const [first, again] = sent('log_entry');
-    expect(again).toEqual(first);
     // a call typed at once after the check is a contact of its own
-    expect([call().value, call().disabled]).toEqual(['', false]);
     await type(call(), 'DL7LQE');
     fireEvent.submit(form());
     await settle(50);
-    expect(savedEntries().map((e) => e.call)).toEqual(['OK1XYZ', 'OK1XYZ', 'DL7LQE']);
-    expect(screen.getByText('Set aside: G4NEXT.')).toBeTruthy();
+    const [first, again] = sent('log_entry');
+    expect(again).toEqual(first);
+    expect(savedEntries().map((e) => e.call)).toEqual(['OK1XYZ', 'OK1XYZ', 'G4NEXT', 'DL7LQE']);
+    expect([call().value, document.querySelector('.waiting'), document.querySelector('.unsettled')]).toEqual(['', null, null]);
   });
 
   it('contacts handed over behind one under way are kept with the draft; after a reload each is saved once, at its own Enter', async () => {
@@ -573,10 +580,10 @@ describe('typing on across Enter', () => {
     vi.setSystemTime(Date.now() + 150_000);
     requests.log_entry = (r) => ({ id: r.id });
     await start();
-    // the one under way is checked first; the others wait for it
-    expect(call().value).toBe('SP1AAA');
+    // the one under way is checked first; the others wait for it, and the line is as it was
+    expect(call().value).toBe('SP4DDD');
+    expect(document.querySelector('.unsettled')!.textContent).toContain('SP1AAA');
     expect(waitingText()).toContain('Waiting to be saved: SP2BBB, SP3CCC.');
-    expect(screen.getByText('Set aside: SP4DDD.')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
     await settle(100);
     expect(savedEntries().map((e) => [e.call, e.start_utc])).toEqual([
@@ -585,7 +592,7 @@ describe('typing on across Enter', () => {
       ['SP2BBB', secondOf(entered[1])],
       ['SP3CCC', secondOf(entered[2])],
     ]);
-    expect([call().value, document.querySelector('.waiting')]).toEqual(['', null]);
+    expect([call().value, document.querySelector('.waiting')]).toEqual(['SP4DDD', null]);
   });
 
   it('a page that dies after storing a contact for sending, before the draft let it go, keeps it once', async () => {
@@ -616,9 +623,9 @@ describe('typing on across Enter', () => {
     await type(call(), 'OK3C');
     fail!('the database is locked');
     await settle(50);
-    expect(call().value).toBe('OK1AAA');
+    expect(call().value).toBe('OK3C');
+    expect(document.querySelector('.unsettled')!.textContent).toContain('OK1AAA');
     expect(waitingText()).toContain('Waiting to be saved: OK2BBB.');
-    expect(screen.getByText('Set aside: OK3C.')).toBeTruthy();
     expect(sent('log_entry')).toHaveLength(1);
     vi.setSystemTime(second + 30_000);
     requests.log_entry = (r) => ({ id: r.id });

@@ -182,6 +182,10 @@ function unsettledContact(s: EntryState, operating: Operating | undefined) {
   const stored = s.unsettled ? (s.pending as StoredSubmission | null) : null;
   if (!stored) return null;
   const r = stored.entered;
-  const station = stored.station ? (stored.station as EnteredStation) : stored.expected_operating ? { operating: stored.expected_operating, activity: null } : null;
+  const station = stored.station
+    ? (stored.station as EnteredStation)
+    : stored.expected_operating
+      ? { operating: stored.expected_operating, activity: null }
+      : null;
   return { call: callOf(r.entry.call), savedWith: savedWithText({ ...r, entry: stored.entry }, station, operating?.station_callsign ?? '') };
 }

@@ -121,51 +121,54 @@ export function useQueueDrain(s: EntryState, latest: Latest, line: ReturnType<ty
 
   // An unacknowledged contact is sent again only when `check` asks for it;
   // until then nothing else goes.
-  const drain = useCallback(async (check = false) => {
-    if (sendingRef.current || (pendingRef.current && !check)) return;
-    sendingRef.current = true;
-    const { applyStation: apply, run: send } = latest.current;
-    await s.whileSending(
-      async () => {
-        try {
-          if (pendingRef.current && (await sendStored(pendingRef.current as StoredSubmission)) === 'unsettled') return;
-          const tried = new Set<string>();
-          for (;;) {
-            const next = queueRef.current.find((q) => !tried.has(q.key) && !pageRefusal(q));
-            if (!next) break;
-            tried.add(next.key);
-            if (!latest.current.ready) {
-              s.setStall('');
-              break;
+  const drain = useCallback(
+    async (check = false) => {
+      if (sendingRef.current || (pendingRef.current && !check)) return;
+      sendingRef.current = true;
+      const { applyStation: apply, run: send } = latest.current;
+      await s.whileSending(
+        async () => {
+          try {
+            if (pendingRef.current && (await sendStored(pendingRef.current as StoredSubmission)) === 'unsettled') return;
+            const tried = new Set<string>();
+            for (;;) {
+              const next = queueRef.current.find((q) => !tried.has(q.key) && !pageRefusal(q));
+              if (!next) break;
+              tried.add(next.key);
+              if (!latest.current.ready) {
+                s.setStall('');
+                break;
+              }
+              const p = latest.current.props;
+              let record: StoredSubmission;
+              // The station is applied and the record stored before it is sent,
+              // so a lost answer is sent again as the same contact.
+              try {
+                const applied = await apply(send);
+                record = { id: randomId(), ...submissionOf(next, applied, p.activity ?? null, Date.now()), entered: next };
+                storePending(p.collection, p.device, record);
+              } catch (e) {
+                // Kept where it waits, whole, until the cause is mended.
+                s.setStall(errorText(e));
+                break;
+              }
+              // It leaves the waiting ones only once it is stored for sending: a
+              // page that dies in between finds it stored, and drops its copy.
+              queueRef.current = queueRef.current.filter((q) => q.key !== next.key);
+              s.queueChanged();
+              pendingRef.current = record;
+              setPending(record);
+              if ((await sendStored(record)) === 'unsettled') break;
             }
-            const p = latest.current.props;
-            let record: StoredSubmission;
-            // The station is applied and the record stored before it is sent,
-            // so a lost answer is sent again as the same contact.
-            try {
-              const applied = await apply(send);
-              record = { id: randomId(), ...submissionOf(next, applied, p.activity ?? null, Date.now()), entered: next };
-              storePending(p.collection, p.device, record);
-            } catch (e) {
-              // Kept where it waits, whole, until the cause is mended.
-              s.setStall(errorText(e));
-              break;
-            }
-            // It leaves the waiting ones only once it is stored for sending: a
-            // page that dies in between finds it stored, and drops its copy.
-            queueRef.current = queueRef.current.filter((q) => q.key !== next.key);
-            s.queueChanged();
-            pendingRef.current = record;
-            setPending(record);
-            if ((await sendStored(record)) === 'unsettled') break;
+          } finally {
+            sendingRef.current = false;
           }
-        } finally {
-          sendingRef.current = false;
-        }
-      },
-      { report: setError },
-    );
-  }, [sendingRef, latest, s, pendingRef, sendStored, queueRef, setPending, setError]);
+        },
+        { report: setError },
+      );
+    },
+    [sendingRef, latest, s, pendingRef, sendStored, queueRef, setPending, setError],
+  );
 
   return drain;
 }
