@@ -552,8 +552,10 @@ describe('typing on across Enter', () => {
     await settle(50);
     expect(waitingText()).toContain('Waiting to be saved: G4NEXT.');
     requests.log_entry = (r) => ({ id: r.id });
+    screen.getByRole('button', { name: 'Check QSO save' }).focus();
     fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
-    // a call typed at once after the check is a contact of its own
+    // a call typed at once after the check is a contact of its own, in the call field
+    expect(document.activeElement).toBe(call());
     await type(call(), 'DL7LQE');
     fireEvent.submit(form());
     await settle(50);

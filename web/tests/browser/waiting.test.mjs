@@ -138,42 +138,38 @@ describe('contacts waiting beside the line, typed on two loaded cores', () => {
     });
   }
 
-  test('after an unacknowledged save is checked, a call typed as soon as the line is free is a contact of its own, and those handed over behind the unacknowledged one are saved whole, each once', async () => {
+  test('an unacknowledged save waits beside the free line; a call typed at once after its check is a contact of its own, and those handed over behind it are saved whole, each once', async () => {
     await beltOnSsb();
     const first = contact('SP2UNA', '57');
     const behind = [contact('SP2UNB', '55'), contact('SP2UNC', '53', '54')];
+    const begun = contact('SP2UND', '52');
     const next = contact('SP2UNE', '56');
     await page.evaluate(() => window.__wire.hold('log_entry', 'interrupt'));
     await callInput().focus();
     await typed([first]);
     await page.waitForFunction(() => !window.__wire.holding('log_entry'));
-    // Handed over while the first is under way, and a call begun, never entered.
+    // Handed over while the first is under way, and a call begun when the failure comes.
     await typed(behind);
-    await typeAtPace(page, [...'sp2und'], 20);
+    await typeAtPace(page, [...'sp2u'], 20);
     await page.evaluate(() => window.__wire.release('log_entry'));
     const check = line().getByRole('button', { name: 'Check QSO save' });
     await check.waitFor();
-    assert.deepEqual([await callInput().inputValue(), await callInput().isDisabled()], ['SP2UNA', true]);
-    assert.match(await line().locator('.held').innerText(), /Set aside: SP2UND\./);
-    assert.match(await waiting().innerText(), /Waiting to be saved: SP2UNB, SP2UNC\.[^]*Waits until the previous contact's save is checked\./);
-    // The line stays locked on the stored contact while it is checked: the
-    // next call is typed the moment the line takes keys again.
+    // The keys typed around the failure stay in the contact they belong to.
+    await typeAtPace(page, [...'nd', 'Tab', '5', '2', 'Enter'], 20);
+    assert.match(await line().locator('.unsettled').innerText(), /SP2UNA/);
+    await eventually(async () =>
+      assert.match(
+        await waiting().innerText(),
+        /Waiting to be saved: SP2UNB, SP2UNC, SP2UND\.[^]*Waits until the previous contact's save is checked\./,
+      ),
+    );
+    assert.deepEqual([await callInput().inputValue(), await callInput().isDisabled()], ['', false]);
     await check.click();
-    await page.waitForFunction(() => document.activeElement?.classList.contains('call-input') && !document.activeElement.disabled, null, {
-      polling: 'raf',
-      ...SAVED,
-    });
     await typed([next]);
-    await eventually(async () => assert.equal((await screen.contacts('SP2UN')).length, 4), SAVED);
-    once(await screen.contacts('SP2UN'), [first, ...behind, next]);
-    // What was set aside stays set aside, until taken back.
-    assert.match(await line().locator('.held').innerText(), /Set aside: SP2UND\./);
-    assert.equal(await callInput().inputValue(), '');
-    await line().getByRole('button', { name: 'Back to SP2UND' }).click();
-    await eventually(async () => assert.equal(await callInput().inputValue(), 'SP2UND'));
-    await page.keyboard.press('Enter');
     await eventually(async () => assert.equal((await screen.contacts('SP2UN')).length, 5), SAVED);
-    once(await screen.contacts('SP2UN'), [first, ...behind, contact('SP2UND'), next]);
+    once(await screen.contacts('SP2UN'), [first, ...behind, begun, next]);
+    await waiting().waitFor({ state: 'detached' });
+    assert.equal(await line().locator('.unsettled').count(), 0);
     assert.deepEqual(problems, []);
   });
 

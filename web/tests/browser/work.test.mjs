@@ -269,7 +269,7 @@ describe('the work screen', () => {
     assert.equal(contact.variants[0].change.qso.comment, 'Hans at the key');
   });
 
-  test('a lost answer is checked and sent again; a reload keeps the entry locked; the log holds one contact', async () => {
+  test('a lost answer waits beside the free line to be checked, after a reload too, and is sent again; the log holds one contact', async () => {
     await prepare();
     await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
     await page.evaluate(() => (window.__dropNextAnswer = true));
@@ -277,14 +277,13 @@ describe('the work screen', () => {
     await unlocked();
     await callField().press('Enter');
     await page.getByText('Saving has not been acknowledged. Check the save before logging another contact.').waitFor();
-    assert.equal(await callField().isDisabled(), true);
+    assert.deepEqual([await callField().inputValue(), await callField().isDisabled()], ['', false]);
     // the back end did log it; the page does not know
     assert.equal(await logged('OK1XYZ'), 1);
 
     await open();
     await page.getByRole('button', { name: 'Check QSO save' }).waitFor();
-    assert.equal(await callField().inputValue(), 'OK1XYZ');
-    assert.equal(await callField().isDisabled(), true);
+    assert.match(await page.locator('form.entry-line .unsettled').innerText(), /OK1XYZ/);
     await page.getByRole('button', { name: 'Check QSO save' }).click();
     await page.getByText('✓ Saved OK1XYZ').waitFor();
     // The shell's start-up operations after the reload can lock the entry again for a moment.

@@ -57,12 +57,15 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   }, [sendingRef, setError, s, ready, drain]);
 
   // "Check QSO save": the unacknowledged contact is sent again as it was
-  // stored; the line stays the operator's meanwhile.
+  // stored. The line stays the operator's meanwhile, with the focus back in
+  // its call: the button goes once the save is acknowledged, and the keys
+  // typed next must not go with it.
   const check = useCallback(() => {
     if (sendingRef.current || !pendingRef.current) return;
     setError('');
+    focusCall();
     void drain(true);
-  }, [sendingRef, pendingRef, setError, drain]);
+  }, [sendingRef, pendingRef, setError, focusCall, drain]);
 
   const { editWaiting, takeBack, confirmAhead } = useWaitingMoves(s, { bringBack, focusCall, drain, ready });
 
