@@ -75,13 +75,18 @@ try {
     await evaluate(fill('form.entry-line .call-input', 'DL1FUT'));
     await evaluate(fill('form.entry-line .entry-field.locator input', 'JO9'));
     await evaluate(submit);
-    await until('the locator said by its field', () => evaluate("!!document.querySelector('#entry-locator-fault')"));
+    // It waits with its reason; taken back, mended and dated ahead, it waits for the word on its date.
+    await until('the contact waiting for its locator', () => evaluate("!!document.querySelector('form.entry-line .waiting-list li .why')"));
     await themes(`window-work-locator-${language}`);
+    await evaluate("(document.querySelector('form.entry-line .waiting-list li button:last-of-type').click(), true)");
+    await until('the contact back in the line', () => evaluate("document.querySelector('form.entry-line .call-input').value === 'DL1FUT'"));
     await evaluate(fill('form.entry-line .entry-field.locator input', 'JO91'));
     await evaluate(fill('form.entry-line .time-field input', `${year}-12-31`));
     await evaluate(submit);
-    await until('the question of the date ahead', () => evaluate("!!document.querySelector('.ahead-question')"));
+    await until('the question of the date ahead', () => evaluate(`(document.querySelector('form.entry-line .waiting')?.textContent ?? '').includes('${year}-12-31')`));
     await themes(`window-work-ahead-${language}`);
+    await evaluate("(document.querySelector('form.entry-line .waiting-list li button').click(), true)");
+    await until('the contact dated ahead saved', () => evaluate("!document.querySelector('form.entry-line .waiting')"), 60);
     await until('the belt with the rotator', () => evaluate("!!document.querySelector('.station-belt .belt.with-rotor')"), 60);
     await evaluate("(document.head.insertAdjacentHTML('beforeend', '<style id=large-text>.station-belt select { font-size: 30px !important; }</style>'), true)");
     await themes(`window-work-belt-large-text-${language}`);

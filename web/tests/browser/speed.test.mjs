@@ -127,9 +127,10 @@ describe('the work screen at speed', () => {
     }
   });
 
-  test('a date far ahead is marked and waits for the operator; an empty call and an incomplete locator are said in Polish', async () => {
+  test('a date far ahead is marked and waits for the operator; an empty call is said in its field and an incomplete locator beside the line, in Polish', async () => {
     await open('pl');
     const form = page.locator('form.entry-line');
+    const waiting = form.locator('.waiting');
     await page.keyboard.press('Enter');
     await form.getByRole('alert').getByText('Wpisz znak korespondenta.').waitFor();
     assert.equal(await callField().getAttribute('aria-invalid'), 'true');
@@ -137,14 +138,16 @@ describe('the work screen at speed', () => {
     const locator = form.locator('.entry-field.locator input');
     await locator.fill('JO9');
     await callField().press('Enter');
-    await form.getByRole('alert').getByText('Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.').waitFor();
-    assert.equal(await locator.getAttribute('aria-invalid'), 'true');
-    await shoot('locator', async (language) => {
-      await callField().press('Enter');
-      await form.locator('#entry-locator-fault').waitFor();
-      void language;
+    // Handed over whole: it waits with its reason, and the line is free.
+    await waiting.getByText('Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.').waitFor();
+    assert.match(await waiting.innerText(), /Czeka na zapis: DL1FUT\./);
+    assert.equal(await callField().inputValue(), '');
+    await shoot('locator', async () => {
+      await waiting.waitFor();
     });
     await open('pl');
+    await waiting.getByRole('button', { name: 'Popraw DL1FUT' }).click();
+    await eventually(async () => assert.equal(await callField().inputValue(), 'DL1FUT'));
     await locator.fill('JO91');
     // two years ahead of whatever today is
     const year = new Date().getUTCFullYear() + 2;
@@ -152,17 +155,13 @@ describe('the work screen at speed', () => {
     await date.fill(`${year}-12-31`);
     await form.locator('#entry-date-ahead').waitFor();
     await callField().press('Enter');
-    const question = form.locator('.ahead-question');
-    await question.waitFor();
-    assert.match(await question.innerText(), new RegExp(`Łączność z datą ${year}-12-31 — ponad dobę po dzisiejszej`));
+    await waiting.getByText(new RegExp(`Łączność z datą ${year}-12-31 — ponad dobę po dzisiejszej`)).waitFor();
     assert.equal((await contacts('DL1FUT')).length, 0);
     await shoot('ahead', async () => {
-      await callField().press('Enter');
-      await question.waitFor();
+      await waiting.waitFor();
     });
-    // The screenshots reload the page, which asks again at the next Enter.
-    if (!(await question.isVisible())) await callField().press('Enter');
-    await question.getByRole('button').click();
+    await open('pl');
+    await waiting.getByRole('button', { name: 'Zapisz z tą datą' }).click();
     await eventually(async () => assert.equal((await contacts('DL1FUT')).length, 1));
     assert.equal((await contacts('DL1FUT'))[0].start_utc.slice(0, 10), `${year}-12-31`);
   });
