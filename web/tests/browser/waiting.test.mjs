@@ -312,6 +312,31 @@ describe('contacts waiting beside the line, typed on two loaded cores', () => {
       }
       await page.emulateMedia({ colorScheme: 'light' });
     }
+    // An unacknowledged save beside a line typed on.
+    for (const language of ['en', 'pl']) {
+      await fresh(language);
+      await line().locator('button.save:not([disabled])').waitFor({ timeout: 60_000 });
+      await beltOnSsb();
+      await page.evaluate(() => window.__wire.hold('log_entry', 'interrupt'));
+      await callInput().focus();
+      await typed([contact('SP6UNA', '57')]);
+      await page.waitForFunction(() => !window.__wire.holding('log_entry'));
+      await page.evaluate(() => window.__wire.release('log_entry'));
+      const check = line().locator('.unsettled button');
+      await check.waitFor();
+      await typed([contact('SP6UNB', '55')]);
+      await typeAtPace(page, [...'sp6unc'], 20);
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await transitionsEnded(page);
+        await line().screenshot({ path: join(shots, `work-unsettled-line-${language}-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await check.click();
+      // Both saved, the second's answer in too, before the next reload.
+      await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith('korvale.desktop.pending.')), null, SAVED);
+      await waiting().waitFor({ state: 'detached', ...SAVED });
+    }
     await page.setViewportSize(viewport);
     await fresh('en');
     await line().locator('button.save:not([disabled])').waitFor({ timeout: 60_000 });
