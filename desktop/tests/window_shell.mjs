@@ -104,23 +104,27 @@ async function refusedSaves({ type, focus, total, waitingSays, saved }) {
 // A call typed with a slip and Enter, then two contacts typed straight on:
 // the two are saved while the slipped one waits beside the line, and put
 // right through its Edit button it is saved too, each once with its own
-// reports.
-async function slippedCall({ type, focus, total, waitingSays, saved }) {
-  const before = await total();
-  await focus('form.entry-line .call-input');
-  type('dl7x.b0a\t53\nsk1sla\t57\nsk1slb\t55');
-  await until('the two contacts typed on after the slip saved', async () => (await saved('SK1SL')).length >= 2, 120);
-  await until('the slipped call waiting', () => waitingSays('Waiting to be saved: DL7X.B0A.'));
-  await evaluate(`[...document.querySelectorAll('form.entry-line .waiting-list button')].find((b) => b.textContent === 'Edit DL7X.B0A').click(); true`);
-  await until('the slipped call back in the line', () =>
-    evaluate(`document.activeElement?.classList.contains('call-input') && document.activeElement.value === 'DL7X.B0A' && (document.activeElement.select(), true)`));
-  type('dl7xb0a');
-  await until('the put-right call saved', async () => (await total()) >= before + 3, 120);
-  const got = [...(await saved('DL7XB0A')), ...(await saved('SK1SL'))];
-  const expected = ['DL7XB0A 53 59', 'SK1SLA 57 59', 'SK1SLB 55 59'];
-  if ((await total()) !== before + 3 || JSON.stringify(got) !== JSON.stringify(expected))
-    throw new Error(`a slipped call put right, saved ${JSON.stringify(got)} (${(await total()) - before} in all), not ${JSON.stringify(expected)}`);
-  console.log('window: a call typed with a slip waited while two were typed straight on at 20 ms, and put right through its Edit button; each saved once with its own reports');
+// reports. Each of the four slips.
+async function slippedCalls({ type, focus, total, waitingSays, saved }) {
+  for (const [n, slip] of ['.', ',', '-', ' '].entries()) {
+    const slipped = `DL7X${slip}B${n}A`;
+    const fixed = `DL7XB${n}A`;
+    const before = await total();
+    await focus('form.entry-line .call-input');
+    type(`${slipped.toLowerCase()}\t53\nsk${n}sla\t57\nsk${n}slb\t55`);
+    await until(`the two contacts typed on after "${slipped}" saved`, async () => (await saved(`SK${n}SL`)).length >= 2, 120);
+    await until(`"${slipped}" waiting`, () => waitingSays(`Waiting to be saved: ${slipped}.`));
+    await evaluate(`[...document.querySelectorAll('form.entry-line .waiting-list button')].find((b) => b.textContent === ${JSON.stringify(`Edit ${slipped}`)}).click(); true`);
+    await until(`"${slipped}" back in the line`, () =>
+      evaluate(`document.activeElement?.classList.contains('call-input') && document.activeElement.value === ${JSON.stringify(slipped)} && (document.activeElement.select(), true)`));
+    type(fixed.toLowerCase());
+    await until(`"${fixed}" saved`, async () => (await total()) >= before + 3, 120);
+    const got = [...(await saved(fixed)), ...(await saved(`SK${n}SL`))];
+    const expected = [`${fixed} 53 59`, `SK${n}SLA 57 59`, `SK${n}SLB 55 59`];
+    if ((await total()) !== before + 3 || JSON.stringify(got) !== JSON.stringify(expected))
+      throw new Error(`"${slipped}" put right, saved ${JSON.stringify(got)} (${(await total()) - before} in all), not ${JSON.stringify(expected)}`);
+  }
+  console.log('window: a call typed with each of four slips waited while two were typed straight on at 20 ms, and put right through its Edit button; each saved once with its own reports');
 }
 
 try {
@@ -200,7 +204,7 @@ try {
     }
     const keys = typing(logbook, typer);
     await refusedSaves(keys);
-    await slippedCall(keys);
+    await slippedCalls(keys);
   } finally {
     // timeout passes the signal on to its loop; a runner killed before this
     // leaves loops that end on their own within ten minutes.

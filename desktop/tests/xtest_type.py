@@ -91,7 +91,7 @@ def viewable_windows(display):
     return out
 
 
-NAMES = {'/': 'slash', '.': 'period', '-': 'minus', '_': 'underscore', ' ': 'space', '\n': 'Return', '\t': 'Tab'}
+NAMES = {'/': 'slash', '.': 'period', ',': 'comma', '-': 'minus', '_': 'underscore', ' ': 'space', '\n': 'Return', '\t': 'Tab'}
 SHIFTED = set('_ABCDEFGHIJKLMNOPQRSTUVWXYZ')
 
 
