@@ -109,7 +109,6 @@ export function WorkScreen(props: WorkScreenProps) {
     applyStation: belt.applyStation,
     focusCall,
     callRef,
-    areaRef,
   });
   const { changed, clearEntry } = work;
   useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.perform);

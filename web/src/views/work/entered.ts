@@ -115,7 +115,7 @@ const sameStation = (a: EnteredStation, operating: Operating, activity: Activity
 // read at the save still says what it said at the Enter.
 const RADIO_STILL_MS = 10_000;
 
-export interface SubmissionOf {
+interface SubmissionOf {
   entry: Entry;
   expected_operating: Operating | null;
   station?: EnteredStationForm;

@@ -70,7 +70,7 @@ export function useLineMoves(s: EntryState, beltRef: MutableRefObject<Belt>, lat
     [entryRef, originRef, requeue, beltRef, heldRef, s, latest, showInLine],
   );
 
-  return { showInLine, freshLine, requeue, bringBack };
+  return { freshLine, requeue, bringBack };
 }
 
 type Outcome = 'saved' | 'refused' | 'unsettled';

@@ -31,7 +31,6 @@ interface EntryNeeds {
   applyStation: (send: Run) => Promise<Operating>;
   focusCall: () => void;
   callRef: RefObject<HTMLInputElement | null>;
-  areaRef: RefObject<HTMLElement | null>;
 }
 
 // What the entry does: its keeping (useEntryKeeping), the submission
